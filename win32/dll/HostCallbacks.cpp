@@ -1,0 +1,87 @@
+// HostCallbacks: command support, the credential check with its wiped
+// block, and the fixed codes forwarded to the host's HostCommandFn.
+#include "win32/dll/HostCallbacks.h"
+
+#include "win32/dll/FieldText.h"
+
+#include <stddef.h>
+#include <string.h>
+
+namespace {
+
+const int32_t kNotSupported = 2;
+
+// Zeroes `size` bytes through volatile stores, which the optimiser may not
+// drop even though nothing reads the bytes afterwards.
+void WipeBytes(void* bytes, size_t size)
+{
+    volatile unsigned char* byte = static_cast<volatile unsigned char*>(bytes);
+    for (size_t i = 0; i < size; ++i)
+        byte[i] = 0;
+}
+
+}  // namespace
+
+HostCallbacks::HostCallbacks(HostCommandFn onHostCommand,
+                             CredentialCheckFn onCheckCredentials,
+                             bool settingsSupported)
+    : onHostCommand_(onHostCommand),
+      onCheckCredentials_(onCheckCredentials),
+      settingsSupported_(settingsSupported)
+{
+    memset(&credentials_, 0, sizeof credentials_);
+}
+
+int32_t HostCallbacks::checkCommandSupport(int32_t command)
+{
+    switch (command) {
+    case 4:
+        return settingsSupported_ ? 0 : kNotSupported;
+    case 5:
+    case 7:
+    case 9:
+    case 10:
+    case 11:
+        return onHostCommand_ != nullptr ? 0 : kNotSupported;
+    default:
+        return kNotSupported;
+    }
+}
+
+int32_t HostCallbacks::checkCredentials(const char* userName,
+                                        const char* password)
+{
+    if (onCheckCredentials_ == nullptr)
+        return 0;
+    CopyFieldText(credentials_.userName, sizeof credentials_.userName,
+                  userName);
+    CopyFieldText(credentials_.password, sizeof credentials_.password,
+                  password);
+    const int32_t verdict = onCheckCredentials_(&credentials_);
+    WipeBytes(&credentials_, sizeof credentials_);
+    return verdict;
+}
+
+void HostCallbacks::forward1099() { forward(1099); }
+
+int32_t HostCallbacks::forward1100() { return forward(1100); }
+
+int32_t HostCallbacks::forward101() { return forward(101); }
+
+int32_t HostCallbacks::forward100() { return forward(100); }
+
+int32_t HostCallbacks::checkUserCommand(int32_t) { return kNotSupported; }
+
+int32_t HostCallbacks::runUserCommand(int32_t, const RecordList&, RecordList&)
+{
+    return kNotSupported;
+}
+
+void HostCallbacks::log(int32_t, const char*) {}
+
+int32_t HostCallbacks::forward(int32_t code)
+{
+    if (onHostCommand_ == nullptr)
+        return kNotSupported;
+    return onHostCommand_(code);
+}
