@@ -1,0 +1,163 @@
+// NamerCore lifecycle: construction, start, the boot-up wait, destruction,
+// the send path, broadcast addresses and logging.
+#include "namer/NamerCore.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <new>
+
+#include "namer/wire/Protocol.h"
+#include "win32/Random.h"
+#include "win32/Time.h"
+
+namespace {
+
+const uint32_t ThreadStopWaitMs = 2000;
+const uint32_t LinkLocalNet = 0xA9FE0000u;  // 169.254.0.0
+const int32_t DefaultLogThreshold = 2;
+const uint32_t LogBufferSize = 256;
+
+// Waits for a thread that was asked to stop: first the bounded wait, then,
+// if the body is still running (inside a host callback, say), without end,
+// because releasing the objects it uses would crash it.
+void StopThread(rt::Thread*& thread) {
+    if (!thread) return;
+    if (!thread->Join(ThreadStopWaitMs)) thread->Join(rt::Thread::WaitForever);
+    delete thread;
+    thread = 0;
+}
+
+// A thread running `body` on `core`, or null when memory ran out.
+rt::Thread* NewCoreThread(NamerCore* core, void (NamerCore::*body)()) {
+    rt::ThreadBody* threadBody =
+        new (std::nothrow) rt::MemberThreadBody<NamerCore>(core, body);
+    if (!threadBody) return 0;
+    rt::Thread* thread = new (std::nothrow) rt::Thread(threadBody);
+    if (!thread) delete threadBody;
+    return thread;
+}
+
+}  // namespace
+
+NamerCore::NamerCore(TransportBase& transport_,
+                     NetworkInterfaceBase* const* interfaces_,
+                     int32_t interfaceCount_, HostBase& callbacks_,
+                     uint8_t deviceType, uint8_t deviceSubtype,
+                     const char* text37, const char* text40,
+                     const char* text39, const char* text38)
+    : transport(transport_),
+      interfaces(0),
+      interfaceCount(interfaceCount_ > 0 ? interfaceCount_ : 0),
+      callbacks(callbacks_),
+      deviceMac(0),
+      fullHellos(0),
+      shortHellos(0),
+      helloCacheValid(false),
+      running(false),
+      started(false),
+      receiveThread(0),
+      eventThread(0),
+      events(EventQueueCapacity),
+      bootProbeActive(false),
+      logThreshold(DefaultLogThreshold) {
+    memset(receiveBuffer, 0, sizeof receiveBuffer);
+    memset(replySlots, 0, sizeof replySlots);
+    if (interfaceCount == 0 || !interfaces_) return;
+
+    interfaces = new (std::nothrow) NetworkInterfaceBase*[interfaceCount];
+    fullHellos = new (std::nothrow) OwningPtr<ByteArray>[interfaceCount];
+    shortHellos = new (std::nothrow) OwningPtr<ByteArray>[interfaceCount];
+    if (!IsValid()) return;
+    for (int32_t i = 0; i < interfaceCount; ++i) interfaces[i] = interfaces_[i];
+    deviceMac = interfaces[0]->getMac();
+
+    const uint8_t type[2] = {deviceType, deviceSubtype};
+    SetRecord(Record::DeviceType, sizeof type, type, 0);
+    SetTextRecord(Record::DeviceText37, text37, 0);
+    SetTextRecord(Record::DeviceText40, text40, 0);
+    SetTextRecord(Record::DeviceText39, text39, 0);
+    SetTextRecord(Record::DeviceText38, text38, 0);
+}
+
+bool NamerCore::IsValid() const {
+    return interfaces && fullHellos && shortHellos;
+}
+
+NamerCore::~NamerCore() {
+    if (started) {
+        running = false;
+        transport.close();
+        events.Post(KindNone, 0, 0, 0);
+        StopThread(receiveThread);
+        StopThread(eventThread);
+    }
+    delete[] interfaces;
+    delete[] fullHellos;
+    delete[] shortHellos;
+}
+
+int32_t NamerCore::Start() {
+    // A second start of the same core would run a second pair of threads
+    // over the same buffers: the core is started once in its life.
+    if (running || started || !IsValid()) return 1;
+
+    RefreshIdentity();
+    // Devices that power up together must not pick the same delays.
+    rt::SeedRandom(static_cast<uint32_t>(deviceMac) ^
+                   static_cast<uint32_t>(deviceMac >> 32) ^ rt::TickCount());
+    transport.open();
+    running = true;
+
+    receiveThread = NewCoreThread(this, &NamerCore::ReceiveLoop);
+    eventThread = NewCoreThread(this, &NamerCore::EventLoop);
+    if (receiveThread) receiveThread->Start();
+    if (eventThread) eventThread->Start();
+
+    // Sends are refused until `started` is set; setting it before the first
+    // post means the first boot-up probe can never be lost to that window.
+    started = true;
+    events.Post(KindBootUp, 0, 0, 0);
+    events.Post(KindAnnounce, 0, 0, 0);
+    return 1;
+}
+
+uint32_t NamerCore::WaitForBootupComplete() {
+    return bootDoneEvent.Wait();
+}
+
+void NamerCore::RefreshIdentity() {
+    deviceMac = interfaces[0]->getMac();
+    helloCacheValid = false;
+    if (!started) return;
+    for (int32_t i = 0; i < interfaceCount; ++i)
+        events.Post(KindDelayedHello, BroadcastAddress(i), NamerPort,
+                    static_cast<uint32_t>(i));
+}
+
+bool NamerCore::SendPacket(const ByteArray* packet, uint32_t address,
+                           uint16_t port) {
+    if (!started || !packet) return false;
+    rt::MutexLock guard(sendLock);
+    return transport.send(packet->Items(), packet->Count(), address, port);
+}
+
+uint32_t NamerCore::BroadcastAddress(int32_t i) const {
+    const uint32_t mask = interfaces[i]->getNetmask();
+    const uint32_t net = interfaces[i]->getAddress() & mask;
+    if (net == LinkLocalNet) return BroadcastAll;
+    return net | ~mask;
+}
+
+void NamerCore::Log(int32_t level, const char* format, ...) {
+    if (level < logThreshold) return;
+    // Longer texts are cut to 255 characters; the buffer always ends in 0.
+    char text[LogBufferSize];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    text[sizeof text - 1] = 0;
+    callbacks.log(level, text);
+}

@@ -1,0 +1,182 @@
+// NamerCore: the single object that runs the name service.
+//
+// It holds the transport, the interfaces and the host by reference (through
+// their abstract bases only), owns the local record table, the per-interface
+// hello caches, the receive buffer, its two threads, the event queue, the
+// boot-up signal and the send lock, and implements the whole protocol
+// engine.  The engine is split over several source files, one concern each:
+//
+//   NamerCore.cpp        construction, start, stop, send path, logging
+//   RecordTable.cpp      the local record table
+//   ServiceRecords.cpp   the published service list (record 43)
+//   Announcements.cpp    identity records, hello caches, boot-up probe
+//   EventLoop.cpp        the event thread and its 16 reply slots
+//   Reception.cpp        the receive thread, header checks, dispatch, responses
+//   DeviceCommands.cpp   query, settings, host commands, record requests
+//
+// Threads and locking.  The host's thread calls the constructor, Start,
+// WaitForBootupComplete, the service operations and the destructor.  The
+// receive thread runs ReceiveLoop and everything it calls; the event thread
+// runs EventLoop and everything it calls.  `sendLock` serialises every send
+// and ALSO guards the record table and the interfaces' names: whoever reads
+// or writes `records`, or calls setName/getName on an interface after Start,
+// holds `sendLock` for the duration and never sends, posts or takes another
+// lock meanwhile.  The four flags are atomic and read without a lock.
+#ifndef NAMER_NAMERCORE_H
+#define NAMER_NAMERCORE_H
+
+#include <stdint.h>
+
+#include <atomic>
+
+#include "namer/HostBase.h"
+#include "namer/NetworkInterfaceBase.h"
+#include "namer/TransportBase.h"
+#include "namer/util/ByteString.h"
+#include "namer/util/OwningPtr.h"
+#include "namer/util/RecordList.h"
+#include "namer/util/SharedArray.h"
+#include "win32/Event.h"
+#include "win32/EventQueue.h"
+#include "win32/Mutex.h"
+#include "win32/Thread.h"
+
+// Kinds of the events that reach the event thread through `events`.
+enum EventKind {
+    KindNone = 0,          // wake-up, no work
+    KindHello = 1,         // full hello now to address:port of interface
+    KindDelayedHello = 2,  // short hello after 0..999 ms, duplicates dropped
+    KindAnnounce = 3,      // schedule the three announcement rounds
+    KindBootUp = 4         // boot-up probe of every interface in turn
+};
+
+// One pending delayed hello, owned by the event thread.
+struct ReplySlot {
+    bool inUse;
+    uint32_t dueTime;
+    uint32_t address;
+    uint16_t port;
+    uint16_t interfaceIndex;
+    bool shortHello;
+};
+
+class NamerCore {
+public:
+    static const uint32_t ReceiveBufferSize = 8192;
+    static const uint32_t EventQueueCapacity = 32;
+    static const int ReplySlotCount = 16;
+    static const uint32_t BroadcastAll = 0xFFFFFFFFu;
+
+    // Copies the interface list (not the objects), reads the device MAC from
+    // interface 0 and stores record 32 and the four device texts (37, 40,
+    // 39, 38).  `interfaceCount` must be at least 1; check IsValid() after
+    // construction: it is false when memory ran out.
+    NamerCore(TransportBase& transport, NetworkInterfaceBase* const* interfaces,
+              int32_t interfaceCount, HostBase& callbacks, uint8_t deviceType,
+              uint8_t deviceSubtype, const char* text37, const char* text40,
+              const char* text39, const char* text38);
+    // Stops the threads and closes the transport when started.  Never frees
+    // what a still-running thread uses: after the two 2000 ms waits it keeps
+    // waiting for a thread that has not finished (a host callback that never
+    // returns blocks the stop, instead of crashing the process).
+    ~NamerCore();
+
+    bool IsValid() const;
+
+    // ---- lifecycle and services (host's thread unless noted) ----
+    int32_t Start();
+    uint32_t WaitForBootupComplete();
+    void RefreshIdentity();
+    // The single path out of the device; false without sending while the
+    // core is not started or when `packet` is null.
+    bool SendPacket(const ByteArray* packet, uint32_t address, uint16_t port);
+    uint32_t BroadcastAddress(int32_t interfaceIndex) const;
+    // Levels below the fixed threshold 2 are dropped before formatting.
+    void Log(int32_t level, const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 3, 4)))
+#endif
+        ;
+
+    // ---- record table; caller holds sendLock once threads run ----
+    void SetRecord(int32_t type, uint32_t length, const uint8_t* bytes,
+                   int32_t visibility);
+    void SetTextRecord(int32_t type, const char* text, int32_t visibility);
+    void RemoveRecord(int32_t type);
+    const NamerRecord* FindRecord(int32_t type) const;
+    ByteString GetRecordText(int32_t type) const;
+
+    // ---- service list (host's thread; take sendLock themselves) ----
+    void AddServiceRecord(const ByteString& name, uint16_t value);
+    void RemoveServiceRecord(const ByteString& name);
+
+    // ---- announcements (event thread) ----
+    void AddIdentityRecords(RecordList& list, int32_t interfaceIndex);
+    void BuildHellos();
+    void SendHello(uint32_t address, uint16_t port, uint16_t interfaceIndex,
+                   bool shortHello);
+    void BootUpProbe(int32_t interfaceIndex);
+
+    // ---- event thread ----
+    void EventLoop();
+    void HandleEvent(const rt::NamerEvent& event);
+    void ScheduleAnnouncements();
+    bool ScheduleReply(uint32_t address, uint16_t port, uint16_t interfaceIndex,
+                       uint32_t delayMs, bool checkDuplicates);
+    void SendDueReplies();
+
+    // ---- receive thread ----
+    void ReceiveLoop();
+    void HandlePacket(const uint8_t* bytes, uint32_t length,
+                      uint32_t senderAddress, uint16_t senderPort);
+    bool IsForThisDevice(const uint8_t* payload, uint32_t payloadLength) const;
+    int32_t SelectInterface(uint32_t senderAddress) const;
+    int32_t CheckCommandSupport(int32_t command);
+    void SendResponse(int32_t command, uint8_t flags, int32_t status,
+                      RecordList& list, uint32_t address, uint16_t port);
+    void SendEmptyResponse(int32_t command, uint8_t flags, int32_t status,
+                           uint32_t address, uint16_t port);
+
+    // ---- device commands (receive thread) ----
+    void HandleQuery(const RecordList& request, uint8_t flags,
+                     uint32_t replyAddress, uint16_t replyPort,
+                     int32_t interfaceIndex);
+    int32_t VerifyCredentials(const RecordList& request);
+    void HandleNetworkSettings(int32_t command, const RecordList& request,
+                               uint32_t replyAddress, uint16_t replyPort);
+    void HandleHostStatus(uint32_t replyAddress, uint16_t replyPort);
+    void HandleHostAction(const RecordList& request, uint32_t replyAddress,
+                          uint16_t replyPort);
+    void HandleGetRecords(const RecordList& request, uint32_t replyAddress,
+                          uint16_t replyPort);
+    void HandleBootAction(uint32_t senderAddress, uint16_t senderPort);
+
+private:
+    friend struct NamerCoreTestAccess;  // tests drive single steps
+
+    NamerCore(const NamerCore&);
+    NamerCore& operator=(const NamerCore&);
+
+    TransportBase& transport;
+    NetworkInterfaceBase** interfaces;
+    int32_t interfaceCount;
+    HostBase& callbacks;
+    uint64_t deviceMac;
+    OwningPtr<ByteArray>* fullHellos;
+    OwningPtr<ByteArray>* shortHellos;
+    std::atomic<bool> helloCacheValid;
+    std::atomic<bool> running;
+    std::atomic<bool> started;
+    uint8_t receiveBuffer[ReceiveBufferSize];
+    rt::Thread* receiveThread;
+    rt::Thread* eventThread;
+    rt::EventQueue events;
+    rt::Event bootDoneEvent;
+    rt::Mutex sendLock;
+    RecordList records;
+    std::atomic<bool> bootProbeActive;
+    int32_t logThreshold;
+    ReplySlot replySlots[ReplySlotCount];
+};
+
+#endif

@@ -1,0 +1,1 @@
+#include "namer/NamerCore.h"
