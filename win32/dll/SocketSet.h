@@ -1,0 +1,36 @@
+// SocketSet: the sockets that the transport's readiness wait watches, as the
+// platforms' own socket sets hold them: a count and room for 64 handles, in
+// the order they were added.  Handles are kept as intptr_t so that this
+// header needs no platform header; each platform builds its own wait list
+// from the handles.
+#ifndef WIN32_DLL_SOCKETSET_H
+#define WIN32_DLL_SOCKETSET_H
+
+#include <stdint.h>
+
+// The handle of a socket that does not exist (-1 on POSIX, INVALID_SOCKET
+// on Windows).
+const intptr_t kNoSocket = -1;
+
+struct SocketSet {
+    static const uint32_t kCapacity = 64;
+
+    uint32_t count;
+    intptr_t handles[kCapacity];
+
+    SocketSet() : count(0) {}
+
+    // Watches `handle` too, unless it is already watched or the set is full.
+    void Add(intptr_t handle);
+    void Clear() { count = 0; }
+
+    // The index of the socket to read after a readiness wait, where
+    // readable[i] tells whether handles[i] became readable; -1 when none did.
+    // When exactly two are readable and the first of them is handles[0] (the
+    // port-1069 socket), the second one is chosen, otherwise the first
+    // readable one; a datagram left on the other socket waits for the next
+    // call.  `readable` holds `count` flags.
+    int ChooseReadable(const bool* readable) const;
+};
+
+#endif

@@ -1,0 +1,61 @@
+// ZevOrizuDEROvuvir: the transport's steps in the order every platform takes
+// them; the socket calls themselves are in posix/ and windows/.
+#include "win32/dll/ZevOrizuDEROvuvir.h"
+
+#include "win32/Time.h"
+
+ZevOrizuDEROvuvir::ZevOrizuDEROvuvir(bool secondPortEnabled_)
+    : secondPortEnabled(secondPortEnabled_) {
+    PrepareSlot(slots[0], kMainPort);
+    if (secondPortEnabled) PrepareSlot(slots[1], kSecondPort);
+}
+
+ZevOrizuDEROvuvir::~ZevOrizuDEROvuvir() {
+    close();
+    ReleaseSlot(slots[0]);
+    ReleaseSlot(slots[1]);
+}
+
+bool ZevOrizuDEROvuvir::OpenAndWatch(SocketSlot& slot) {
+    if (!OpenSlot(slot)) return false;
+    readSet.Add(slot.socket);
+    return true;
+}
+
+bool ZevOrizuDEROvuvir::open() {
+    close();
+    bool opened = OpenAndWatch(slots[0]);
+    if (opened && secondPortEnabled) opened = OpenAndWatch(slots[1]);
+    gate.Open();
+    return opened;
+}
+
+bool ZevOrizuDEROvuvir::close() {
+    gate.ShutAndDrain();
+    CloseSlot(slots[0]);
+    CloseSlot(slots[1]);
+    readSet.Clear();
+    return true;
+}
+
+bool ZevOrizuDEROvuvir::send(const uint8_t* data, uint32_t length,
+                             uint32_t address, uint16_t port) {
+    SocketUse use(gate);
+    return SendDatagram(use.Admitted() ? slots[0].socket : kNoSocket, data,
+                        length, address, port);
+}
+
+uint32_t ZevOrizuDEROvuvir::receive(uint8_t* buffer, uint32_t size,
+                                    uint32_t& address, uint16_t& port) {
+    {
+        SocketUse use(gate);
+        intptr_t ready = WaitForReadable(use.Admitted() ? readSet : SocketSet());
+        if (ready != kNoSocket)
+            return ReadDatagram(ready, buffer, size, address, port);
+    }
+    // Nothing came, the wait failed or the transport is closed: pausing
+    // outside the gate keeps a looping caller from spinning without making
+    // `close` wait.
+    rt::Sleep(kIdleSleepMs);
+    return 0;
+}

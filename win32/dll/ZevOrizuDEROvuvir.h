@@ -1,0 +1,112 @@
+// ZevOrizuDEROvuvir: the library's UDP transport.  Two broadcast-capable UDP
+// sockets bound to every local IPv4 address, one on port 1069 and one on
+// port 51069; `receive` waits briefly on both and hands back one datagram
+// with its sender, and every datagram that `send` sends leaves from the
+// port-1069 socket.
+//
+// This header is the same on every platform: socket handles are intptr_t
+// values, ports and addresses are kept in network byte order as plain
+// numbers, and the platform's implementation (posix/ or windows/) builds its
+// own socket structures from them.  Every socket failure also reaches the
+// trace hook of SocketTrace.h.
+//
+// Threads: `open` and `close` run on the host's thread, `receive` on the
+// receive thread, `send` on whichever thread holds the caller's send lock;
+// `close` may run while the others are inside (see SocketUseGate.h).
+#ifndef WIN32_DLL_ZEVORIZUDEROVUVIR_H
+#define WIN32_DLL_ZEVORIZUDEROVUVIR_H
+
+#include <stdint.h>
+
+#include "namer/TransportBase.h"
+#include "win32/dll/SocketSet.h"
+#include "win32/dll/SocketUseGate.h"
+
+// One of the transport's sockets and what opening it needs.
+struct SocketSlot {
+    intptr_t socket;      // kNoSocket until created, and again after close
+    uint16_t port;        // local port, network byte order; 0 when unused
+    bool libraryStarted;  // the platform's socket library was started for
+                          // this slot and is released with the transport
+    uint32_t bindAddress; // local IPv4 address, network byte order: 0.0.0.0
+
+    SocketSlot()
+        : socket(kNoSocket), port(0), libraryStarted(false), bindAddress(0) {}
+};
+
+class ZevOrizuDEROvuvir final : public TransportBase {
+public:
+    static const uint16_t kMainPort = 1069;
+    static const uint16_t kSecondPort = 51069;
+    // The readiness wait of `receive`, and the pause after a wait that found
+    // nothing or failed, so that a caller looping on `receive` never spins.
+    static const uint32_t kWaitMs = 10;
+    static const uint32_t kIdleSleepMs = 500;
+
+    // Prepares slot 0 (port 1069) and, when `secondPortEnabled`, slot 1
+    // (port 51069); no socket is created yet.
+    explicit ZevOrizuDEROvuvir(bool secondPortEnabled);
+    // Closes what is still open and releases the platform's socket library.
+    ~ZevOrizuDEROvuvir();
+
+    // Creates, configures, binds and watches slot 0 and then, if enabled,
+    // slot 1; false at the first failure (slot 1 is not tried when slot 0
+    // failed).  Sockets that did open stay usable.  Sockets of an earlier
+    // `open` are closed first, so the object can be opened again.
+    bool open() override;
+    // Closes both sockets and forgets the watched set; waits for a `send` or
+    // `receive` in progress to leave the sockets first (at most about 10 ms).
+    // Harmless when nothing is open.  Always true.
+    bool close() override;
+    // One datagram from port 1069 to `address`:`port` (host order); false on
+    // a socket error, also when the transport is not open.
+    bool send(const uint8_t* data, uint32_t length, uint32_t address,
+              uint16_t port) override;
+    // Waits up to 10 ms for a datagram on the watched sockets and reads one
+    // of at most `size` bytes; stores its sender in host order and returns
+    // its length.  Returns 0 for an empty datagram, one longer than `size`
+    // (dropped), and a socket error; after a quiet, failed or closed wait it
+    // sleeps 500 ms and returns 0.  Allocates nothing.
+    uint32_t receive(uint8_t* buffer, uint32_t size, uint32_t& address,
+                     uint16_t& port) override;
+
+private:
+    ZevOrizuDEROvuvir(const ZevOrizuDEROvuvir&) = delete;
+    ZevOrizuDEROvuvir& operator=(const ZevOrizuDEROvuvir&) = delete;
+
+    // The platform half, in posix/ and windows/ZevOrizuDEROvuvir.cpp.  Each
+    // step that fails reports the platform's error code to the trace hook.
+
+    // Stores `port` and the any-address in network order and starts the
+    // platform's socket library for the slot where there is one.
+    static void PrepareSlot(SocketSlot& slot, uint16_t port);
+    // Releases what PrepareSlot started.
+    static void ReleaseSlot(SocketSlot& slot);
+    // Creates the slot's socket, allows broadcasts and address sharing, and
+    // binds it; false at the first failing step.  A socket created before a
+    // later step failed stays in the slot, so that CloseSlot closes it.
+    static bool OpenSlot(SocketSlot& slot);
+    // Closes the slot's socket, if any, and forgets it.
+    static void CloseSlot(SocketSlot& slot);
+    // Waits up to kWaitMs until a socket of `watched` is readable and
+    // returns the one to read (SocketSet::ChooseReadable), or kNoSocket
+    // when none became readable or the wait failed.
+    static intptr_t WaitForReadable(const SocketSet& watched);
+    // Reads one datagram; see `receive`.
+    static uint32_t ReadDatagram(intptr_t socket, uint8_t* buffer,
+                                 uint32_t size, uint32_t& address,
+                                 uint16_t& port);
+    // Sends one datagram; see `send`.
+    static bool SendDatagram(intptr_t socket, const uint8_t* data,
+                             uint32_t length, uint32_t address,
+                             uint16_t port);
+
+    bool OpenAndWatch(SocketSlot& slot);
+
+    bool secondPortEnabled;
+    SocketSlot slots[2];  // slot 0: port 1069, slot 1: port 51069
+    SocketSet readSet;    // the sockets that opened, in the order they did
+    SocketUseGate gate;   // admits send and receive while the sockets exist
+};
+
+#endif
