@@ -1,0 +1,34 @@
+// ForwardedCommandLine: joining of arguments into one command line.
+#include "launcher/ForwardedCommandLine.h"
+
+#include <new>
+#include <string.h>
+#include <wchar.h>
+
+#include "launcher/ArgumentList.h"
+
+ForwardedCommandLine::ForwardedCommandLine() : text_(nullptr) {}
+
+ForwardedCommandLine::~ForwardedCommandLine() { delete[] text_; }
+
+bool ForwardedCommandLine::Build(const ArgumentList& arguments, size_t first) {
+    delete[] text_;
+    text_ = nullptr;
+
+    size_t length = 0;
+    for (size_t i = first; i < arguments.Count(); ++i) {
+        length += wcslen(arguments[i]) + 1;
+    }
+    text_ = new (std::nothrow) wchar_t[length + 1];
+    if (text_ == nullptr) return false;
+
+    wchar_t* end = text_;
+    for (size_t i = first; i < arguments.Count(); ++i) {
+        const size_t argumentLength = wcslen(arguments[i]);
+        memcpy(end, arguments[i], argumentLength * sizeof(wchar_t));
+        end += argumentLength;
+        *end++ = L' ';
+    }
+    *end = L'\0';
+    return true;
+}
