@@ -92,7 +92,7 @@ LibraryInstance* current = 0;
 
 extern "C" {
 
-ZIZOVEDI_API void* ZizOvedi_Initialize(const DeviceInfo* device,
+ZIZOVEDI_API void* ZIZOVEDI_CALL ZizOvedi_Initialize(const DeviceInfo* device,
                                        const InterfaceInfo* const* interfaces,
                                        int32_t interfaceCount,
                                        HostCommandFn onHostCommand,
@@ -111,33 +111,33 @@ ZIZOVEDI_API void* ZizOvedi_Initialize(const DeviceInfo* device,
     return current->core;
 }
 
-ZIZOVEDI_API int32_t ZizOvedi_Start(void) {
+ZIZOVEDI_API int32_t ZIZOVEDI_CALL ZizOvedi_Start(void) {
     if (!current) return 0;
     return current->core->Start();
 }
 
-ZIZOVEDI_API int32_t ZizOvedi_WaitForBootupComplete(void) {
+ZIZOVEDI_API int32_t ZIZOVEDI_CALL ZizOvedi_WaitForBootupComplete(void) {
     if (!current) return WaitFailed;
     return static_cast<int32_t>(current->core->WaitForBootupComplete());
 }
 
-ZIZOVEDI_API void ZizOvedi_Stop(void) {
+ZIZOVEDI_API void ZIZOVEDI_CALL ZizOvedi_Stop(void) {
     LibraryInstance* instance = current;
     current = 0;
     delete instance;
 }
 
-ZIZOVEDI_API void ZizOvedi_AddServiceRecord(const char* serviceName,
+ZIZOVEDI_API void ZIZOVEDI_CALL ZizOvedi_AddServiceRecord(const char* serviceName,
                                             uint16_t port) {
     if (!current || !serviceName) return;
     current->core->AddServiceRecord(ByteString(serviceName), port);
 }
 
-ZIZOVEDI_API void ZizOvedi_RemoveServiceRecord(const char* serviceName) {
+ZIZOVEDI_API void ZIZOVEDI_CALL ZizOvedi_RemoveServiceRecord(const char* serviceName) {
     if (!current || !serviceName) return;
     current->core->RemoveServiceRecord(ByteString(serviceName));
 }
 
-ZIZOVEDI_API void ZizOvedi_UpdateNetworkInfo(void) {}
+ZIZOVEDI_API void ZIZOVEDI_CALL ZizOvedi_UpdateNetworkInfo(void) {}
 
 }  // extern "C"

@@ -1,0 +1,116 @@
+// Core lifecycle and services: broadcast addresses, the log threshold,
+// start and stop against the fake transport.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/support/CoreHarness.h"
+
+namespace {
+
+using Access = NamerCoreTestAccess;
+
+struct BroadcastCase {
+    const char* name;
+    uint32_t address;
+    uint32_t netmask;
+    uint32_t expected;
+};
+
+class BroadcastAddressTest : public ::testing::TestWithParam<BroadcastCase> {};
+
+TEST_P(BroadcastAddressTest, DirectedOrLimited) {
+    const BroadcastCase& c = GetParam();
+    CoreHarness h;
+    h.interfaces[0]->address = c.address;
+    h.interfaces[0]->netmask = c.netmask;
+    EXPECT_EQ(h.Build().BroadcastAddress(0), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BroadcastAddressTest,
+    ::testing::ValuesIn(std::vector<BroadcastCase>{
+        {"LinkLocalSlash16", 0xA9FE0709, 0xFFFF0000, 0xFFFFFFFF},
+        {"LinkLocalSlash24", 0xA9FE0709, 0xFFFFFF00, 0xA9FE07FF},
+        {"Private24", 0xC0A80114, 0xFFFFFF00, 0xC0A801FF},
+        {"Private16", 0x0A010105, 0xFFFF0000, 0x0A01FFFF},
+        {"NoMask", 0x0A010105, 0x00000000, 0xFFFFFFFF},
+    }),
+    [](const ::testing::TestParamInfo<BroadcastCase>& info) { return info.param.name; });
+
+TEST(Log, BelowThresholdNeverReachesTheHost) {
+    CoreHarness h;
+    NamerCore& core = h.Build();
+    core.Log(0, "trace %d", 1);
+    core.Log(1, "refused %d", 2);
+    EXPECT_TRUE(h.host.Logs().empty());
+    core.Log(2, "HandlePacket - %s", "x");
+    core.Log(3, "ip=%x", 0xC0A80114u);
+    auto logs = h.host.Logs();
+    ASSERT_EQ(logs.size(), 2u);
+    EXPECT_EQ(logs[0], std::make_pair(2, std::string("HandlePacket - x")));
+    EXPECT_EQ(logs[1], std::make_pair(3, std::string("ip=c0a80114")));
+}
+
+TEST(Log, LongMessagesAreCutTo255Characters) {
+    CoreHarness h;
+    NamerCore& core = h.Build();
+    const std::string longText(1000, 'x');
+    core.Log(3, "%s", longText.c_str());
+    ASSERT_EQ(h.host.Logs().size(), 1u);
+    EXPECT_EQ(h.host.Logs()[0].second, std::string(255, 'x'));
+}
+
+TEST(Lifecycle, StopWithoutStartTouchesNoTransport) {
+    CoreHarness h;
+    h.Build();
+    h.core.reset();
+    EXPECT_EQ(h.transport.Opens(), 0);
+    EXPECT_EQ(h.transport.Closes(), 0);
+}
+
+TEST(Lifecycle, SendsAreRefusedUntilStarted) {
+    CoreHarness h;
+    NamerCore& core = h.Build();
+    ByteArray packet(3);
+    EXPECT_FALSE(core.SendPacket(&packet, 0x0A000001, 1069));
+    EXPECT_TRUE(h.transport.Sent().empty());
+    h.MarkStarted();
+    EXPECT_TRUE(core.SendPacket(&packet, 0x0A000001, 1069));
+    EXPECT_FALSE(core.SendPacket(nullptr, 0x0A000001, 1069));
+    ASSERT_EQ(h.transport.Sent().size(), 1u);
+    EXPECT_EQ(h.transport.Sent()[0].address, 0x0A000001u);
+    EXPECT_EQ(h.transport.Sent()[0].port, 1069);
+}
+
+TEST(Lifecycle, StartOpensOnceWaitReturnsAndStopCloses) {
+    CoreHarness h;
+    NamerCore& core = h.Build();
+    EXPECT_EQ(core.Start(), 1);
+    EXPECT_EQ(core.Start(), 1) << "a second start is ignored";
+    EXPECT_EQ(core.WaitForBootupComplete(), 0u);
+    EXPECT_EQ(h.transport.Opens(), 1);
+    h.core.reset();
+    EXPECT_EQ(h.transport.Closes(), 1);
+}
+
+TEST(Lifecycle, StartGoesOnWhenTheTransportCannotOpen) {
+    CoreHarness h;
+    h.transport.SetOpenResult(false);
+    NamerCore& core = h.Build();
+    EXPECT_EQ(core.Start(), 1);
+    EXPECT_EQ(core.WaitForBootupComplete(), 0u);
+}
+
+TEST(Lifecycle, RepeatedStartStopCyclesEndPromptly) {
+    const auto begin = std::chrono::steady_clock::now();
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        CoreHarness h;
+        h.Build().Start();
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - begin;
+    EXPECT_LT(elapsed, std::chrono::seconds(60));
+}
+
+}  // namespace
