@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -21,6 +22,9 @@ public:
     std::map<int32_t, int32_t> userSupport;  // user command -> status
     int32_t userResult = 0;
     std::vector<NamerRecord> userReply;  // appended by runUserCommand
+    // Optional: runs after each call is recorded, with its text (lets a test
+    // see what had happened by then, e.g. which datagrams were sent).
+    std::function<void(const std::string&)> onCall;
 
     int32_t checkCommandSupport(int32_t command) override {
         auto it = support.find(command);
@@ -65,9 +69,12 @@ public:
     }
 
 private:
-    void Record(std::string call) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        calls_.push_back(std::move(call));
+    void Record(const std::string& call) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            calls_.push_back(call);
+        }
+        if (onCall) onCall(call);
     }
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ public:
     std::string settingsText;
     int32_t setNameResult = 0;
     int32_t applyResult = 0;
+    // Optional: runs at the start of every applySettings call (lets a test
+    // see what had happened by then, e.g. which datagrams were sent).
+    std::function<void()> onApplySettings;
 
     uint64_t getMac() const override { return mac; }
     const char* getName() const override { return name.c_str(); }
@@ -47,6 +51,7 @@ public:
     }
     int32_t applySettings(uint8_t a, uint32_t addr, uint32_t mask, uint32_t gw,
                           uint32_t extra, const char* text) override {
+        if (onApplySettings) onApplySettings();
         std::lock_guard<std::mutex> lock(mutex_);
         applied_.push_back({a, addr, mask, gw, extra, text, name});
         return applyResult;
