@@ -1,7 +1,7 @@
 // ArgumentList: splitting of the command line into arguments.
 #include "launcher/ArgumentList.h"
 
-#include <new>
+#include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
 #include <wctype.h>
@@ -44,7 +44,7 @@ ArgumentList::ArgumentList() : arguments_(nullptr), count_(0) {}
 ArgumentList::~ArgumentList() { Release(); }
 
 void ArgumentList::Release() {
-    delete[] reinterpret_cast<char*>(arguments_);
+    free(arguments_);
     arguments_ = nullptr;
     count_ = 0;
 }
@@ -59,7 +59,8 @@ bool ArgumentList::Build(const wchar_t* modulePath, const wchar_t* commandLine) 
     Split(commandLine, nullptr, nullptr, count, length);
 
     const size_t pointerBytes = count * sizeof(wchar_t*);
-    char* block = new (std::nothrow) char[pointerBytes + length * sizeof(wchar_t)];
+    char* block =
+        static_cast<char*>(malloc(pointerBytes + length * sizeof(wchar_t)));
     if (block == nullptr) return false;
 
     arguments_ = reinterpret_cast<wchar_t**>(block);

@@ -1,7 +1,7 @@
 // ForwardedCommandLine: joining of arguments into one command line.
 #include "launcher/ForwardedCommandLine.h"
 
-#include <new>
+#include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
 
@@ -9,17 +9,17 @@
 
 ForwardedCommandLine::ForwardedCommandLine() : text_(nullptr) {}
 
-ForwardedCommandLine::~ForwardedCommandLine() { delete[] text_; }
+ForwardedCommandLine::~ForwardedCommandLine() { free(text_); }
 
 bool ForwardedCommandLine::Build(const ArgumentList& arguments, size_t first) {
-    delete[] text_;
+    free(text_);
     text_ = nullptr;
 
     size_t length = 0;
     for (size_t i = first; i < arguments.Count(); ++i) {
         length += wcslen(arguments[i]) + 1;
     }
-    text_ = new (std::nothrow) wchar_t[length + 1];
+    text_ = static_cast<wchar_t*>(malloc((length + 1) * sizeof(wchar_t)));
     if (text_ == nullptr) return false;
 
     wchar_t* end = text_;

@@ -1,7 +1,6 @@
 // ArgvCommandLine: rejoining of shell arguments.
 #include "launcher/posix/ArgvCommandLine.h"
 
-#include <new>
 #include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
@@ -23,10 +22,10 @@ bool NeedsQuotes(const wchar_t* argument, size_t length) {
 
 ArgvCommandLine::ArgvCommandLine() : text_(nullptr) {}
 
-ArgvCommandLine::~ArgvCommandLine() { delete[] text_; }
+ArgvCommandLine::~ArgvCommandLine() { free(text_); }
 
 bool ArgvCommandLine::Build(int count, const char* const* arguments) {
-    delete[] text_;
+    free(text_);
     text_ = nullptr;
 
     // Room for every argument quoted and followed by a separator.
@@ -36,7 +35,7 @@ bool ArgvCommandLine::Build(int count, const char* const* arguments) {
         if (length == kInvalid) return false;
         capacity += length + 3;
     }
-    text_ = new (std::nothrow) wchar_t[capacity];
+    text_ = static_cast<wchar_t*>(malloc(capacity * sizeof(wchar_t)));
     if (text_ == nullptr) return false;
 
     // Each argument is converted one place to the right, leaving room for

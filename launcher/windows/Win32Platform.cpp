@@ -1,7 +1,7 @@
 // Win32Platform: thin calls into user32 and kernel32.
 #include "launcher/windows/Win32Platform.h"
 
-#include <new>
+#include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
 #include <windows.h>
@@ -31,7 +31,8 @@ bool Win32Platform::createProcess(const wchar_t* imagePath,
                                   uint32_t creationFlags,
                                   ProcessInformation& process) {
     const size_t length = wcslen(commandLine) + 1;
-    wchar_t* writableLine = new (std::nothrow) wchar_t[length];
+    wchar_t* writableLine =
+        static_cast<wchar_t*>(malloc(length * sizeof(wchar_t)));
     if (writableLine == nullptr) return false;
     memcpy(writableLine, commandLine, length * sizeof(wchar_t));
 
@@ -43,7 +44,7 @@ bool Win32Platform::createProcess(const wchar_t* imagePath,
     const BOOL ok = CreateProcessW(imagePath, writableLine, nullptr, nullptr,
                                    FALSE, creationFlags, nullptr, nullptr,
                                    &startup, &started);
-    delete[] writableLine;
+    free(writableLine);
     if (!ok) return false;
 
     process.processHandle = started.hProcess;
