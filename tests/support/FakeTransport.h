@@ -18,6 +18,8 @@ struct SentDatagram {
     std::vector<uint8_t> bytes;
     uint32_t address;
     uint16_t port;
+    // When the datagram was handed to the transport (or injected).
+    std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
 };
 
 class FakeTransport : public TransportBase {

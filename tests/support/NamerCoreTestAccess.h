@@ -34,6 +34,11 @@ struct NamerCoreTestAccess {
         return core.shortHellos[i].Get();
     }
     static ReplySlot* Slots(NamerCore& core) { return core.replySlots; }
+    // Waits up to timeoutMs for the boot-up signal and takes it, as the
+    // host's wait does; false when it did not come in time.
+    static bool WaitBootDone(NamerCore& core, uint32_t timeoutMs) {
+        return core.bootDoneEvent.Wait(timeoutMs);
+    }
     // Everything posted to the event queue so far, oldest first (drains it).
     static std::vector<rt::NamerEvent> DrainEvents(NamerCore& core) {
         std::vector<rt::NamerEvent> out;
