@@ -12,7 +12,8 @@
 //     made only of quotes is empty;
 //   - nothing else is special: there is no escape character and a backslash
 //     is an ordinary character.
-// Cost: two passes over the line and one allocation for the whole list.
+// Cost: two passes over the line and one malloc for the whole list (malloc
+// rather than new, so that a failure comes back as null).
 #ifndef LAUNCHER_ARGUMENTLIST_H
 #define LAUNCHER_ARGUMENTLIST_H
 
