@@ -39,6 +39,8 @@ struct NamerCoreTestAccess {
     static bool WaitBootDone(NamerCore& core, uint32_t timeoutMs) {
         return core.bootDoneEvent.Wait(timeoutMs);
     }
+    // Gives the boot-up signal, e.g. to release a host wait a test gave up on.
+    static void SignalBootDone(NamerCore& core) { core.bootDoneEvent.Set(); }
     // Everything posted to the event queue so far, oldest first (drains it).
     static std::vector<rt::NamerEvent> DrainEvents(NamerCore& core) {
         std::vector<rt::NamerEvent> out;
