@@ -1,6 +1,8 @@
 // SocketSet: adding a watched socket and choosing which ready one to read.
 #include "win32/dll/SocketSet.h"
 
+const uint32_t SocketSet::kCapacity;
+
 void SocketSet::Add(intptr_t handle) {
     if (count == kCapacity) return;
     for (uint32_t i = 0; i < count; ++i)

@@ -4,6 +4,11 @@
 
 #include "win32/Time.h"
 
+const uint16_t ZevOrizuDEROvuvir::kMainPort;
+const uint16_t ZevOrizuDEROvuvir::kSecondPort;
+const uint32_t ZevOrizuDEROvuvir::kWaitMs;
+const uint32_t ZevOrizuDEROvuvir::kIdleSleepMs;
+
 ZevOrizuDEROvuvir::ZevOrizuDEROvuvir(bool secondPortEnabled_)
     : secondPortEnabled(secondPortEnabled_) {
     PrepareSlot(slots[0], kMainPort);

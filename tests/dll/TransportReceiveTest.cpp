@@ -1,0 +1,116 @@
+// What `receive` hands back: datagrams on both ports, the sender in host
+// order, the size limit, the choice between two waiting sockets, and the
+// pace of a quiet call.
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "tests/dll/TransportFixture.h"
+
+namespace {
+
+using ReceiveTest = TransportFixture;
+
+struct PortCase {
+    const char* name;
+    uint16_t port;
+};
+void PrintTo(const PortCase& c, std::ostream* os) { *os << c.name; }
+
+class ReceiveOnPortTest : public TransportFixture,
+                          public ::testing::WithParamInterface<PortCase> {};
+
+TEST_P(ReceiveOnPortTest, DeliversDatagramWithSender) {
+    UdpPeer peer;
+    peer.SendTo(Text("query"), GetParam().port);
+    Received r = ReceiveNext();
+    EXPECT_EQ(r.bytes, Text("query"));
+    EXPECT_EQ(r.address, kLoopback);
+    EXPECT_EQ(r.port, peer.Port());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothPorts, ReceiveOnPortTest,
+    ::testing::ValuesIn(std::vector<PortCase>{{"MainPort", kMainPort},
+                                              {"SecondPort", kSecondPort}}),
+    [](const ::testing::TestParamInfo<PortCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(ReceiveTest, SenderComesBackInHostOrder) {
+    UdpPeer peer(kTestAddress, 40000);
+    ASSERT_EQ(peer.bindError(), 0);
+    peer.SendTo(Text("from 10.99.0.1"), kMainPort, kTestAddress);
+    Received r = ReceiveNext();
+    EXPECT_EQ(r.bytes, Text("from 10.99.0.1"));
+    EXPECT_EQ(r.address, 0x0A630001u);
+    EXPECT_EQ(r.port, 40000);
+}
+
+// A datagram of `size` bytes followed by a short marker: the transport
+// either delivers the datagram whole before the marker, or drops it so that
+// the marker comes next.
+struct SizeCase {
+    const char* name;
+    size_t size;
+    bool delivered;
+    std::vector<TracedFailure> traced;
+};
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+class DatagramSizeTest : public TransportFixture,
+                         public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(DatagramSizeTest, DeliversOrDropsBeforeTheNextOne) {
+    Bytes datagram(GetParam().size);
+    for (size_t i = 0; i < datagram.size(); ++i)
+        datagram[i] = static_cast<uint8_t>(i * 7 + 1);
+    UdpPeer peer;
+    peer.SendTo(datagram, kMainPort);
+    peer.SendTo(Text("marker"), kMainPort);
+
+    if (GetParam().delivered) {
+        EXPECT_EQ(ReceiveNext().bytes, datagram);
+    }
+    EXPECT_EQ(ReceiveNext().bytes, Text("marker"));
+    EXPECT_EQ(TraceRecorder::Take(), GetParam().traced);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, DatagramSizeTest,
+    ::testing::ValuesIn(std::vector<SizeCase>{
+        {"FillsBufferExactly", 8192, true, {}},
+        {"OneByteTooLong", 8193, false, {{SocketFailure::Receive, EMSGSIZE}}},
+        {"Empty", 0, false, {}}}),
+    [](const ::testing::TestParamInfo<SizeCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(ReceiveTest, EmptyDatagramReturnsZeroWithoutThePause) {
+    UdpPeer peer;
+    peer.SendTo(Bytes(), kMainPort);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(ReceiveOnce().bytes.empty());
+    EXPECT_LT(MillisecondsSince(start), 400) << "the empty datagram was not read";
+}
+
+TEST_F(ReceiveTest, DatagramsOnBothPortsComeSecondPortFirst) {
+    UdpPeer peer;
+    peer.SendTo(Text("to 1069"), kMainPort);
+    peer.SendTo(Text("to 51069"), kSecondPort);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ReceiveOnce().bytes, Text("to 51069"));
+    EXPECT_EQ(ReceiveOnce().bytes, Text("to 1069"));
+}
+
+TEST_F(ReceiveTest, QuietCallLastsAbout510Milliseconds) {
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(ReceiveOnce().bytes.empty());
+    int64_t elapsed = MillisecondsSince(start);
+    EXPECT_GE(elapsed, 505);
+    EXPECT_LT(elapsed, 510 + kSlackMs);
+    EXPECT_TRUE(TraceRecorder::Take().empty());
+}
+
+}  // namespace
