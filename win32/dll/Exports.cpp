@@ -24,9 +24,9 @@ const int32_t WaitFailed = -1;
 // A host text field copied so that it ends inside the field even when the
 // host forgot the terminator.
 template <size_t N>
-struct FieldText {
+struct HostText {
     char text[N + 1];
-    explicit FieldText(const char (&field)[N]) {
+    explicit HostText(const char (&field)[N]) {
         memcpy(text, field, N);
         text[N] = 0;
     }
@@ -72,10 +72,10 @@ struct LibraryInstance {
             new (std::nothrow) NetworkInterfaceBase*[count];
         if (!bases) return false;
         for (int32_t i = 0; i < count; ++i) bases[i] = interfaces[i];
-        const FieldText<sizeof device.record37Text> text37(device.record37Text);
-        const FieldText<sizeof device.record40Text> text40(device.record40Text);
-        const FieldText<sizeof device.record39Text> text39(device.record39Text);
-        const FieldText<sizeof device.record38Text> text38(device.record38Text);
+        const HostText<sizeof device.record37Text> text37(device.record37Text);
+        const HostText<sizeof device.record40Text> text40(device.record40Text);
+        const HostText<sizeof device.record39Text> text39(device.record39Text);
+        const HostText<sizeof device.record38Text> text38(device.record38Text);
         core = new (std::nothrow) NamerCore(
             *transport, bases, count, *host,
             static_cast<uint8_t>(device.deviceType & 0xFF),
