@@ -2,7 +2,6 @@
 // them; the socket calls themselves are in posix/ and windows/.
 #include "win32/dll/ZevOrizuDEROvuvir.h"
 
-#include "win32/Time.h"
 
 const uint16_t ZevOrizuDEROvuvir::kMainPort;
 const uint16_t ZevOrizuDEROvuvir::kSecondPort;
@@ -40,6 +39,7 @@ bool ZevOrizuDEROvuvir::close() {
     CloseSlot(slots[0]);
     CloseSlot(slots[1]);
     readSet.Clear();
+    closed.Set();
     return true;
 }
 
@@ -60,7 +60,8 @@ uint32_t ZevOrizuDEROvuvir::receive(uint8_t* buffer, uint32_t size,
     }
     // Nothing came, the wait failed or the transport is closed: pausing
     // outside the gate keeps a looping caller from spinning without making
-    // `close` wait.
-    rt::Sleep(kIdleSleepMs);
+    // `close` wait.  A close ends the pause early, so that a stopping core
+    // does not sit out the rest of it.
+    closed.Wait(kIdleSleepMs);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include <stdint.h>
 
 #include "namer/TransportBase.h"
+#include "win32/Event.h"
 #include "win32/dll/SocketSet.h"
 #include "win32/dll/SocketUseGate.h"
 
@@ -66,7 +67,8 @@ public:
     // of at most `size` bytes; stores its sender in host order and returns
     // its length.  Returns 0 for an empty datagram, one longer than `size`
     // (dropped), and a socket error; after a quiet, failed or closed wait it
-    // sleeps 500 ms and returns 0.  Allocates nothing.
+    // pauses 500 ms (a close ends the pause) and returns 0.  Allocates
+    // nothing.
     uint32_t receive(uint8_t* buffer, uint32_t size, uint32_t& address,
                      uint16_t& port) override;
 
@@ -107,6 +109,7 @@ private:
     SocketSlot slots[2];  // slot 0: port 1069, slot 1: port 51069
     SocketSet readSet;    // the sockets that opened, in the order they did
     SocketUseGate gate;   // admits send and receive while the sockets exist
+    rt::Event closed;     // set by close: ends an idle pause in receive
 };
 
 #endif
