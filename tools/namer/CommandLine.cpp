@@ -1,0 +1,326 @@
+// CommandLine: CLI11 set-up and the conversion into an Invocation.
+#include "tools/namer/CommandLine.h"
+
+#include <fstream>
+#include <istream>
+#include <ostream>
+
+#include <CLI/CLI.hpp>
+
+#include "namer/wire/Protocol.h"
+#include "tools/namer/AddressText.h"
+#include "tools/namer/Discovery.h"
+#include "tools/namer/ProtocolNames.h"
+
+namespace peer {
+
+namespace {
+
+// A scrambled text is one byte longer than the plain one and the device
+// refuses 64 bytes or more.
+constexpr size_t kMaxCredentialBytes = 62;
+// What the device's interface record holds (without the terminator).
+constexpr size_t kMaxNameBytes = 63;
+constexpr size_t kMaxSettingsTextBytes = 255;
+
+constexpr auto kAddressedTimeout = std::chrono::milliseconds(1000);
+
+// The options as typed; converted once parsing succeeded.
+struct Typed {
+    std::string target = "255.255.255.255";
+    std::string bind = "0.0.0.0";
+    double timeout = 0;
+    int retries = -1;
+    bool json = false;
+    std::string type;
+    std::string texts[4];
+    bool textGiven[4] = {false, false, false, false};
+    int rounds = 1;
+    std::string mac;
+    int count = 0;
+    double interval = 1.0;
+    std::vector<std::string> types;
+    bool dhcp = false;
+    bool notify = false;
+    std::string address, netmask, gateway = "0.0.0.0", extra = "0.0.0.0";
+    std::optional<std::string> name;
+    std::string settingsText;
+    std::optional<std::string> user, password, passwordFile;
+    std::string command;
+    double duration = 0;
+};
+
+class UsageError {
+public:
+    explicit UsageError(std::string message) : message_(std::move(message)) {}
+    const std::string& Message() const { return message_; }
+
+private:
+    std::string message_;
+};
+
+CLI::Validator Checked(const char* name, const char* expected, bool (*valid)(const std::string&)) {
+    return CLI::Validator(
+        [expected, valid](std::string& text) { return valid(text) ? std::string() : text + " is not " + expected; },
+        name);
+}
+
+bool ValidIpv4(const std::string& text) { return ParseIpv4(text).has_value(); }
+bool ValidMac(const std::string& text) { return ParseMac(text).has_value(); }
+bool ValidRecordType(const std::string& text) { return ParseRecordType(text).has_value(); }
+bool ValidCommand(const std::string& text) { return ParseCommand(text).has_value(); }
+
+// A decimal number 0..255, digits only.
+std::optional<uint8_t> ParseByte(const std::string& text) {
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int value = std::stoi(text);
+    if (value > 255) return std::nullopt;
+    return static_cast<uint8_t>(value);
+}
+
+// "N" or "N/SUB".
+std::optional<DeviceKind> ParseDeviceKind(const std::string& text) {
+    const size_t slash = text.find('/');
+    const std::optional<uint8_t> type = ParseByte(text.substr(0, slash));
+    const std::optional<uint8_t> subtype =
+        slash == std::string::npos ? std::optional<uint8_t>(0) : ParseByte(text.substr(slash + 1));
+    if (!type || !subtype) return std::nullopt;
+    DeviceKind kind;
+    kind.type = *type;
+    kind.subtype = *subtype;
+    return kind;
+}
+bool ValidDeviceKind(const std::string& text) { return ParseDeviceKind(text).has_value(); }
+
+const CLI::Validator kIpv4 = Checked("IPV4", "a dotted IPv4 address", ValidIpv4);
+const CLI::Validator kMac = Checked("MAC", "a hardware address XX:XX:XX:XX:XX:XX", ValidMac);
+const CLI::Validator kRecordType = Checked("TYPE", "a record type (0..255 or a name)", ValidRecordType);
+const CLI::Validator kCommand = Checked("CMD", "a command (0..4294967295 or a name)", ValidCommand);
+const CLI::Validator kDeviceKind = Checked("N[/SUB]", "a device type N or N/SUB (0..255)", ValidDeviceKind);
+
+Clock::duration Seconds(double seconds) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+void AddSocketOptions(CLI::App* sub, Typed& typed, const std::string& timeoutHelp) {
+    sub->add_option("--target", typed.target, "Device or broadcast address to send to (default 255.255.255.255)")
+        ->check(kIpv4);
+    sub->add_option("--timeout", typed.timeout, timeoutHelp)->check(CLI::PositiveNumber);
+    sub->add_option("--bind", typed.bind, "Local address of the tool's socket (default 0.0.0.0)")->check(kIpv4);
+}
+
+CLI::App* AddAddressed(CLI::App& app, Typed& typed, const char* name, const char* help, int defaultRetries) {
+    CLI::App* sub = app.add_subcommand(name, help);
+    sub->add_option("mac", typed.mac, "Hardware address of the device")->required()->check(kMac);
+    AddSocketOptions(sub, typed, "Seconds to wait for the answer to each attempt (default 1)");
+    sub->add_option("--retries", typed.retries,
+                    "Further attempts when no answer came (default " + std::to_string(defaultRetries) + ")")
+        ->check(CLI::Range(0, 100));
+    return sub;
+}
+
+void AddCredentialOptions(CLI::App* sub, Typed& typed) {
+    sub->add_option("--user", typed.user, "User name for the device's credential check");
+    CLI::Option* password = sub->add_option("--password", typed.password, "Password (visible to other local users; "
+                                                                          "prefer --password-file)");
+    CLI::Option* file =
+        sub->add_option("--password-file", typed.passwordFile, "File whose first line is the password ('-': stdin)");
+    password->excludes(file);
+}
+
+std::string ReadPassword(const std::string& path, std::istream& in) {
+    std::string line;
+    if (path == "-") {
+        if (!std::getline(in, line) && line.empty()) throw UsageError("--password-file: nothing on stdin");
+    } else {
+        std::ifstream file(path);
+        if (!file) throw UsageError("--password-file: cannot read " + path);
+        std::getline(file, line);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+std::optional<Credentials> ConvertCredentials(const Typed& typed, std::istream& in) {
+    if (!typed.user) {
+        if (typed.password || typed.passwordFile) throw UsageError("--password needs --user");
+        return std::nullopt;
+    }
+    if (!typed.password && !typed.passwordFile) throw UsageError("--user needs --password or --password-file");
+    Credentials credentials;
+    credentials.user = *typed.user;
+    credentials.password = typed.password ? *typed.password : ReadPassword(*typed.passwordFile, in);
+    for (const std::string* text : {&credentials.user, &credentials.password}) {
+        if (text->size() > kMaxCredentialBytes)
+            throw UsageError("user names and passwords take at most " + std::to_string(kMaxCredentialBytes) +
+                             " bytes");
+        if (text->find('\0') != std::string::npos) throw UsageError("a password cannot contain a zero byte");
+    }
+    return credentials;
+}
+
+uint32_t Ipv4(const std::string& text) { return *ParseIpv4(text); }
+
+void ConvertSetIp(const Typed& typed, Invocation& run) {
+    run.notify = typed.notify;
+    if (typed.dhcp == !typed.address.empty()) throw UsageError("set-ip needs either --dhcp or --address");
+    run.settings.automatic = typed.dhcp;
+    if (!typed.dhcp) {
+        run.address = Ipv4(typed.address);
+        run.settings.netmask = Ipv4(typed.netmask);
+        run.settings.gateway = Ipv4(typed.gateway);
+        run.settings.extra = Ipv4(typed.extra);
+    }
+    if (typed.settingsText.size() > kMaxSettingsTextBytes)
+        throw UsageError("--settings-text takes at most " + std::to_string(kMaxSettingsTextBytes) + " bytes");
+    run.settings.text = typed.settingsText;
+    if (typed.name && typed.name->size() > kMaxNameBytes)
+        throw UsageError("--name takes at most " + std::to_string(kMaxNameBytes) + " bytes");
+    run.name = typed.name;
+}
+
+Invocation Convert(const CLI::App& app, const Typed& typed, std::istream& in) {
+    Invocation run;
+    const CLI::App* sub = app.get_subcommands().front();
+    const std::string verb = sub->get_name();
+    run.target = Endpoint{Ipv4(typed.target), NamerPort};
+    run.local = Endpoint{Ipv4(typed.bind), 0};
+    run.timeout = typed.timeout > 0 ? Seconds(typed.timeout) : kAddressedTimeout;
+    run.json = typed.json;
+    if (!typed.mac.empty()) run.mac = *ParseMac(typed.mac);
+    if (verb == "discover") {
+        run.verb = Verb::Discover;
+        if (typed.timeout <= 0) run.timeout = DefaultDiscoveryWindow;
+        run.rounds = typed.rounds;
+        if (!typed.type.empty())
+            run.filters.push_back(WireRecord{Record::DeviceType, EncodeDeviceKind(*ParseDeviceKind(typed.type))});
+        for (int i = 0; i < 4; ++i)
+            if (typed.textGiven[i])
+                run.filters.push_back(WireRecord{static_cast<uint8_t>(Record::DeviceText37 + i),
+                                                 EncodeText(typed.texts[i])});
+    } else if (verb == "ping") {
+        run.verb = Verb::Ping;
+        run.retries = typed.retries < 0 ? 2 : typed.retries;
+        run.count = typed.count > 0 ? typed.count : 1;
+        run.interval = Seconds(typed.interval);
+    } else if (verb == "get") {
+        run.verb = Verb::Get;
+        run.retries = typed.retries < 0 ? 2 : typed.retries;
+        for (const std::string& type : typed.types) run.types.push_back(*ParseRecordType(type));
+    } else if (verb == "set-ip") {
+        run.verb = Verb::SetIp;
+        run.retries = typed.retries < 0 ? 0 : typed.retries;
+        ConvertSetIp(typed, run);
+        run.credentials = ConvertCredentials(typed, in);
+    } else if (verb == "status") {
+        run.verb = Verb::Status;
+        run.retries = typed.retries < 0 ? 2 : typed.retries;
+    } else if (verb == "action") {
+        run.verb = Verb::Action;
+        run.retries = typed.retries < 0 ? 0 : typed.retries;
+        run.credentials = ConvertCredentials(typed, in);
+    } else if (verb == "supports") {
+        run.verb = Verb::Supports;
+        run.retries = typed.retries < 0 ? 2 : typed.retries;
+        run.command = *ParseCommand(typed.command);
+    } else {
+        run.verb = Verb::Watch;
+        run.local.port = NamerPort;
+        if (typed.count > 0) run.watchCount = typed.count;
+        const double duration = typed.duration > 0 ? typed.duration : typed.timeout;
+        if (duration > 0) run.watchDuration = Seconds(duration);
+    }
+    return run;
+}
+
+void DefineCommands(CLI::App& app, Typed& typed) {
+    app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("namer ") + NAMER_VERSION);
+
+    CLI::App* discover = app.add_subcommand("discover", "Find the devices on the network");
+    AddSocketOptions(discover, typed, "Seconds to collect answers in each round (default 2.5)");
+    discover->add_option("--type", typed.type, "Only devices of type N (and subtype SUB; 0 or none: any)")
+        ->check(kDeviceKind);
+    for (int i = 0; i < 4; ++i) {
+        const std::string flag = "--text" + std::to_string(37 + i);
+        discover
+            ->add_option_function<std::string>(
+                flag,
+                [&typed, i](const std::string& text) {
+                    typed.texts[i] = text;
+                    typed.textGiven[i] = true;
+                },
+                "Only devices whose text " + std::to_string(37 + i) + " is exactly this")
+            ->type_name("TEXT");
+    }
+    discover->add_option("--rounds", typed.rounds, "Queries to send; later ones silence the devices found")
+        ->check(CLI::Range(1, 100));
+    discover->add_flag("--json", typed.json, "Print a JSON array instead of a table");
+
+    CLI::App* ping = AddAddressed(app, typed, "ping", "Check that a device answers, and how fast", 2);
+    ping->add_option("--count", typed.count, "Pings to send (default 1)")->check(CLI::Range(1, 1000000));
+    ping->add_option("--interval", typed.interval, "Seconds between pings (default 1)")
+        ->check(CLI::NonNegativeNumber);
+
+    CLI::App* get = AddAddressed(app, typed, "get", "Read records that the device stores", 2);
+    get->add_option("types", typed.types, "Record types: numbers or " + RecordTypeWords())
+        ->required()
+        ->check(kRecordType);
+
+    CLI::App* setIp = AddAddressed(app, typed, "set-ip", "Change the network settings of the device", 0);
+    CLI::Option* dhcp = setIp->add_flag("--dhcp", typed.dhcp, "Let the device obtain its address automatically");
+    CLI::Option* address = setIp->add_option("--address", typed.address, "Static address")->check(kIpv4);
+    CLI::Option* netmask = setIp->add_option("--netmask", typed.netmask, "Netmask")->check(kIpv4);
+    CLI::Option* gateway = setIp->add_option("--gateway", typed.gateway, "Gateway (default 0.0.0.0)")->check(kIpv4);
+    CLI::Option* extra =
+        setIp->add_option("--extra", typed.extra, "Further address (default 0.0.0.0)")->check(kIpv4);
+    address->needs(netmask);
+    netmask->needs(address);
+    for (CLI::Option* option : {address, netmask, gateway, extra}) dhcp->excludes(option);
+    setIp->add_option("--name", typed.name, "Name to give the device (default: the name it has now)");
+    setIp->add_option("--settings-text", typed.settingsText, "Settings text to send along");
+    setIp->add_flag("--notify", typed.notify, "Use the notifying variant, which also tells the device's host");
+    AddCredentialOptions(setIp, typed);
+
+    AddAddressed(app, typed, "status", "Ask the device's host for its status", 2);
+    CLI::App* action = AddAddressed(app, typed, "action", "Ask the device's host to carry out its action", 0);
+    AddCredentialOptions(action, typed);
+
+    CLI::App* supports = AddAddressed(app, typed, "supports", "Ask whether the device serves a command", 2);
+    supports->add_option("command", typed.command, "Command: a number or " + CommandWords())
+        ->required()
+        ->check(kCommand);
+
+    CLI::App* watch = app.add_subcommand("watch", "Print the hellos and boot-up probes that reach port 1069");
+    watch->add_option("--count", typed.count, "Stop after this many")->check(CLI::Range(1, 1000000000));
+    watch->add_option("--duration", typed.duration, "Stop after this many seconds")->check(CLI::PositiveNumber);
+    watch->add_option("--timeout", typed.timeout, "Same as --duration")->check(CLI::PositiveNumber);
+    watch->add_option("--bind", typed.bind, "Local address to listen on (default 0.0.0.0)")->check(kIpv4);
+    watch->add_flag("--json", typed.json, "Print one JSON object per line");
+}
+
+}  // namespace
+
+ParseOutcome ParseCommandLine(int argc, const char* const argv[], std::istream& in, std::ostream& out,
+                              std::ostream& err) {
+    CLI::App app{"namer: find and configure the devices of the name service on the local network"};
+    app.name("namer");
+    Typed typed;
+    DefineCommands(app, typed);
+    try {
+        app.parse(argc, argv);
+        return ParseOutcome{Convert(app, typed, in), ExitSuccess};
+    } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == 0) {
+            app.exit(error, out, err);
+            return ParseOutcome{std::nullopt, ExitSuccess};
+        }
+        err << "namer: " << error.what() << "\nRun with --help for more information.\n";
+    } catch (const UsageError& error) {
+        err << "namer: " << error.Message() << "\nRun with --help for more information.\n";
+    }
+    return ParseOutcome{std::nullopt, ExitUsage};
+}
+
+}  // namespace peer

@@ -1,0 +1,39 @@
+// CommandLine: the tool's command line, its help texts and its checks.
+//
+//   namer discover [--type N[/SUB]] [--text37 T] .. [--text40 T] [--rounds N] [--json]
+//   namer ping MAC [--count N] [--interval S] [--retries R]
+//   namer get MAC TYPE...
+//   namer set-ip MAC (--dhcp | --address A --netmask M [--gateway G] [--extra E])
+//                [--name N] [--settings-text T] [--notify]
+//                [--user U (--password P | --password-file F)]
+//   namer status MAC        namer action MAC [--user U ...]
+//   namer supports MAC CMD  namer watch [--count N] [--duration S] [--json]
+// Every command that sends takes --target ADDR, --timeout S and --bind ADDR.
+#ifndef NAMER_TOOL_COMMANDLINE_H
+#define NAMER_TOOL_COMMANDLINE_H
+
+#include <iosfwd>
+#include <optional>
+
+#include "tools/namer/Invocation.h"
+
+namespace peer {
+
+constexpr int ExitSuccess = 0;
+constexpr int ExitFailure = 1;  // refused, no answer, or the socket failed
+constexpr int ExitUsage = 2;
+
+struct ParseOutcome {
+    std::optional<Invocation> invocation;  // set when the tool is to run
+    int exitCode = ExitSuccess;            // otherwise: how to exit
+};
+
+// Parses the arguments.  --help and --version print to `out` and give exit
+// code 0; a usage error prints one line (and a hint) to `err` and gives 2.
+// `in` is read when the password file is "-".
+ParseOutcome ParseCommandLine(int argc, const char* const argv[], std::istream& in, std::ostream& out,
+                              std::ostream& err);
+
+}  // namespace peer
+
+#endif

@@ -1,0 +1,31 @@
+// Commands: the tool's commands, each run against a DatagramChannel and
+// printing to the given streams.  Each returns the process exit code:
+// ExitSuccess, or ExitFailure on refusal, no answer or a failed send.
+#ifndef NAMER_TOOL_COMMANDS_H
+#define NAMER_TOOL_COMMANDS_H
+
+#include <iosfwd>
+
+#include "tools/namer/DatagramChannel.h"
+#include "tools/namer/Invocation.h"
+
+namespace peer {
+
+// `streaming`: print table rows as devices answer (on a terminal) instead
+// of one aligned table, sorted by hardware address, at the end.
+int RunDiscover(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err,
+                bool streaming);
+int RunPing(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err);
+int RunGet(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err);
+int RunSetIp(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err);
+// status (command 7) and action (command 9).
+int RunHostCommand(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err);
+int RunSupports(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err);
+int RunWatch(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err);
+
+int RunInvocation(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err,
+                  bool streaming);
+
+}  // namespace peer
+
+#endif

@@ -1,0 +1,99 @@
+// DeviceDescription: decoding a device's announcement and printing it.
+#include "tools/namer/DeviceDescription.h"
+
+#include "namer/wire/Protocol.h"
+#include "tools/namer/AddressText.h"
+#include "tools/namer/PrintableText.h"
+
+namespace peer {
+
+namespace {
+
+std::string CellText(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return "-";
+    return PrintableText(*text);
+}
+
+template <typename T, typename Convert>
+nlohmann::json OrNull(const std::optional<T>& value, Convert convert) {
+    if (!value) return nullptr;
+    return convert(*value);
+}
+
+}  // namespace
+
+std::optional<DeviceDescription> DescribeDevice(const Message& message, uint32_t source) {
+    std::optional<uint64_t> mac = message.Mac();
+    if (!mac) return std::nullopt;
+    DeviceDescription device;
+    device.mac = *mac;
+    device.source = source;
+    if (const WireRecord* r = message.Find(Record::Name)) device.interfaceName = DecodeText(r->value);
+    if (const WireRecord* r = message.Find(Record::Address)) device.address = DecodeU32(r->value);
+    if (const WireRecord* r = message.Find(Record::NetworkSettings))
+        device.settings = DecodeNetworkSettings(r->value);
+    if (const WireRecord* r = message.Find(Record::DeviceType)) device.kind = DecodeDeviceKind(r->value);
+    for (size_t i = 0; i < device.texts.size(); ++i)
+        if (const WireRecord* r = message.Find(static_cast<uint8_t>(Record::DeviceText37 + i)))
+            device.texts[i] = DecodeText(r->value);
+    if (const WireRecord* r = message.Find(Record::ServiceList)) device.services = DecodeServices(r->value);
+    return device;
+}
+
+std::string ServicesText(const std::vector<Service>& services) {
+    std::string text;
+    for (const Service& service : services) {
+        if (!text.empty()) text += ',';
+        text += PrintableText(service.name) + '=' + std::to_string(service.port);
+    }
+    return text;
+}
+
+std::vector<std::string> DeviceTableHeader() {
+    return {"MAC", "ADDRESS", "INTERFACE", "TYPE", "TEXT37", "TEXT38", "TEXT39", "TEXT40", "SERVICES"};
+}
+
+std::vector<std::string> DeviceTableRow(const DeviceDescription& device) {
+    std::vector<std::string> row;
+    row.push_back(FormatMac(device.mac));
+    row.push_back(device.address ? FormatIpv4(*device.address) : "-");
+    row.push_back(CellText(device.interfaceName));
+    row.push_back(device.kind ? std::to_string(device.kind->type) + "/" + std::to_string(device.kind->subtype)
+                              : "-");
+    for (const std::optional<std::string>& text : device.texts) row.push_back(CellText(text));
+    const std::string services = device.services ? ServicesText(*device.services) : "";
+    row.push_back(services.empty() ? "-" : services);
+    return row;
+}
+
+nlohmann::json DeviceToJson(const DeviceDescription& device) {
+    const auto text = [](const std::string& s) { return nlohmann::json(s); };
+    const auto ipv4 = [](uint32_t a) { return nlohmann::json(FormatIpv4(a)); };
+    nlohmann::json out;
+    out["mac"] = FormatMac(device.mac);
+    out["source"] = FormatIpv4(device.source);
+    out["address"] = OrNull(device.address, ipv4);
+    out["interface"] = OrNull(device.interfaceName, text);
+    const std::optional<NetworkSettings>& settings = device.settings;
+    out["automatic"] = OrNull(settings, [](const NetworkSettings& s) { return nlohmann::json(s.automatic); });
+    out["netmask"] = OrNull(settings, [&](const NetworkSettings& s) { return ipv4(s.netmask); });
+    out["gateway"] = OrNull(settings, [&](const NetworkSettings& s) { return ipv4(s.gateway); });
+    out["extra"] = OrNull(settings, [&](const NetworkSettings& s) { return ipv4(s.extra); });
+    out["settingsText"] = OrNull(settings, [&](const NetworkSettings& s) { return text(s.text); });
+    out["type"] = OrNull(device.kind, [](DeviceKind k) { return nlohmann::json(k.type); });
+    out["subtype"] = OrNull(device.kind, [](DeviceKind k) { return nlohmann::json(k.subtype); });
+    for (size_t i = 0; i < device.texts.size(); ++i)
+        out["text" + std::to_string(37 + i)] = OrNull(device.texts[i], text);
+    out["services"] = OrNull(device.services, [](const std::vector<Service>& list) {
+        nlohmann::json entries = nlohmann::json::array();
+        for (const Service& s : list) entries.push_back({{"name", s.name}, {"port", s.port}});
+        return entries;
+    });
+    return out;
+}
+
+std::string JsonText(const nlohmann::json& value, int indent) {
+    return value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace peer

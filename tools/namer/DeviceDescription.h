@@ -1,0 +1,52 @@
+// DeviceDescription: what a hello or boot-up probe says about a device, and
+// its two printed forms, a table row and a JSON object.
+#ifndef NAMER_TOOL_DEVICEDESCRIPTION_H
+#define NAMER_TOOL_DEVICEDESCRIPTION_H
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/namer/Message.h"
+#include "tools/namer/RecordValues.h"
+
+namespace peer {
+
+struct DeviceDescription {
+    uint64_t mac = 0;
+    uint32_t source = 0;  // sender of the datagram
+    std::optional<std::string> interfaceName;
+    std::optional<uint32_t> address;
+    std::optional<NetworkSettings> settings;
+    std::optional<DeviceKind> kind;
+    std::array<std::optional<std::string>, 4> texts;  // records 37 to 40
+    std::optional<std::vector<Service>> services;
+};
+
+// Nothing when the message carries no hardware address.  The first record
+// of each type counts, as on the device.
+std::optional<DeviceDescription> DescribeDevice(const Message& message, uint32_t source);
+
+// "name=port,name=port" with names made printable; "" for no service.
+std::string ServicesText(const std::vector<Service>& services);
+
+std::vector<std::string> DeviceTableHeader();
+// Cells in the header's order, made printable; "-" for a field that is
+// missing or empty.
+std::vector<std::string> DeviceTableRow(const DeviceDescription& device);
+
+// Keys: mac, source, address, interface, netmask, gateway, extra,
+// automatic, settingsText, type, subtype, text37..text40, services (array
+// of {name, port}); null for a field the device did not send.
+nlohmann::json DeviceToJson(const DeviceDescription& device);
+
+// JSON text of any value; bytes that are not UTF-8 become U+FFFD.
+std::string JsonText(const nlohmann::json& value, int indent = -1);
+
+}  // namespace peer
+
+#endif

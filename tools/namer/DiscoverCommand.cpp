@@ -1,0 +1,62 @@
+// DiscoverCommand: `namer discover`, the devices as a table or JSON.
+#include <algorithm>
+#include <ostream>
+
+#include "tools/namer/CommandLine.h"
+#include "tools/namer/Commands.h"
+#include "tools/namer/DeviceDescription.h"
+#include "tools/namer/Discovery.h"
+#include "tools/namer/TextTable.h"
+
+namespace peer {
+
+namespace {
+
+// Column widths while rows are printed as they come: wide enough for the
+// usual contents, so that most rows line up.
+const std::vector<size_t> kStreamingWidths = {17, 15, 9, 7, 15, 15, 20, 24};
+
+}  // namespace
+
+int RunDiscover(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err,
+                bool streaming) {
+    DiscoveryOptions options;
+    options.target = run.target;
+    options.window = run.timeout;
+    options.rounds = run.rounds;
+    options.filters = run.filters;
+    const bool printRows = streaming && !run.json;
+    if (printRows) out << FormatRow(DeviceTableHeader(), kStreamingWidths) << std::endl;
+    bool sendOk = true;
+    std::vector<DeviceDescription> devices = Discover(
+        channel, options,
+        [&](const DeviceDescription& device) {
+            if (printRows) out << FormatRow(DeviceTableRow(device), kStreamingWidths) << std::endl;
+        },
+        sendOk);
+    if (!sendOk) {
+        err << "namer: the query could not be sent\n";
+        return ExitFailure;
+    }
+    if (!printRows) {
+        std::sort(devices.begin(), devices.end(),
+                  [](const DeviceDescription& a, const DeviceDescription& b) { return a.mac < b.mac; });
+        if (run.json) {
+            nlohmann::json list = nlohmann::json::array();
+            for (const DeviceDescription& device : devices) list.push_back(DeviceToJson(device));
+            out << JsonText(list, 2) << '\n';
+        } else {
+            std::vector<TableRow> rows{DeviceTableHeader()};
+            for (const DeviceDescription& device : devices) rows.push_back(DeviceTableRow(device));
+            const std::vector<size_t> widths = ColumnWidths(rows);
+            for (const TableRow& row : rows) out << FormatRow(row, widths) << '\n';
+        }
+    }
+    if (devices.empty()) {
+        err << "namer: no device answered\n";
+        return ExitFailure;
+    }
+    return ExitSuccess;
+}
+
+}  // namespace peer

@@ -1,0 +1,88 @@
+// Discovery: queries, rounds and hello collection.
+#include "tools/namer/Discovery.h"
+
+#include <algorithm>
+#include <set>
+
+#include "namer/wire/FieldCodec.h"
+#include "namer/wire/Protocol.h"
+#include "tools/namer/RecordValues.h"
+
+namespace peer {
+
+namespace {
+
+// Largest encoded header: magic, version, flags and three 5-byte varints.
+constexpr size_t kMaxHeader = 6 + 3 * 5;
+
+size_t EncodedSize(const WireRecord& record) {
+    return 1 + VarintSize(static_cast<uint32_t>(record.value.size())) + record.value.size();
+}
+
+// The hello in a datagram, if it is one.
+std::optional<DeviceDescription> HelloIn(const Datagram& datagram) {
+    std::optional<Message> message = DecodeMessage(datagram.bytes.data(), datagram.bytes.size());
+    if (!message || message->IsResponse() || message->command != Command::Hello) return std::nullopt;
+    return DescribeDevice(*message, datagram.from.address);
+}
+
+}  // namespace
+
+Bytes EncodeQuery(const std::vector<WireRecord>& filters, const std::vector<uint32_t>& known, size_t& listed) {
+    std::vector<WireRecord> records = filters;
+    listed = 0;
+    if (!known.empty()) {
+        size_t used = kMaxHeader;
+        for (const WireRecord& filter : filters) used += EncodedSize(filter);
+        // Type byte and a length varint of at most 2 bytes (8192 < 0x4000).
+        used += 3;
+        const size_t room = used < DeviceReceiveBuffer ? DeviceReceiveBuffer - used : 0;
+        listed = std::min(known.size(), room / KnownDeviceEntrySize);
+        const std::vector<uint32_t> entries(known.begin(), known.begin() + static_cast<long>(listed));
+        records.push_back(WireRecord{Record::KnownDevices, EncodeKnownDevices(entries)});
+    }
+    return EncodeRequest(Command::Query, 0, records);
+}
+
+std::vector<DeviceDescription> Discover(DatagramChannel& channel, const DiscoveryOptions& options,
+                                        const std::function<void(const DeviceDescription&)>& onNew,
+                                        bool& sendOk) {
+    std::vector<DeviceDescription> found;
+    std::set<uint64_t> seen;
+    std::vector<uint32_t> knownAddresses;
+    sendOk = true;
+    for (int round = 0; round < options.rounds; ++round) {
+        size_t listed = 0;
+        const Bytes query = EncodeQuery(options.filters, knownAddresses, listed);
+        if (query.empty() || !channel.Send(query, options.target)) {
+            sendOk = false;
+            break;
+        }
+        const Clock::time_point deadline = Clock::now() + options.window;
+        Datagram datagram;
+        while (channel.Receive(datagram, deadline)) {
+            std::optional<DeviceDescription> device = HelloIn(datagram);
+            if (!device || !seen.insert(device->mac).second) continue;
+            if (device->address) knownAddresses.push_back(*device->address);
+            onNew(*device);
+            found.push_back(std::move(*device));
+        }
+    }
+    return found;
+}
+
+std::optional<DeviceDescription> LookUpDevice(DatagramChannel& channel, Endpoint target, uint64_t mac,
+                                              Clock::duration window) {
+    size_t listed = 0;
+    const Bytes query = EncodeQuery({}, {}, listed);
+    if (query.empty() || !channel.Send(query, target)) return std::nullopt;
+    const Clock::time_point deadline = Clock::now() + window;
+    Datagram datagram;
+    while (channel.Receive(datagram, deadline)) {
+        std::optional<DeviceDescription> device = HelloIn(datagram);
+        if (device && device->mac == mac) return device;
+    }
+    return std::nullopt;
+}
+
+}  // namespace peer

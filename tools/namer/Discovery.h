@@ -1,0 +1,58 @@
+// Discovery: the query for devices and the collection of their hellos.
+//
+// A query (command 2) goes to the target; every device whose records match
+// the query's filter records answers with a hello (command 1) to the
+// query's sender after a random delay of up to one second.  The window of a
+// round has to cover that delay plus the time the device takes to notice
+// the query, hence the default of 2.5 s.  Later rounds carry a KnownDevices
+// record naming every device found so far, so that only new ones answer.
+#ifndef NAMER_TOOL_DISCOVERY_H
+#define NAMER_TOOL_DISCOVERY_H
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "tools/namer/DatagramChannel.h"
+#include "tools/namer/DeviceDescription.h"
+#include "tools/namer/Message.h"
+
+namespace peer {
+
+constexpr auto DefaultDiscoveryWindow = std::chrono::milliseconds(2500);
+
+// A device reads datagrams into a buffer of this size; a longer query would
+// arrive cut and be dropped as inconsistent.
+constexpr size_t DeviceReceiveBuffer = 8192;
+
+struct DiscoveryOptions {
+    Endpoint target;
+    Clock::duration window = DefaultDiscoveryWindow;  // per round
+    int rounds = 1;
+    std::vector<WireRecord> filters;  // records 32 and 37 to 40
+};
+
+// The query datagram: the filters, then, when `known` is not empty, one
+// KnownDevices record with an entry per address.  Entries that would make
+// the datagram longer than DeviceReceiveBuffer are left out (those devices
+// answer again and are recognised as known); `listed` tells how many went
+// in.
+Bytes EncodeQuery(const std::vector<WireRecord>& filters, const std::vector<uint32_t>& known, size_t& listed);
+
+// Runs the rounds and returns every device found, one per hardware address,
+// in order of arrival; `onNew` sees each as it arrives.  False in `sendOk`
+// when a query could not be sent.
+std::vector<DeviceDescription> Discover(DatagramChannel& channel, const DiscoveryOptions& options,
+                                        const std::function<void(const DeviceDescription&)>& onNew,
+                                        bool& sendOk);
+
+// Sends one query and waits up to `window` for the hello of the device with
+// hardware address `mac`.
+std::optional<DeviceDescription> LookUpDevice(DatagramChannel& channel, Endpoint target, uint64_t mac,
+                                              Clock::duration window);
+
+}  // namespace peer
+
+#endif

@@ -1,0 +1,45 @@
+// Exchange: request, retry and answer matching for addressed commands.
+#include "tools/namer/Exchange.h"
+
+#include "namer/wire/Protocol.h"
+#include "tools/namer/RecordValues.h"
+
+namespace peer {
+
+Bytes EncodeAddressedRequest(const AddressedRequest& request) {
+    std::vector<WireRecord> records;
+    records.reserve(request.records.size() + 1);
+    records.push_back(WireRecord{Record::HardwareAddress, EncodeHwAddress(request.mac)});
+    records.insert(records.end(), request.records.begin(), request.records.end());
+    return EncodeRequest(request.command, request.supportQuery ? FlagSupportQuery : 0, records);
+}
+
+bool AnswersRequest(const Message& message, const AddressedRequest& request) {
+    if (!message.IsResponse() || message.command != request.command) return false;
+    if (((message.flags & FlagSupportQuery) != 0) != request.supportQuery) return false;
+    for (const WireRecord& record : message.records) {
+        if (record.type != Record::HardwareAddress) continue;
+        if (DecodeHwAddress(record.value) == request.mac) return true;
+    }
+    return false;
+}
+
+std::optional<Reply> Exchange(DatagramChannel& channel, const AddressedRequest& request,
+                              const ExchangeOptions& options) {
+    const Bytes packet = EncodeAddressedRequest(request);
+    if (packet.empty()) return std::nullopt;
+    for (int attempt = 0; attempt <= options.retries; ++attempt) {
+        const Clock::time_point sent = Clock::now();
+        if (!channel.Send(packet, options.target)) return std::nullopt;
+        const Clock::time_point deadline = sent + options.timeout;
+        Datagram datagram;
+        while (channel.Receive(datagram, deadline)) {
+            std::optional<Message> message = DecodeMessage(datagram.bytes.data(), datagram.bytes.size());
+            if (!message || !AnswersRequest(*message, request)) continue;
+            return Reply{std::move(*message), datagram.from, datagram.received - sent};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace peer

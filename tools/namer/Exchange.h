@@ -1,0 +1,54 @@
+// Exchange: one request addressed to a device by its hardware address, and
+// the wait for its answer.
+//
+// A device answers to the request's sender (address and port) with the
+// request's command, flag 0x80 set (and 0x20 kept for a support query), the
+// result in the status field and its own hardware address in a record 33.
+// Anything else that arrives meanwhile (other devices' answers, hellos,
+// malformed datagrams) is skipped.
+#ifndef NAMER_TOOL_EXCHANGE_H
+#define NAMER_TOOL_EXCHANGE_H
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tools/namer/DatagramChannel.h"
+#include "tools/namer/Message.h"
+
+namespace peer {
+
+struct AddressedRequest {
+    uint32_t command = 0;
+    uint64_t mac = 0;
+    bool supportQuery = false;          // flag 0x20: ask only whether it is served
+    std::vector<WireRecord> records;    // besides the record 33 added first
+};
+
+struct ExchangeOptions {
+    Endpoint target;
+    Clock::duration timeout = std::chrono::seconds(1);  // per attempt
+    int retries = 0;                                    // further attempts
+};
+
+struct Reply {
+    Message message;
+    Endpoint from;
+    Clock::duration roundTrip{};  // from the last send to the answer
+};
+
+Bytes EncodeAddressedRequest(const AddressedRequest& request);
+
+// Whether `message` answers `request`.
+bool AnswersRequest(const Message& message, const AddressedRequest& request);
+
+// Sends the request and waits up to `timeout` for its answer; repeats the
+// send up to `retries` times when none came.  Nothing when no answer came
+// at all or the request could not be sent.
+std::optional<Reply> Exchange(DatagramChannel& channel, const AddressedRequest& request,
+                              const ExchangeOptions& options);
+
+}  // namespace peer
+
+#endif

@@ -1,0 +1,41 @@
+// HostCommands: `namer status` (command 7), `namer action` (command 9) and
+// `namer supports` (any command, flag 0x20).
+#include <ostream>
+
+#include "namer/wire/Protocol.h"
+#include "tools/namer/AddressedCommand.h"
+#include "tools/namer/CommandLine.h"
+#include "tools/namer/Commands.h"
+#include "tools/namer/CredentialsRecord.h"
+#include "tools/namer/ProtocolNames.h"
+
+namespace peer {
+
+int RunHostCommand(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err) {
+    AddressedRequest request;
+    request.command = run.verb == Verb::Action ? Command::HostAction : Command::HostStatus;
+    if (run.credentials) request.records.push_back(CredentialsRecord(*run.credentials));
+    std::optional<Reply> reply = AskDevice(run, channel, request, err);
+    if (!reply) return ExitFailure;
+    return ReportStatus(reply->message.status, out);
+}
+
+int RunSupports(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err) {
+    AddressedRequest request;
+    request.command = run.command;
+    request.supportQuery = true;
+    std::optional<Reply> reply = AskDevice(run, channel, request, err);
+    if (!reply) return ExitFailure;
+    const uint32_t status = reply->message.status;
+    out << CommandName(run.command);
+    if (CommandName(run.command) != std::to_string(run.command)) out << " (" << run.command << ")";
+    if (status == StatusOk)
+        out << ": supported\n";
+    else if (status == StatusBootOnly)
+        out << ": only during boot-up (" << StatusName(status) << ")\n";
+    else
+        out << ": not supported (" << StatusName(status) << ")\n";
+    return status == StatusOk ? ExitSuccess : ExitFailure;
+}
+
+}  // namespace peer

@@ -1,0 +1,63 @@
+// Invocation: everything one run of the tool was asked to do, checked and
+// converted from the command line.
+#ifndef NAMER_TOOL_INVOCATION_H
+#define NAMER_TOOL_INVOCATION_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/namer/DatagramChannel.h"
+#include "tools/namer/Message.h"
+#include "tools/namer/RecordValues.h"
+
+namespace peer {
+
+enum class Verb { Discover, Ping, Get, SetIp, Status, Action, Supports, Watch };
+
+struct Credentials {
+    std::string user;
+    std::string password;
+};
+
+struct Invocation {
+    Verb verb = Verb::Discover;
+    Endpoint target;           // where requests go (port 1069)
+    Endpoint local;            // what the tool's socket binds
+    Clock::duration timeout{};  // discovery window, or wait per attempt
+    int retries = 0;
+    bool json = false;
+
+    // discover
+    int rounds = 1;
+    std::vector<WireRecord> filters;
+
+    // commands addressed to one device
+    uint64_t mac = 0;
+
+    // ping
+    int count = 1;
+    Clock::duration interval{};
+
+    // get
+    std::vector<uint8_t> types;
+
+    // set-ip
+    bool notify = false;
+    std::optional<uint32_t> address;  // absent with --dhcp
+    NetworkSettings settings;
+    std::optional<std::string> name;
+    std::optional<Credentials> credentials;  // set-ip and action
+
+    // supports
+    uint32_t command = 0;
+
+    // watch
+    std::optional<int> watchCount;
+    std::optional<Clock::duration> watchDuration;
+};
+
+}  // namespace peer
+
+#endif

@@ -1,0 +1,124 @@
+// ProtocolNames: tables of names for statuses, commands and record types.
+#include "tools/namer/ProtocolNames.h"
+
+
+#include "namer/wire/Protocol.h"
+
+namespace peer {
+
+namespace {
+
+struct Named {
+    uint32_t value;
+    const char* name;
+};
+
+const Named kStatuses[] = {
+    {StatusOk, "StatusOk"},
+    {StatusNotSupported, "StatusNotSupported"},
+    {StatusUserNameTooLong, "StatusUserNameTooLong"},
+    {StatusPasswordTooLong, "StatusPasswordTooLong"},
+    {StatusNoCredentials, "StatusNoCredentials"},
+    {StatusMissingRecord, "StatusMissingRecord"},
+    {StatusInvalidAddress, "StatusInvalidAddress"},
+    {StatusBootOnly, "StatusBootOnly"},
+    {StatusUnknownRecord, "StatusUnknownRecord"},
+};
+
+const Named kCommands[] = {
+    {Command::Ping, "ping"},
+    {Command::Hello, "hello"},
+    {Command::Query, "query"},
+    {Command::BootUp, "boot-up"},
+    {Command::SetNetworkSettings, "set-ip"},
+    {Command::SetNetworkSettingsNotify, "set-ip-notify"},
+    {Command::HostStatus, "status"},
+    {Command::HostAction, "action"},
+    {Command::GetRecords, "get"},
+    {Command::BootAction, "boot-action"},
+};
+
+const Named kRecordTypes[] = {
+    {Record::KnownDevices, "known-devices"},
+    {Record::Credentials, "credentials"},
+    {Record::DeviceType, "type"},
+    {Record::HardwareAddress, "mac"},
+    {Record::Name, "name"},
+    {Record::Address, "address"},
+    {Record::NetworkSettings, "settings"},
+    {Record::DeviceText37, "text37"},
+    {Record::DeviceText38, "text38"},
+    {Record::DeviceText39, "text39"},
+    {Record::DeviceText40, "text40"},
+    {Record::ServiceList, "services"},
+};
+
+template <size_t N>
+const char* NameOf(const Named (&table)[N], uint32_t value) {
+    for (const Named& entry : table)
+        if (entry.value == value) return entry.name;
+    return nullptr;
+}
+
+template <size_t N>
+std::optional<uint32_t> ValueOf(const Named (&table)[N], const std::string& name) {
+    for (const Named& entry : table)
+        if (name == entry.name) return entry.value;
+    return std::nullopt;
+}
+
+template <size_t N>
+std::string Words(const Named (&table)[N]) {
+    std::string words;
+    for (const Named& entry : table) {
+        if (!words.empty()) words += ", ";
+        words += entry.name;
+    }
+    return words;
+}
+
+// Plain decimal digits only, at most `limit`.
+std::optional<uint32_t> ParseDecimal(const std::string& text, uint64_t limit) {
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (value > limit) return std::nullopt;
+    return static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+std::string StatusName(uint32_t status) {
+    if (const char* name = NameOf(kStatuses, status)) return name;
+    return "status " + std::to_string(status);
+}
+
+std::string CommandName(uint32_t command) {
+    if (const char* name = NameOf(kCommands, command)) return name;
+    return std::to_string(command);
+}
+
+std::optional<uint32_t> ParseCommand(const std::string& text) {
+    if (std::optional<uint32_t> value = ValueOf(kCommands, text)) return value;
+    return ParseDecimal(text, 0xFFFFFFFFu);
+}
+
+std::string RecordTypeName(uint8_t type) {
+    if (const char* name = NameOf(kRecordTypes, type)) return name;
+    return "record " + std::to_string(type);
+}
+
+std::optional<uint8_t> ParseRecordType(const std::string& text) {
+    std::optional<uint32_t> value = ValueOf(kRecordTypes, text);
+    if (!value) value = ParseDecimal(text, 255);
+    if (!value) return std::nullopt;
+    return static_cast<uint8_t>(*value);
+}
+
+std::string CommandWords() { return Words(kCommands); }
+std::string RecordTypeWords() { return Words(kRecordTypes); }
+
+}  // namespace peer

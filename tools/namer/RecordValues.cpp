@@ -1,0 +1,140 @@
+// RecordValues: encoders and bounded decoders of record values.
+#include "tools/namer/RecordValues.h"
+
+#include <limits>
+
+#include "namer/util/ByteString.h"
+#include "namer/wire/FieldCodec.h"
+#include "namer/wire/Scramble.h"
+
+namespace peer {
+
+namespace {
+
+uint32_t End(const Bytes& value) {
+    return value.size() > std::numeric_limits<uint32_t>::max()
+               ? std::numeric_limits<uint32_t>::max()
+               : static_cast<uint32_t>(value.size());
+}
+
+void AppendString(Bytes& out, const std::string& text) {
+    const uint32_t n = static_cast<uint32_t>(text.size());
+    const size_t start = out.size();
+    out.resize(start + VarintSize(n) + text.size());
+    uint32_t pos = 0;
+    WriteString(reinterpret_cast<const uint8_t*>(text.data()), n, out.data() + start, pos);
+}
+
+void AppendU32(Bytes& out, uint32_t value) {
+    const size_t start = out.size();
+    out.resize(start + 4);
+    uint32_t pos = 0;
+    WriteU32(value, out.data() + start, pos);
+}
+
+std::string ToStdString(const ByteString& text) { return std::string(text.Text(), text.Length()); }
+
+std::string ScrambleText(const std::string& plain, uint64_t clockMs) {
+    std::vector<char> out(plain.size() + 2);
+    Scramble(plain.c_str(), static_cast<uint32_t>(clockMs % 64), out.data(),
+             static_cast<uint32_t>(out.size()));
+    return std::string(out.data());
+}
+
+}  // namespace
+
+Bytes EncodeHwAddress(uint64_t mac) {
+    Bytes out(6);
+    uint32_t pos = 0;
+    WriteHwAddress(mac, out.data(), pos);
+    return out;
+}
+
+std::optional<uint64_t> DecodeHwAddress(const Bytes& value) {
+    if (value.size() < 6) return std::nullopt;
+    uint32_t pos = 0;
+    return ReadHwAddress(value.data(), End(value), pos);
+}
+
+Bytes EncodeU32(uint32_t value) {
+    Bytes out;
+    AppendU32(out, value);
+    return out;
+}
+
+std::optional<uint32_t> DecodeU32(const Bytes& value) {
+    if (value.size() < 4) return std::nullopt;
+    uint32_t pos = 0;
+    return ReadU32(value.data(), End(value), pos);
+}
+
+Bytes EncodeDeviceKind(DeviceKind kind) { return Bytes{kind.type, kind.subtype}; }
+
+std::optional<DeviceKind> DecodeDeviceKind(const Bytes& value) {
+    if (value.size() < 2) return std::nullopt;
+    DeviceKind kind;
+    kind.type = value[0];
+    kind.subtype = value[1];
+    return kind;
+}
+
+Bytes EncodeNetworkSettings(const NetworkSettings& settings) {
+    Bytes out{static_cast<uint8_t>(settings.automatic ? 1 : 0)};
+    AppendU32(out, settings.netmask);
+    AppendU32(out, settings.gateway);
+    AppendU32(out, settings.extra);
+    AppendString(out, settings.text);
+    return out;
+}
+
+std::optional<NetworkSettings> DecodeNetworkSettings(const Bytes& value) {
+    if (value.size() < 13) return std::nullopt;
+    NetworkSettings settings;
+    settings.automatic = (value[0] & 1) != 0;
+    uint32_t pos = 1;
+    const uint32_t end = End(value);
+    settings.netmask = ReadU32(value.data(), end, pos);
+    settings.gateway = ReadU32(value.data(), end, pos);
+    settings.extra = ReadU32(value.data(), end, pos);
+    settings.text = ToStdString(ReadString(value.data(), end, pos));
+    return settings;
+}
+
+Bytes EncodeText(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+std::string DecodeText(const Bytes& value) { return std::string(value.begin(), value.end()); }
+
+std::vector<Service> DecodeServices(const Bytes& value) {
+    std::vector<Service> services;
+    const uint32_t end = End(value);
+    uint32_t pos = 0;
+    while (pos < end) {
+        Service service;
+        service.name = ToStdString(ReadString(value.data(), end, pos));
+        // A name cut short leaves pos at the end, so no value bytes follow.
+        if (end - pos < 2) break;
+        service.port = static_cast<uint16_t>(value[pos] | (value[pos + 1] << 8));
+        pos += 2;
+        services.push_back(std::move(service));
+    }
+    return services;
+}
+
+Bytes EncodeKnownDevices(const std::vector<uint32_t>& addresses) {
+    Bytes out;
+    out.reserve(addresses.size() * KnownDeviceEntrySize);
+    for (uint32_t address : addresses) {
+        AppendU32(out, address);
+        AppendString(out, std::string());
+    }
+    return out;
+}
+
+Bytes EncodeCredentials(const std::string& user, const std::string& password, uint64_t clockMs) {
+    Bytes out;
+    AppendString(out, ScrambleText(user, clockMs));
+    AppendString(out, ScrambleText(password, clockMs));
+    return out;
+}
+
+}  // namespace peer

@@ -1,0 +1,74 @@
+// WatchCommand: `namer watch`, every hello and boot-up probe reaching the
+// protocol port, one line each.
+#include <ctime>
+#include <ostream>
+
+#include "namer/wire/Protocol.h"
+#include "tools/namer/AddressText.h"
+#include "tools/namer/CommandLine.h"
+#include "tools/namer/Commands.h"
+#include "tools/namer/DeviceDescription.h"
+#include "tools/namer/PrintableText.h"
+
+namespace peer {
+
+namespace {
+
+std::string LocalTime(std::chrono::system_clock::time_point when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm parts{};
+    localtime_r(&seconds, &parts);
+    const long ms = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03ld", parts.tm_hour, parts.tm_min, parts.tm_sec, ms);
+    return text;
+}
+
+std::string EventLine(const char* event, const Endpoint& from, const DeviceDescription& device,
+                      std::chrono::system_clock::time_point when) {
+    const std::vector<std::string> cells = DeviceTableRow(device);
+    const std::vector<std::string> header = DeviceTableHeader();
+    std::string line = LocalTime(when) + " " + event + " from " + FormatIpv4(from.address) + ":" +
+                       std::to_string(from.port);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        std::string key = header[i];
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        line += " " + key + "=" + cells[i];
+    }
+    return line;
+}
+
+}  // namespace
+
+int RunWatch(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream&) {
+    const Clock::time_point deadline =
+        run.watchDuration ? Clock::now() + *run.watchDuration : Clock::time_point::max();
+    int seen = 0;
+    Datagram datagram;
+    while ((!run.watchCount || seen < *run.watchCount) && channel.Receive(datagram, deadline)) {
+        std::optional<Message> message = DecodeMessage(datagram.bytes.data(), datagram.bytes.size());
+        if (!message || message->IsResponse()) continue;
+        const char* event = message->command == Command::Hello    ? "hello"
+                            : message->command == Command::BootUp ? "boot-up"
+                                                                  : nullptr;
+        if (!event) continue;
+        std::optional<DeviceDescription> device = DescribeDevice(*message, datagram.from.address);
+        if (!device) continue;
+        const auto now = std::chrono::system_clock::now();
+        if (run.json) {
+            nlohmann::json line = DeviceToJson(*device);
+            line["event"] = event;
+            line["sourcePort"] = datagram.from.port;
+            line["time"] = std::chrono::duration<double>(now.time_since_epoch()).count();
+            out << JsonText(line) << std::endl;
+        } else {
+            out << EventLine(event, datagram.from, *device, now) << std::endl;
+        }
+        ++seen;
+    }
+    if (run.watchCount) return seen >= *run.watchCount ? ExitSuccess : ExitFailure;
+    return seen > 0 ? ExitSuccess : ExitFailure;
+}
+
+}  // namespace peer
