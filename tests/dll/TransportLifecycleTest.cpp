@@ -91,6 +91,22 @@ TEST_F(LifecycleTest, ReceiveAfterClosePausesEachCall) {
     EXPECT_LT(elapsed, 3 * 510 + kSlackMs);
 }
 
+// A stopping core closes the transport while its receive thread sits in
+// the idle pause: the close ends that pause instead of letting it run out.
+TEST_F(LifecycleTest, CloseEndsTheIdlePauseOfAReceiveInProgress) {
+    std::atomic<int64_t> receiveMs{-1};
+    std::thread receiver([&] {
+        auto start = std::chrono::steady_clock::now();
+        ReceiveOnce();
+        receiveMs = MillisecondsSince(start);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    transport.close();
+    receiver.join();
+    EXPECT_GE(receiveMs.load(), 100);
+    EXPECT_LT(receiveMs.load(), 400);
+}
+
 TEST_F(LifecycleTest, ReopenWatchesOnlyTheNewSockets) {
     transport.close();
     ASSERT_TRUE(transport.open());

@@ -2,6 +2,8 @@
 // them; the socket calls themselves are in posix/ and windows/.
 #include "win32/dll/ZevOrizuDEROvuvir.h"
 
+#include "win32/Time.h"
+
 
 const uint16_t ZevOrizuDEROvuvir::kMainPort;
 const uint16_t ZevOrizuDEROvuvir::kSecondPort;
@@ -28,6 +30,7 @@ bool ZevOrizuDEROvuvir::OpenAndWatch(SocketSlot& slot) {
 
 bool ZevOrizuDEROvuvir::open() {
     close();
+    closed.Wait(0);  // that close wakes no receive of the new opening
     bool opened = OpenAndWatch(slots[0]);
     if (opened && secondPortEnabled) opened = OpenAndWatch(slots[1]);
     gate.Open();
@@ -52,16 +55,22 @@ bool ZevOrizuDEROvuvir::send(const uint8_t* data, uint32_t length,
 
 uint32_t ZevOrizuDEROvuvir::receive(uint8_t* buffer, uint32_t size,
                                     uint32_t& address, uint16_t& port) {
+    bool wasOpen;
     {
         SocketUse use(gate);
-        intptr_t ready = WaitForReadable(use.Admitted() ? readSet : SocketSet());
+        wasOpen = use.Admitted();
+        intptr_t ready = WaitForReadable(wasOpen ? readSet : SocketSet());
         if (ready != kNoSocket)
             return ReadDatagram(ready, buffer, size, address, port);
     }
     // Nothing came, the wait failed or the transport is closed: pausing
     // outside the gate keeps a looping caller from spinning without making
-    // `close` wait.  A close ends the pause early, so that a stopping core
-    // does not sit out the rest of it.
-    closed.Wait(kIdleSleepMs);
+    // `close` wait.  A close that comes during a call made while the
+    // transport was open ends its pause early, so that a stopping core does
+    // not sit out the rest of it; calls on a closed transport always pause.
+    if (wasOpen)
+        closed.Wait(kIdleSleepMs);
+    else
+        rt::Sleep(kIdleSleepMs);
     return 0;
 }
