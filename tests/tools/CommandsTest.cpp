@@ -1,0 +1,307 @@
+// The commands end to end against a scripted device: what goes out, what is
+// printed, and the exit codes (0 success, 1 refusal or no answer).
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "FakeChannel.h"
+#include "namer/wire/Scramble.h"
+#include "tests/support/Datagram.h"
+#include "tools/namer/CommandLine.h"
+#include "tools/namer/Commands.h"
+
+namespace {
+
+using peertest::FakeChannel;
+using testwire::Datagram;
+using testwire::Mac;
+using testwire::Text;
+using testwire::U32;
+
+constexpr uint64_t kMac = 0x027700000001ull;
+const peer::Endpoint kDeviceEndpoint{0x0A4D000Au, 1069};
+
+testwire::Bytes Hello(uint64_t mac, uint32_t address, const std::string& name, const std::string& text37) {
+    return Datagram(1, 0,
+                    {{33, Mac(mac)},
+                     {34, Text(name)},
+                     {35, U32(address)},
+                     {32, {5, 1}},
+                     {37, Text(text37)},
+                     {43, testwire::Hex("04687474705000")}});  // http=80
+}
+
+// A device that answers every command with `status` and, for command 10,
+// with the stored records it was asked for; queries get a hello.
+class ScriptedDevice {
+public:
+    uint32_t status = 0;
+    std::vector<peer::Message> requests;
+
+    FakeChannel::Responder Responder() {
+        return [this](const peer::Bytes& bytes, peer::Endpoint, FakeChannel& channel) {
+            const std::optional<peer::Message> request = peer::DecodeMessage(bytes.data(), bytes.size());
+            ASSERT_TRUE(request);
+            requests.push_back(*request);
+            if (request->command == 2) {
+                channel.Deliver(Hello(kMac, kDeviceEndpoint.address, "eth0", "abc"), kDeviceEndpoint);
+                return;
+            }
+            std::vector<testwire::Rec> records;
+            if (request->command == 10 && !(request->flags & 0x20))
+                for (const peer::WireRecord& asked : request->records)
+                    if (asked.type == 37) records.push_back({37, Text("abc")});
+            records.push_back({33, Mac(kMac)});
+            channel.Deliver(Datagram(request->command, static_cast<uint8_t>(0x80 | (request->flags & 0x20)),
+                                     records, status),
+                            kDeviceEndpoint);
+        };
+    }
+};
+
+struct Outcome {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+Outcome RunArgs(std::vector<std::string> args, FakeChannel& channel) {
+    args.insert(args.begin(), "namer");
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    std::istringstream in;
+    std::ostringstream out, err;
+    const peer::ParseOutcome parsed = peer::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), in, out, err);
+    EXPECT_TRUE(parsed.invocation) << err.str();
+    if (!parsed.invocation) return Outcome{parsed.exitCode, out.str(), err.str()};
+    const int code = peer::RunInvocation(*parsed.invocation, channel, out, err, false);
+    return Outcome{code, out.str(), err.str()};
+}
+
+const std::string kMacText = "02:77:00:00:00:01";
+
+TEST(DiscoverCommand, AlignedTableSortedByHardwareAddress) {
+    FakeChannel channel;
+    channel.responder = [](const peer::Bytes&, peer::Endpoint, FakeChannel& ch) {
+        ch.Deliver(Hello(0x027700000002ull, 0x0A4D000Bu, "eth0", "second"), {0x0A4D000Bu, 1069});
+        ch.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "first"), kDeviceEndpoint);
+    };
+    const Outcome run = RunArgs({"discover"}, channel);
+    EXPECT_EQ(run.exitCode, peer::ExitSuccess);
+    EXPECT_EQ(run.out,
+              "MAC                ADDRESS     INTERFACE  TYPE  TEXT37  TEXT38  TEXT39  TEXT40  SERVICES\n"
+              "02:77:00:00:00:01  10.77.0.10  eth0       5/1   first   -       -       -       http=80\n"
+              "02:77:00:00:00:02  10.77.0.11  eth0       5/1   second  -       -       -       http=80\n");
+}
+
+TEST(DiscoverCommand, JsonArrayAndNoAnswerExitsOne) {
+    FakeChannel channel;
+    channel.responder = [](const peer::Bytes&, peer::Endpoint, FakeChannel& ch) {
+        ch.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "first"), kDeviceEndpoint);
+    };
+    const Outcome run = RunArgs({"discover", "--json"}, channel);
+    EXPECT_EQ(run.exitCode, peer::ExitSuccess);
+    const nlohmann::json list = nlohmann::json::parse(run.out);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["mac"], kMacText);
+    EXPECT_EQ(list[0]["text37"], "first");
+
+    FakeChannel empty;
+    const Outcome none = RunArgs({"discover", "--json"}, empty);
+    EXPECT_EQ(none.exitCode, peer::ExitFailure);
+    EXPECT_EQ(none.out, "[]\n");
+    EXPECT_EQ(none.err, "namer: no device answered\n");
+}
+
+TEST(GetCommand, PrintsTheAskedRecordsAndTheStatusByName) {
+    ScriptedDevice device;
+    FakeChannel channel;
+    channel.responder = device.Responder();
+    const Outcome ok = RunArgs({"get", kMacText, "text37"}, channel);
+    EXPECT_EQ(ok.exitCode, peer::ExitSuccess);
+    EXPECT_EQ(ok.out, "text37: \"abc\"\nstatus: StatusOk\n");  // the added record 33 is not shown
+    ASSERT_EQ(device.requests.size(), 1u);
+    EXPECT_EQ(device.requests[0].command, 10u);
+    ASSERT_EQ(device.requests[0].records.size(), 2u);
+    EXPECT_EQ(device.requests[0].records[1].type, 37);
+    EXPECT_TRUE(device.requests[0].records[1].value.empty());
+
+    device.status = 9;
+    const Outcome partial = RunArgs({"get", kMacText, "text37", "99"}, channel);
+    EXPECT_EQ(partial.exitCode, peer::ExitFailure);
+    EXPECT_EQ(partial.out, "text37: \"abc\"\nstatus: StatusUnknownRecord\n");
+}
+
+TEST(SetIpCommand, KeepsTheCurrentNameAndSendsScrambledCredentials) {
+    ScriptedDevice device;
+    FakeChannel channel;
+    channel.responder = device.Responder();
+    const Outcome run = RunArgs({"set-ip", kMacText, "--address", "10.77.0.50", "--netmask", "255.255.0.0", "--user",
+                             "admin", "--password", "lab-secret"},
+                            channel);
+    EXPECT_EQ(run.exitCode, peer::ExitSuccess) << run.err;
+    EXPECT_EQ(run.out, "name: \"eth0\" (kept)\nstatus: StatusOk\n");
+    ASSERT_EQ(device.requests.size(), 2u);
+    EXPECT_EQ(device.requests[0].command, 2u);  // a query to learn the name
+    const peer::Message& set = device.requests[1];
+    EXPECT_EQ(set.command, 4u);
+    ASSERT_TRUE(set.Find(34));
+    EXPECT_EQ(set.Find(34)->value, Text("eth0"));
+    EXPECT_EQ(set.Find(35)->value, U32(0x0A4D0032u));
+    EXPECT_EQ(set.Find(36)->value, testwire::Hex("00 0000FFFF 00000000 00000000 00"));
+    // Record 2 holds two scrambled strings that descramble to the texts.
+    const peer::WireRecord* credentials = set.Find(2);
+    ASSERT_TRUE(credentials);
+    const peer::Bytes& v = credentials->value;
+    const std::string user(v.begin() + 1, v.begin() + 1 + v[0]);
+    const std::string password(v.begin() + 2 + v[0], v.end());
+    EXPECT_EQ(v[1 + v[0]], password.size());
+    char plain[64];
+    Descramble(user.c_str(), plain, sizeof plain);
+    EXPECT_STREQ(plain, "admin");
+    Descramble(password.c_str(), plain, sizeof plain);
+    EXPECT_STREQ(plain, "lab-secret");
+    EXPECT_EQ(std::string(credentials->value.begin(), credentials->value.end()).find("lab-secret"),
+              std::string::npos);
+}
+
+TEST(SetIpCommand, RefusalExitsOneWithTheStatus) {
+    ScriptedDevice device;
+    device.status = 13;  // a host's own refusal code
+    FakeChannel channel;
+    channel.responder = device.Responder();
+    const Outcome run = RunArgs({"set-ip", kMacText, "--dhcp", "--name", "eth0", "--user", "admin", "--password", "x"},
+                            channel);
+    EXPECT_EQ(run.exitCode, peer::ExitFailure);
+    EXPECT_EQ(run.out, "status: status 13\n");
+    ASSERT_EQ(device.requests.size(), 1u);  // the name was given: no query
+    EXPECT_FALSE(device.requests[0].Find(35));
+    EXPECT_EQ(device.requests[0].Find(36)->value[0], 1);
+}
+
+TEST(SetIpCommand, NotifyVariantNeedsNoName) {
+    ScriptedDevice device;
+    FakeChannel channel;
+    channel.responder = device.Responder();
+    const Outcome run = RunArgs({"set-ip", kMacText, "--dhcp", "--notify"}, channel);
+    EXPECT_EQ(run.exitCode, peer::ExitSuccess);
+    ASSERT_EQ(device.requests.size(), 1u);
+    EXPECT_EQ(device.requests[0].command, 5u);
+    EXPECT_FALSE(device.requests[0].Find(34));
+    EXPECT_FALSE(device.requests[0].Find(2));
+}
+
+TEST(SetIpCommand, UnknownNameAndNoAnswerExitOne) {
+    FakeChannel silent;
+    const Outcome run = RunArgs({"set-ip", kMacText, "--dhcp", "--timeout", "0.1"}, silent);
+    EXPECT_EQ(run.exitCode, peer::ExitFailure);
+    EXPECT_EQ(run.err, "namer: 02:77:00:00:00:01 did not say its current name; give --name\n");
+    ASSERT_EQ(silent.sent.size(), 1u);  // only the query
+
+    FakeChannel stillSilent;
+    const Outcome named = RunArgs({"set-ip", kMacText, "--dhcp", "--name", "eth0"}, stillSilent);
+    EXPECT_EQ(named.exitCode, peer::ExitFailure);
+    EXPECT_EQ(named.err, "namer: no answer from 02:77:00:00:00:01 via 255.255.255.255\n");
+}
+
+struct HostCase {
+    const char* name;
+    std::vector<std::string> args;
+    uint32_t status;
+    uint32_t command;
+    bool supportFlag;
+    int exitCode;
+    const char* out;
+};
+
+class HostCommands : public testing::TestWithParam<HostCase> {};
+
+TEST_P(HostCommands, StatusByNameAndExitCode) {
+    const HostCase& c = GetParam();
+    ScriptedDevice device;
+    device.status = c.status;
+    FakeChannel channel;
+    channel.responder = device.Responder();
+    const Outcome run = RunArgs(c.args, channel);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    if (c.out) {
+        EXPECT_EQ(run.out, c.out);
+    }
+    ASSERT_FALSE(device.requests.empty());
+    EXPECT_EQ(device.requests[0].command, c.command);
+    EXPECT_EQ((device.requests[0].flags & 0x20) != 0, c.supportFlag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostCommands,
+    testing::ValuesIn(std::vector<HostCase>{
+        {"StatusOk", {"status", kMacText}, 0, 7, false, 0, "status: StatusOk\n"},
+        {"StatusNotSupported", {"status", kMacText}, 2, 7, false, 1, "status: StatusNotSupported\n"},
+        {"ActionNoCredentials", {"action", kMacText}, 5, 9, false, 1, "status: StatusNoCredentials\n"},
+        {"ActionAccepted", {"action", kMacText, "--user", "a", "--password", "b"}, 0, 9, false, 0,
+         "status: StatusOk\n"},
+        {"SupportsSetIp", {"supports", kMacText, "set-ip"}, 0, 4, true, 0, "set-ip (4): supported\n"},
+        {"SupportsBootAction", {"supports", kMacText, "11"}, 8, 11, true, 1,
+         "boot-action (11): only during boot-up (StatusBootOnly)\n"},
+        {"SupportsUserCommand", {"supports", kMacText, "64"}, 2, 64, true, 1,
+         "64: not supported (StatusNotSupported)\n"},
+        {"Ping", {"ping", kMacText}, 0, 0, false, 0, nullptr},
+    }),
+    [](const testing::TestParamInfo<HostCase>& info) { return info.param.name; });
+
+// Ping's line carries a measured time; only its shape is fixed.
+TEST(PingCommand, OneLinePerAnswerAndASummary) {
+    ScriptedDevice device;
+    FakeChannel channel;
+    channel.responder = device.Responder();
+    const Outcome run = RunArgs({"ping", kMacText, "--count", "2", "--interval", "0"}, channel);
+    EXPECT_EQ(run.exitCode, peer::ExitSuccess);
+    EXPECT_EQ(run.out.find("reply from 10.77.0.10: seq=1 time="), 0u) << run.out;
+    EXPECT_NE(run.out.find("seq=2"), std::string::npos);
+    EXPECT_NE(run.out.find("02:77:00:00:00:01: 2 sent, 2 answered\n"), std::string::npos);
+
+    FakeChannel silent;
+    const Outcome lost = RunArgs({"ping", kMacText, "--retries", "1", "--timeout", "0.01"}, silent);
+    EXPECT_EQ(lost.exitCode, peer::ExitFailure);
+    EXPECT_EQ(silent.sent.size(), 2u);
+    EXPECT_EQ(lost.out, "02:77:00:00:00:01: 1 sent, 0 answered\n");
+}
+
+TEST(WatchCommand, PrintsHellosAndBootUpProbesOnly) {
+    FakeChannel channel;
+    channel.Deliver(Datagram(3, 0, {{33, Mac(kMac)}, {34, Text("eth0")}}), kDeviceEndpoint);
+    channel.Deliver(Datagram(0, 0x80, {{33, Mac(kMac)}}), kDeviceEndpoint);  // a response: skipped
+    channel.Deliver(Datagram(2, 0, {}), {0x0A4D0001u, 40000});                // a query: skipped
+    channel.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "abc"), kDeviceEndpoint);
+    channel.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "more"), kDeviceEndpoint);
+    const Outcome run = RunArgs({"watch", "--json", "--count", "2"}, channel);
+    EXPECT_EQ(run.exitCode, peer::ExitSuccess);
+    std::istringstream lines(run.out);
+    std::string line;
+    std::vector<nlohmann::json> events;
+    while (std::getline(lines, line)) events.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]["event"], "boot-up");
+    EXPECT_EQ(events[0]["interface"], "eth0");
+    EXPECT_EQ(events[0]["sourcePort"], 1069);
+    EXPECT_EQ(events[1]["event"], "hello");
+    EXPECT_EQ(events[1]["text37"], "abc");
+
+    FakeChannel quiet;
+    EXPECT_EQ(RunArgs({"watch", "--count", "1", "--duration", "0.01"}, quiet).exitCode, peer::ExitFailure);
+}
+
+TEST(WatchCommand, TextLineNamesEventSourceAndFields) {
+    FakeChannel channel;
+    channel.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "abc"), kDeviceEndpoint);
+    const Outcome run = RunArgs({"watch", "--count", "1"}, channel);
+    // After the local time: event, source and the discover columns.
+    const std::string rest = run.out.substr(run.out.find(' ') + 1);
+    EXPECT_EQ(rest,
+              "hello from 10.77.0.10:1069 mac=02:77:00:00:00:01 address=10.77.0.10 interface=eth0 type=5/1 "
+              "text37=abc text38=- text39=- text40=- services=http=80\n");
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// Discovery against scripted devices: the query bytes, rounds that silence
+// the devices already found, one row per hardware address, and the size
+// bound of the KnownDevices list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "FakeChannel.h"
+#include "tests/support/Datagram.h"
+#include "tools/namer/Discovery.h"
+
+namespace {
+
+using peertest::FakeChannel;
+using testwire::Datagram;
+using testwire::Hex;
+
+const peer::Endpoint kBroadcast{0xFFFFFFFFu, 1069};
+
+struct LabDevice {
+    uint64_t mac;
+    uint32_t address;
+};
+
+peer::Bytes HelloOf(const LabDevice& device) {
+    return Datagram(1, 0, {{33, testwire::Mac(device.mac)}, {35, testwire::U32(device.address)}});
+}
+
+// Addresses named in the query's KnownDevices record (all names empty).
+std::vector<uint32_t> KnownIn(const peer::Bytes& query) {
+    const std::optional<peer::Message> message = peer::DecodeMessage(query.data(), query.size());
+    std::vector<uint32_t> known;
+    if (const peer::WireRecord* record = message->Find(1))
+        for (size_t pos = 0; pos + 5 <= record->value.size(); pos += 5) {
+            EXPECT_EQ(record->value[pos + 4], 0) << "entry names must be empty";
+            known.push_back(*peer::DecodeU32(peer::Bytes(record->value.begin() + static_cast<long>(pos),
+                                                         record->value.begin() + static_cast<long>(pos) + 4)));
+        }
+    return known;
+}
+
+// Devices that answer every query that does not name them; `late` join
+// after the first query.
+FakeChannel::Responder Devices(std::vector<LabDevice> early, std::vector<LabDevice> late) {
+    auto queries = std::make_shared<int>(0);
+    return [=](const peer::Bytes& query, peer::Endpoint, FakeChannel& channel) {
+        std::vector<LabDevice> present = early;
+        if ((*queries)++ > 0) present.insert(present.end(), late.begin(), late.end());
+        const std::vector<uint32_t> known = KnownIn(query);
+        for (const LabDevice& device : present)
+            if (std::find(known.begin(), known.end(), device.address) == known.end())
+                channel.Deliver(HelloOf(device), peer::Endpoint{device.address, 1069});
+    };
+}
+
+TEST(QueryBytes, FiltersThenKnownDevices) {
+    size_t listed = 0;
+    const peer::Bytes query = peer::EncodeQuery({peer::WireRecord{32, Hex("0500")}}, {0x0A4D000Au, 0x0A4D000Bu}, listed);
+    EXPECT_EQ(listed, 2u);
+    EXPECT_EQ(query, Hex("5A594C52 04 00"
+                         "02 00 10"                 // query, status 0, payload 16
+                         "20 02 05 00"              // record 32: type 5, any subtype
+                         "01 0A 0A004D0A 00 0B004D0A 00"));  // KnownDevices: 10.77.0.10 "", 10.77.0.11 ""
+    EXPECT_EQ(peer::EncodeQuery({}, {}, listed), Hex("5A594C52 04 00 02 00 00"));
+    EXPECT_EQ(listed, 0u);
+}
+
+TEST(QueryBytes, KnownDevicesStopAtTheDeviceReceiveBuffer) {
+    std::vector<uint32_t> many(3000);
+    for (size_t i = 0; i < many.size(); ++i) many[i] = 0x0A4D0000u + static_cast<uint32_t>(i);
+    size_t listed = 0;
+    const peer::Bytes query = peer::EncodeQuery({peer::WireRecord{37, Hex("616263")}}, many, listed);
+    EXPECT_LE(query.size(), peer::DeviceReceiveBuffer);
+    EXPECT_GT(query.size(), peer::DeviceReceiveBuffer - peer::KnownDeviceEntrySize - 21);
+    EXPECT_EQ(KnownIn(query), std::vector<uint32_t>(many.begin(), many.begin() + static_cast<long>(listed)));
+}
+
+TEST(Discover, LaterRoundsNameTheFoundDevicesAndFindOnlyNewOnes) {
+    FakeChannel channel;
+    const LabDevice a{0x027700000001ull, 0x0A4D000Au}, b{0x027700000002ull, 0x0A4D000Bu},
+        c{0x027700000003ull, 0x0A4D000Cu};
+    channel.responder = Devices({a, b}, {c});
+    peer::DiscoveryOptions options;
+    options.target = kBroadcast;
+    options.rounds = 3;
+    std::vector<uint64_t> announced;
+    bool sendOk = false;
+    const std::vector<peer::DeviceDescription> found = peer::Discover(
+        channel, options, [&](const peer::DeviceDescription& d) { announced.push_back(d.mac); }, sendOk);
+    EXPECT_TRUE(sendOk);
+    EXPECT_EQ(announced, (std::vector<uint64_t>{a.mac, b.mac, c.mac}));
+    EXPECT_EQ(found.size(), 3u);
+    ASSERT_EQ(channel.sent.size(), 3u);
+    EXPECT_TRUE(KnownIn(channel.sent[0].first).empty());
+    EXPECT_EQ(KnownIn(channel.sent[1].first), (std::vector<uint32_t>{a.address, b.address}));
+    EXPECT_EQ(KnownIn(channel.sent[2].first), (std::vector<uint32_t>{a.address, b.address, c.address}));
+}
+
+TEST(Discover, OneRowPerHardwareAddressAndOnlyHellosCount) {
+    FakeChannel channel;
+    const LabDevice a{0x027700000001ull, 0x0A4D000Au};
+    channel.responder = [&](const peer::Bytes&, peer::Endpoint, FakeChannel& ch) {
+        ch.Deliver(HelloOf(a), kBroadcast);
+        ch.Deliver(HelloOf(a), kBroadcast);  // the same device twice
+        ch.Deliver(Datagram(3, 0, {{33, testwire::Mac(0x027700000009ull)}}), kBroadcast);     // boot-up probe
+        ch.Deliver(Datagram(1, 0x80, {{33, testwire::Mac(0x02770000000Aull)}}), kBroadcast);  // a response
+        ch.Deliver(Datagram(1, 0, {{35, testwire::U32(1)}}), kBroadcast);                     // no address
+    };
+    peer::DiscoveryOptions options;
+    bool sendOk = false;
+    const auto found = peer::Discover(channel, options, [](const peer::DeviceDescription&) {}, sendOk);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].mac, a.mac);
+}
+
+TEST(Discover, ReportsAQueryThatCouldNotBeSent) {
+    FakeChannel channel;
+    channel.acceptSends = false;
+    bool sendOk = true;
+    EXPECT_TRUE(peer::Discover(channel, peer::DiscoveryOptions{}, [](const peer::DeviceDescription&) {}, sendOk)
+                    .empty());
+    EXPECT_FALSE(sendOk);
+}
+
+TEST(LookUpDevice, WaitsForTheHelloOfThatDevice) {
+    FakeChannel channel;
+    channel.responder = Devices({{0x027700000001ull, 0x0A4D000Au}, {0x027700000002ull, 0x0A4D000Bu}}, {});
+    const std::optional<peer::DeviceDescription> device =
+        peer::LookUpDevice(channel, kBroadcast, 0x027700000002ull, std::chrono::seconds(1));
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->address, 0x0A4D000Bu);
+    EXPECT_FALSE(peer::LookUpDevice(channel, kBroadcast, 0x027700000003ull, std::chrono::seconds(1)));
+}
+
+}  // namespace
