@@ -1,1 +1,252 @@
+// The device commands behind the dispatch of the receive thread: the
+// discovery query, the two network-settings commands, the host status and
+// host action commands, the record request, the boot action, and the
+// credential check that the settings and host-action commands share.
+//
+// Every handler runs on the receive thread.  Whatever reads the record
+// table or sets an interface's name holds `sendLock` for just that and
+// copies out what it needs; answers leave only after the lock is released.
 #include "namer/NamerCore.h"
+
+#include "namer/wire/FieldCodec.h"
+#include "namer/wire/Protocol.h"
+#include "namer/wire/Scramble.h"
+
+namespace {
+
+const uint32_t CredentialBufferSize = 64;
+const uint32_t LongestCredential = CredentialBufferSize - 1;
+const uint32_t DeviceSubtypeByte = 1;
+const uint8_t AutoAddressBit = 0x01;
+// A query's records of types 32 to 127 are compared with the table; types
+// outside that range are ignored (KnownDevices apart).
+const int32_t LastComparedType = 127;
+
+uint8_t FoldAsciiCase(uint8_t c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c - 'A' + 'a') : c;
+}
+
+bool IsAscii(const ByteString& text) {
+    for (uint32_t i = 0; i < text.Length(); ++i)
+        if (static_cast<uint8_t>(text.Text()[i]) >= 0x80) return false;
+    return true;
+}
+
+// The device name comparison: equal lengths, and equal bytes with the
+// letters A-Z and a-z taken as equal regardless of case when the device's
+// name is plain ASCII.
+bool NameMatches(const uint8_t* bytes, uint32_t length, const ByteString& name,
+                 bool nameIsAscii) {
+    if (length != name.Length()) return false;
+    const uint8_t* own = reinterpret_cast<const uint8_t*>(name.Text());
+    for (uint32_t i = 0; i < length; ++i) {
+        const uint8_t a = nameIsAscii ? FoldAsciiCase(bytes[i]) : bytes[i];
+        const uint8_t b = nameIsAscii ? FoldAsciiCase(own[i]) : own[i];
+        if (a != b) return false;
+    }
+    return true;
+}
+
+bool SameBytes(const uint8_t* a, const uint8_t* b, uint32_t length) {
+    for (uint32_t i = 0; i < length; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// Record 32 of a query against the stored one (same length): a subtype byte
+// of 0 in the query matches any subtype.
+bool DeviceTypeMatches(const NamerRecord& query, const NamerRecord& stored) {
+    for (uint32_t i = 0; i < query.Length(); ++i) {
+        if (i == DeviceSubtypeByte && query.Data()[i] == 0) continue;
+        if (query.Data()[i] != stored.Data()[i]) return false;
+    }
+    return true;
+}
+
+// Whether one KnownDevices value lists this device: an entry with `own` as
+// its address and `name` as its name.  An entry whose name runs past the
+// end of the value names no device and ends the walk; every entry moves the
+// position forward by at least its length byte.
+bool ListsThisDevice(const NamerRecord& known, uint32_t own,
+                     const ByteString& name, bool nameIsAscii) {
+    const uint8_t* value = known.Data();
+    const uint32_t length = known.Length();
+    uint32_t p = 0;
+    while (p < length) {
+        const uint32_t address = ReadU32(value, length, p);
+        const uint32_t n = ReadVarint(value, length, p);
+        if (n > length - p) return false;
+        if (address == own && NameMatches(value + p, n, name, nameIsAscii))
+            return true;
+        p += n;
+    }
+    return false;
+}
+
+// Overwrites a buffer that held clear-text credentials; the volatile
+// stores cannot be dropped as dead.
+void Wipe(char* buffer, uint32_t size) {
+    volatile char* bytes = buffer;
+    for (uint32_t i = 0; i < size; ++i) bytes[i] = 0;
+}
+
+}  // namespace
+
+void NamerCore::HandleQuery(const RecordList& request, uint8_t flags,
+                            uint32_t replyAddress, uint16_t replyPort,
+                            int32_t interfaceIndex) {
+    bool answer = true;
+    bool named = false;
+    const uint32_t own = interfaces[interfaceIndex]->getAddress();
+    {
+        rt::MutexLock guard(sendLock);
+        const ByteString name = GetRecordText(Record::Name);
+        const bool nameIsAscii = IsAscii(name);
+        for (uint32_t i = 0; i < request.Count() && answer; ++i) {
+            const NamerRecord& q = request[i];
+            const int32_t type = q.Type();
+            if (type == Record::KnownDevices) {
+                if (ListsThisDevice(q, own, name, nameIsAscii)) answer = false;
+                continue;
+            }
+            if (type < Record::DeviceType || type > LastComparedType)
+                continue;
+            const NamerRecord* s = FindRecord(type);
+            if (!s || s->Length() != q.Length()) {
+                answer = false;
+            } else if (type == Record::DeviceType) {
+                answer = DeviceTypeMatches(q, *s);
+            } else if (type == Record::Name) {
+                answer = NameMatches(q.Data(), q.Length(), name, nameIsAscii);
+                named = answer;
+            } else {
+                answer = SameBytes(q.Data(), s->Data(), q.Length());
+            }
+        }
+    }
+    if (!answer) return;
+    const bool late = (flags & FlagBroadcastReply) || !named;
+    events.Post(late ? KindDelayedHello : KindHello, replyAddress, replyPort,
+                static_cast<uint32_t>(interfaceIndex));
+}
+
+int32_t NamerCore::VerifyCredentials(const RecordList& request) {
+    const NamerRecord* c = request.Find(Record::Credentials);
+    if (!c) return StatusNoCredentials;
+    uint32_t p = 0;
+    const ByteString user = ReadString(c->Data(), c->Length(), p);
+    const ByteString password = ReadString(c->Data(), c->Length(), p);
+    if (user.Length() > LongestCredential) return StatusUserNameTooLong;
+    if (password.Length() > LongestCredential) return StatusPasswordTooLong;
+
+    char plainUser[CredentialBufferSize];
+    char plainPassword[CredentialBufferSize];
+    Descramble(user.Text(), plainUser, sizeof plainUser);
+    Descramble(password.Text(), plainPassword, sizeof plainPassword);
+    const int32_t s = callbacks.checkCredentials(plainUser, plainPassword);
+    Wipe(plainUser, sizeof plainUser);
+    Wipe(plainPassword, sizeof plainPassword);
+    return s;
+}
+
+void NamerCore::HandleNetworkSettings(int32_t command,
+                                      const RecordList& request,
+                                      uint32_t replyAddress,
+                                      uint16_t replyPort) {
+    // While a boot-up probe runs no credentials are needed.
+    const int32_t s = bootProbeActive ? StatusOk : VerifyCredentials(request);
+    if (s != StatusOk) {
+        SendEmptyResponse(command, 0, s, replyAddress, replyPort);
+        return;
+    }
+    const NamerRecord* name = request.Find(Record::Name);
+    const NamerRecord* settings = request.Find(Record::NetworkSettings);
+    const NamerRecord* addr = request.Find(Record::Address);
+
+    if (command == Command::SetNetworkSettings && (!name || !settings)) {
+        SendEmptyResponse(command, 0, StatusMissingRecord, replyAddress,
+                          replyPort);
+        return;
+    }
+    if (command == Command::SetNetworkSettingsNotify) callbacks.forward101();
+
+    if (name) {
+        const ByteString text(name->Data(), 0, name->Length());
+        {
+            rt::MutexLock guard(sendLock);
+            interfaces[0]->setName(text.Text());
+        }
+        helloCacheValid = false;
+    }
+
+    if (settings) {
+        // A value of length 0 has no flag byte: it reads as 0.
+        const uint8_t autoAddress =
+            settings->Length() > 0 ? (settings->Data()[0] & AutoAddressBit) : 0;
+        if (!autoAddress && !addr) {
+            SendEmptyResponse(command, 0, StatusMissingRecord, replyAddress,
+                              replyPort);
+            return;
+        }
+        uint32_t address = 0, netmask = 0, gateway = 0, extra = 0;
+        ByteString text;
+        if (!autoAddress) {
+            uint32_t at = 0;
+            address = ReadU32(addr->Data(), addr->Length(), at);
+            const uint8_t* value = settings->Data();
+            const uint32_t length = settings->Length();
+            uint32_t p = 1;
+            netmask = ReadU32(value, length, p);
+            gateway = ReadU32(value, length, p);
+            extra = ReadU32(value, length, p);
+            text = ReadString(value, length, p);
+            if (address == 0 || netmask == 0) {
+                SendEmptyResponse(command, 0, StatusInvalidAddress,
+                                  replyAddress, replyPort);
+                return;
+            }
+        }
+        // The peer is answered before the host applies anything.
+        SendEmptyResponse(command, 0, StatusOk, replyAddress, replyPort);
+        interfaces[0]->applySettings(autoAddress, address, netmask, gateway,
+                                     extra, text.Text());
+        return;
+    }
+    // A request that named the interface and nothing else gets no answer.
+    if (!name) SendEmptyResponse(command, 0, StatusOk, replyAddress, replyPort);
+}
+
+void NamerCore::HandleHostStatus(uint32_t replyAddress, uint16_t replyPort) {
+    const int32_t s = callbacks.forward1100();
+    SendEmptyResponse(Command::HostStatus, 0, s, replyAddress, replyPort);
+}
+
+void NamerCore::HandleHostAction(const RecordList& request,
+                                 uint32_t replyAddress, uint16_t replyPort) {
+    const int32_t s = VerifyCredentials(request);
+    SendEmptyResponse(Command::HostAction, 0, s, replyAddress, replyPort);
+    // The host acts only after the peer has been answered.
+    if (s == StatusOk) callbacks.forward1099();
+}
+
+void NamerCore::HandleGetRecords(const RecordList& request,
+                                 uint32_t replyAddress, uint16_t replyPort) {
+    int32_t s = StatusOk;
+    RecordList reply;
+    {
+        rt::MutexLock guard(sendLock);
+        for (uint32_t i = 0; i < request.Count(); ++i) {
+            const NamerRecord* r = FindRecord(request[i].Type());
+            if (r)
+                reply.Append(*r);
+            else
+                s = StatusUnknownRecord;
+        }
+    }
+    SendResponse(Command::GetRecords, 0, s, reply, replyAddress, replyPort);
+}
+
+void NamerCore::HandleBootAction(uint32_t senderAddress, uint16_t senderPort) {
+    const int32_t s = callbacks.forward100();
+    SendEmptyResponse(Command::BootAction, 0, s, senderAddress, senderPort);
+}
