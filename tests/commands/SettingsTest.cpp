@@ -145,6 +145,9 @@ const std::vector<SettingsCase> Cases = {
     // ---- command 5 ----
     {"notify_without_records", 5, {Credentials("u", "p")}, 0,
      {"credentials u p", "101"}},
+    {"notify_with_credentials_applies", 5,
+     {Credentials("u", "p"), Name("dev"), Address(NewAddress), FixedSettings()},
+     0, {"credentials u p", "101"}, {"dev"}, {FixedApplied}},
     {"notify_with_name_only_sends_nothing", 5, {Name("only")}, NoResponse,
      {"101"}, {"only"}, {}, true},
     {"notify_settings_without_name", 5,
@@ -216,6 +219,17 @@ TEST_F(SettingsOrderTest, HostActsAfterTheResponse) {
     };
     Deliver(h, Datagram(9, 0, {OwnAddress(), Credentials("u", "p")}));
     EXPECT_EQ(sentWhenForwarded, 1u);
+}
+
+// The peer never learns what the host made of the settings.
+TEST_F(SettingsOrderTest, HostRefusingSettingsStillAnsweredWithStatus0) {
+    h.interfaces[0]->setNameResult = 2;
+    h.interfaces[0]->applyResult = 2;
+    Deliver(h, Datagram(5, 0, {OwnAddress(), Credentials("u", "p"), Name("n"),
+                               Address(NewAddress), FixedSettings()}));
+    const std::vector<Expected> expected = {{EmptyReply(5, 0)}};
+    EXPECT_EQ(Render(h.transport.Sent()), Render(expected));
+    EXPECT_EQ(h.interfaces[0]->Applied().size(), 1u);
 }
 
 // The next hello must carry the new name.
