@@ -2,8 +2,8 @@
 // scoped guard that holds a Mutex for the lifetime of a block.
 //
 // The mutex is created free and unnamed and closed when the wrapper is
-// destroyed.  It is not recursive on every platform: a thread must not lock
-// a mutex it already holds.
+// destroyed.  A thread must not lock a mutex it already holds: the POSIX
+// mutex is not recursive (the Windows one is).
 #ifndef WIN32_MUTEX_H
 #define WIN32_MUTEX_H
 

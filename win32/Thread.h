@@ -50,7 +50,7 @@ public:
     MemberThreadBody(T* context_, void (T::*body_)())
         : context(context_), body(body_) {}
 
-    void run() {
+    void run() override {
         (context->*body)();
         finishedEvent.Set();
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -177,12 +178,14 @@ TEST(EventQueue, ManyPostersOnePopperLoseNothingAndKeepEachPostersOrder) {
     constexpr uint32_t posterCount = 4;
     constexpr uint32_t postsEach = 2000;
     rt::EventQueue queue(32);
+    std::atomic<bool> popperGaveUp{false};
 
     std::vector<std::thread> posters;
     for (uint32_t p = 0; p < posterCount; ++p) {
-        posters.emplace_back([&queue, p] {
+        posters.emplace_back([&queue, &popperGaveUp, p] {
             for (uint32_t seq = 0; seq < postsEach; ++seq) {
                 while (!queue.Post(static_cast<int32_t>(p), seq, 0, 0)) {
+                    if (popperGaveUp) return;
                     std::this_thread::yield();
                 }
             }
@@ -194,7 +197,10 @@ TEST(EventQueue, ManyPostersOnePopperLoseNothingAndKeepEachPostersOrder) {
     bool inOrder = true;
     while (received < posterCount * postsEach) {
         rt::NamerEvent out{};
-        if (!queue.WaitAndPop(5000, out)) break;
+        if (!queue.WaitAndPop(5000, out)) {
+            popperGaveUp = true;
+            break;
+        }
         const uint32_t p = static_cast<uint32_t>(out.kind);
         if (p >= posterCount || out.address != nextSeq[p]) inOrder = false;
         if (p < posterCount) nextSeq[p] = out.address + 1;

@@ -32,6 +32,8 @@ timespec DeadlineAfter(uint32_t ms) {
 
 }  // namespace
 
+const uint32_t Event::WaitForever;
+
 Event::Event() {
     PosixEvent& event = state.Emplace<PosixEvent>();
     pthread_mutex_init(&event.lock, nullptr);

@@ -8,6 +8,8 @@ namespace rt {
 static_assert(Event::WaitForever == INFINITE,
               "WaitForever must be the platform's own endless time-out");
 
+const uint32_t Event::WaitForever;
+
 Event::Event() {
     state.Emplace<HANDLE>() = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 }
