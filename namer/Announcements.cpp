@@ -133,9 +133,10 @@ void NamerCore::BuildHellos() {
         RecordList shortList;
         RecordList fullList;
         AddIdentityRecords(shortList, i);
+        AddIdentityRecords(fullList, i);
         const bool listsComplete =
             shortList.Count() == IdentityRecordCount &&
-            fullList.AssignFrom(shortList) &&
+            fullList.Count() == IdentityRecordCount &&
             AppendStoredRecords(shortList, records, false) &&
             AppendStoredRecords(fullList, records, true);
         if (listsComplete) {

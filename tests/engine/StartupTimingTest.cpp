@@ -1,0 +1,129 @@
+// Start with the real threads on the fake transport: the boot-up probes of
+// every interface, the boot-up signal at the end of each, then the three
+// announcement rounds.  Each test runs for several seconds, since the
+// probe's pauses and the rounds' windows are fixed; the bounds leave room
+// for a loaded machine.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "namer/NamerCore.h"
+#include "tests/engine/PacketView.h"
+#include "tests/support/CoreHarness.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+const uint32_t kAll = 0xFFFFFFFF;   // 255.255.255.255
+const uint32_t kLan0 = 0xC0A801FF;  // 192.168.1.255, broadcast of interface 0
+const milliseconds kSlack(400);     // scheduling delays on a loaded machine
+const milliseconds kProbePause(500);
+const std::vector<int> kShortTypes = {33, 34, 35, 36, 32, 37, 40, 39, 38};
+
+bool IsProbe(const SentDatagram& d) { return ReadPacket(d.bytes).command == 3; }
+bool IsHello(const SentDatagram& d) { return ReadPacket(d.bytes).command == 1; }
+
+std::vector<SentDatagram> Probes(const FakeTransport& t) {
+    std::vector<SentDatagram> out;
+    for (const auto& d : t.Sent())
+        if (IsProbe(d)) out.push_back(d);
+    return out;
+}
+
+// The host's wait, run on another thread so that a missing signal fails
+// the test instead of hanging it.
+bool HostWaitReturns(NamerCore& core, milliseconds limit) {
+    auto wait = std::async(std::launch::async,
+                           [&core] { return core.WaitForBootupComplete(); });
+    if (wait.wait_for(limit) == std::future_status::ready) return wait.get() == 0;
+    NamerCoreTestAccess::SignalBootDone(core);  // release the abandoned wait
+    wait.get();
+    return false;
+}
+
+void ExpectProbeOf(const SentDatagram& d, const std::string& interfaceName) {
+    EXPECT_EQ(d.address, kAll);
+    EXPECT_EQ(d.port, 1069);
+    const PacketView p = ReadPacket(d.bytes);
+    ASSERT_TRUE(p.valid);
+    EXPECT_EQ(p.command, 3u);
+    EXPECT_EQ(p.flags, 0);
+    EXPECT_EQ(p.status, 0u);
+    EXPECT_EQ(p.Types(), kShortTypes) << "identity, then visibility 0 only";
+    EXPECT_EQ(p.Find(34)->value, testwire::Text(interfaceName));
+}
+
+TEST(Startup, OneInterfaceProbesThreeTimesThenAnnouncesInThreeRounds) {
+    CoreHarness h;
+    NamerCore& core = h.Build();
+    core.AddServiceRecord(ByteString("web"), 80);
+    core.AddServiceRecord(ByteString("ftp"), 21);
+    core.RemoveServiceRecord(ByteString("web"));  // record 43 in full hellos only
+
+    const Clock::time_point started = Clock::now();
+    core.Start();
+
+    // Between its sends the probe is still running.
+    ASSERT_EQ(h.transport.WaitForSent(1, milliseconds(499) + kSlack, IsProbe).size(), 1u);
+    EXPECT_TRUE(NamerCoreTestAccess::BootProbeActive(core));
+
+    ASSERT_TRUE(HostWaitReturns(core, milliseconds(3 * 500) + kSlack));
+    const Clock::time_point bootDone = Clock::now();
+    EXPECT_FALSE(NamerCoreTestAccess::BootProbeActive(core));
+
+    const auto probes = Probes(h.transport);
+    ASSERT_EQ(probes.size(), 3u);
+    for (const auto& d : probes) ExpectProbeOf(d, "eth0");
+    EXPECT_LE(probes[0].at - started, milliseconds(499) + kSlack);
+    for (int k = 1; k < 3; ++k) {
+        EXPECT_GE(probes[k].at - probes[k - 1].at, kProbePause - milliseconds(5));
+        EXPECT_LE(probes[k].at - probes[k - 1].at, kProbePause + kSlack);
+    }
+    EXPECT_GE(bootDone - probes[2].at, kProbePause - milliseconds(5))
+        << "the pause also follows the third send";
+
+    const auto hellos =
+        h.transport.WaitForSent(3, milliseconds(3000) + kSlack, IsHello);
+    ASSERT_EQ(hellos.size(), 3u);
+    for (int round = 0; round < 3; ++round) {
+        const SentDatagram& d = hellos[round];
+        EXPECT_EQ(d.address, kLan0);
+        EXPECT_EQ(d.port, 1069);
+        EXPECT_EQ(ReadPacket(d.bytes).Types(), kShortTypes) << "short hello";
+        const auto after = std::chrono::duration_cast<milliseconds>(d.at - bootDone);
+        EXPECT_GE(after.count(), round * 1000 - 100) << "round " << round;
+        EXPECT_LE(after, milliseconds(round * 1000 + 999 + 100) + kSlack)
+            << "round " << round;
+    }
+    EXPECT_TRUE(h.host.Logs().empty());
+}
+
+TEST(Startup, ThreeInterfacesProbeInTurnAndEachProbeEndsWithTheSignal) {
+    CoreHarness h(3);
+    NamerCore& core = h.Build();
+    core.Start();
+
+    // Each probe takes 0..499 ms plus three pauses of 500 ms, so a waiter
+    // is back in its wait long before the next signal: none collapse.
+    for (size_t k = 0; k < 3; ++k) {
+        ASSERT_TRUE(NamerCoreTestAccess::WaitBootDone(core, 499 + 3 * 500 + 400))
+            << "signal at the end of probe " << k;
+        const Clock::time_point signalled = Clock::now();
+        const auto probes = Probes(h.transport);
+        ASSERT_GE(probes.size(), 3 * k + 3);
+        for (size_t j = 3 * k; j < 3 * k + 3; ++j)
+            ExpectProbeOf(probes[j], "eth" + std::to_string(k));
+        // The signal follows the pause after this interface's third send.
+        EXPECT_GE(signalled - probes[3 * k + 2].at, kProbePause - milliseconds(5));
+        EXPECT_LE(signalled - probes[3 * k + 2].at, kProbePause + kSlack);
+    }
+    EXPECT_EQ(Probes(h.transport).size(), 9u);
+    EXPECT_FALSE(NamerCoreTestAccess::BootProbeActive(core));
+}
+
+}  // namespace
