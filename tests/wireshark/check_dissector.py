@@ -6,9 +6,11 @@ the dissector into PDML (tshark's XML output, which carries each field's
 value and the line that Wireshark shows for it), and compares every frame
 with the table CASES below: the frame's summary line, the values of the
 listed fields, lines that must be shown, and the exact expert info raised.
-It fails on any Lua error, on any exception that Wireshark reports while
-dissecting, and on anything tshark writes to stderr beyond its warning
-about running as root.
+Then it decodes the damaged copies that `namer-sample-pcap --mangled`
+writes and requires each to be decoded as namer without breaking the
+dissector.  It fails on any Lua error, on any exception that Wireshark
+reports while dissecting, and on anything tshark writes to stderr beyond
+its warning about running as root.
 
 Exit status: 0 when every case passes, 1 otherwise, 77 when tshark is not
 installed (CTest reports the test as skipped).
