@@ -115,6 +115,19 @@ TEST(DiscoverCommand, JsonArrayAndNoAnswerExitsOne) {
     EXPECT_EQ(none.err, "namer: no device answered\n");
 }
 
+TEST(DiscoverCommand, VerboseReportsEachQueryAndHello) {
+    FakeChannel channel;
+    channel.responder = [](const peer::Bytes&, peer::Endpoint, FakeChannel& ch) {
+        ch.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "first"), kDeviceEndpoint);
+        ch.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "first"), kDeviceEndpoint);
+    };
+    const Outcome run = RunArgs({"discover", "--verbose", "--json"}, channel);
+    EXPECT_EQ(run.err,
+              "namer: round 1: query sent to 255.255.255.255 naming 0 known device(s)\n"
+              "namer: round 1: hello from 02:77:00:00:00:01 (10.77.0.10)\n"
+              "namer: round 1: hello from 02:77:00:00:00:01 (10.77.0.10), already found\n");
+}
+
 TEST(GetCommand, PrintsTheAskedRecordsAndTheStatusByName) {
     ScriptedDevice device;
     FakeChannel channel;

@@ -84,12 +84,19 @@ TEST(Discover, LaterRoundsNameTheFoundDevicesAndFindOnlyNewOnes) {
     peer::DiscoveryOptions options;
     options.target = kBroadcast;
     options.rounds = 3;
-    std::vector<uint64_t> announced;
+    std::vector<std::pair<int, uint64_t>> hellos;
+    std::vector<std::pair<int, size_t>> queries;
+    peer::DiscoveryEvents events;
+    events.onQuery = [&](int round, size_t known) { queries.emplace_back(round, known); };
+    events.onHello = [&](int round, const peer::DeviceDescription& d, bool isNew) {
+        EXPECT_TRUE(isNew);
+        hellos.emplace_back(round, d.mac);
+    };
     bool sendOk = false;
-    const std::vector<peer::DeviceDescription> found = peer::Discover(
-        channel, options, [&](const peer::DeviceDescription& d) { announced.push_back(d.mac); }, sendOk);
+    const std::vector<peer::DeviceDescription> found = peer::Discover(channel, options, events, sendOk);
     EXPECT_TRUE(sendOk);
-    EXPECT_EQ(announced, (std::vector<uint64_t>{a.mac, b.mac, c.mac}));
+    EXPECT_EQ(hellos, (std::vector<std::pair<int, uint64_t>>{{1, a.mac}, {1, b.mac}, {2, c.mac}}));
+    EXPECT_EQ(queries, (std::vector<std::pair<int, size_t>>{{1, 0}, {2, 2}, {3, 3}}));
     EXPECT_EQ(found.size(), 3u);
     ASSERT_EQ(channel.sent.size(), 3u);
     EXPECT_TRUE(KnownIn(channel.sent[0].first).empty());
@@ -108,8 +115,12 @@ TEST(Discover, OneRowPerHardwareAddressAndOnlyHellosCount) {
         ch.Deliver(Datagram(1, 0, {{35, testwire::U32(1)}}), kBroadcast);                     // no address
     };
     peer::DiscoveryOptions options;
+    int repeats = 0;
+    peer::DiscoveryEvents events;
+    events.onHello = [&](int, const peer::DeviceDescription&, bool isNew) { repeats += isNew ? 0 : 1; };
     bool sendOk = false;
-    const auto found = peer::Discover(channel, options, [](const peer::DeviceDescription&) {}, sendOk);
+    const auto found = peer::Discover(channel, options, events, sendOk);
+    EXPECT_EQ(repeats, 1);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].mac, a.mac);
 }
@@ -118,8 +129,7 @@ TEST(Discover, ReportsAQueryThatCouldNotBeSent) {
     FakeChannel channel;
     channel.acceptSends = false;
     bool sendOk = true;
-    EXPECT_TRUE(peer::Discover(channel, peer::DiscoveryOptions{}, [](const peer::DeviceDescription&) {}, sendOk)
-                    .empty());
+    EXPECT_TRUE(peer::Discover(channel, peer::DiscoveryOptions{}, peer::DiscoveryEvents{}, sendOk).empty());
     EXPECT_FALSE(sendOk);
 }
 

@@ -32,6 +32,7 @@ struct Typed {
     double timeout = 0;
     int retries = -1;
     bool json = false;
+    bool verbose = false;
     std::string type;
     std::string texts[4];
     bool textGiven[4] = {false, false, false, false};
@@ -188,6 +189,7 @@ Invocation Convert(const CLI::App& app, const Typed& typed, std::istream& in) {
     run.local = Endpoint{Ipv4(typed.bind), 0};
     run.timeout = typed.timeout > 0 ? Seconds(typed.timeout) : kAddressedTimeout;
     run.json = typed.json;
+    run.verbose = typed.verbose;
     if (!typed.mac.empty()) run.mac = *ParseMac(typed.mac);
     if (verb == "discover") {
         run.verb = Verb::Discover;
@@ -257,6 +259,7 @@ void DefineCommands(CLI::App& app, Typed& typed) {
     discover->add_option("--rounds", typed.rounds, "Queries to send; later ones silence the devices found")
         ->check(CLI::Range(1, 100));
     discover->add_flag("--json", typed.json, "Print a JSON array instead of a table");
+    discover->add_flag("--verbose", typed.verbose, "Report every query and hello on stderr");
 
     CLI::App* ping = AddAddressed(app, typed, "ping", "Check that a device answers, and how fast", 2);
     ping->add_option("--count", typed.count, "Pings to send (default 1)")->check(CLI::Range(1, 1000000));

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "tools/namer/AddressText.h"
 #include "tools/namer/CommandLine.h"
 #include "tools/namer/Commands.h"
 #include "tools/namer/DeviceDescription.h"
@@ -27,13 +28,20 @@ int RunDiscover(const Invocation& run, DatagramChannel& channel, std::ostream& o
     options.filters = run.filters;
     const bool printRows = streaming && !run.json;
     if (printRows) out << FormatRow(DeviceTableHeader(), kStreamingWidths) << std::endl;
+    DiscoveryEvents events;
+    events.onHello = [&](int round, const DeviceDescription& device, bool isNew) {
+        if (run.verbose)
+            err << "namer: round " << round << ": hello from " << FormatMac(device.mac) << " ("
+                << FormatIpv4(device.source) << ")" << (isNew ? "" : ", already found") << std::endl;
+        if (printRows && isNew) out << FormatRow(DeviceTableRow(device), kStreamingWidths) << std::endl;
+    };
+    if (run.verbose)
+        events.onQuery = [&](int round, size_t known) {
+            err << "namer: round " << round << ": query sent to " << FormatIpv4(run.target.address) << " naming "
+                << known << " known device(s)" << std::endl;
+        };
     bool sendOk = true;
-    std::vector<DeviceDescription> devices = Discover(
-        channel, options,
-        [&](const DeviceDescription& device) {
-            if (printRows) out << FormatRow(DeviceTableRow(device), kStreamingWidths) << std::endl;
-        },
-        sendOk);
+    std::vector<DeviceDescription> devices = Discover(channel, options, events, sendOk);
     if (!sendOk) {
         err << "namer: the query could not be sent\n";
         return ExitFailure;

@@ -45,8 +45,7 @@ Bytes EncodeQuery(const std::vector<WireRecord>& filters, const std::vector<uint
 }
 
 std::vector<DeviceDescription> Discover(DatagramChannel& channel, const DiscoveryOptions& options,
-                                        const std::function<void(const DeviceDescription&)>& onNew,
-                                        bool& sendOk) {
+                                        const DiscoveryEvents& events, bool& sendOk) {
     std::vector<DeviceDescription> found;
     std::set<uint64_t> seen;
     std::vector<uint32_t> knownAddresses;
@@ -58,13 +57,16 @@ std::vector<DeviceDescription> Discover(DatagramChannel& channel, const Discover
             sendOk = false;
             break;
         }
+        if (events.onQuery) events.onQuery(round + 1, listed);
         const Clock::time_point deadline = Clock::now() + options.window;
         Datagram datagram;
         while (channel.Receive(datagram, deadline)) {
             std::optional<DeviceDescription> device = HelloIn(datagram);
-            if (!device || !seen.insert(device->mac).second) continue;
+            if (!device) continue;
+            const bool isNew = seen.insert(device->mac).second;
+            if (events.onHello) events.onHello(round + 1, *device, isNew);
+            if (!isNew) continue;
             if (device->address) knownAddresses.push_back(*device->address);
-            onNew(*device);
             found.push_back(std::move(*device));
         }
     }

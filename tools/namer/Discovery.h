@@ -41,12 +41,18 @@ struct DiscoveryOptions {
 // in.
 Bytes EncodeQuery(const std::vector<WireRecord>& filters, const std::vector<uint32_t>& known, size_t& listed);
 
+// What a caller may watch while discovery runs (each may be empty).
+struct DiscoveryEvents {
+    // A round's query went out naming `known` devices (rounds count from 1).
+    std::function<void(int round, size_t known)> onQuery;
+    // A hello arrived; `isNew` is false for a device already found.
+    std::function<void(int round, const DeviceDescription& device, bool isNew)> onHello;
+};
+
 // Runs the rounds and returns every device found, one per hardware address,
-// in order of arrival; `onNew` sees each as it arrives.  False in `sendOk`
-// when a query could not be sent.
+// in order of arrival.  False in `sendOk` when a query could not be sent.
 std::vector<DeviceDescription> Discover(DatagramChannel& channel, const DiscoveryOptions& options,
-                                        const std::function<void(const DeviceDescription&)>& onNew,
-                                        bool& sendOk);
+                                        const DiscoveryEvents& events, bool& sendOk);
 
 // Sends one query and waits up to `window` for the hello of the device with
 // hardware address `mac`.

@@ -28,6 +28,7 @@ struct Invocation {
     Clock::duration timeout{};  // discovery window, or wait per attempt
     int retries = 0;
     bool json = false;
+    bool verbose = false;  // discover: report each query and hello on stderr
 
     // discover
     int rounds = 1;
