@@ -140,12 +140,45 @@ TEST(GetCommand, PrintsTheAskedRecordsAndTheStatusByName) {
     ASSERT_EQ(device.requests[0].records.size(), 2u);
     EXPECT_EQ(device.requests[0].records[1].type, 37);
     EXPECT_TRUE(device.requests[0].records[1].value.empty());
-
-    device.status = 9;
-    const Outcome partial = RunArgs({"get", kMacText, "text37", "99"}, channel);
-    EXPECT_EQ(partial.exitCode, peer::ExitFailure);
-    EXPECT_EQ(partial.out, "text37: \"abc\"\nstatus: StatusUnknownRecord\n");
 }
+
+// A device counts the request's own record 33 as unknown, so its status is
+// StatusUnknownRecord whenever it is addressed; the records decide.
+struct GetCase {
+    const char* name;
+    std::vector<std::string> types;
+    uint32_t status;
+    int exitCode;
+    const char* out;
+};
+
+class GetOutcome : public testing::TestWithParam<GetCase> {};
+
+TEST_P(GetOutcome, JudgedByTheRecordsReturned) {
+    ScriptedDevice device;
+    device.status = GetParam().status;
+    FakeChannel channel;
+    channel.responder = device.Responder();
+    std::vector<std::string> args{"get", kMacText};
+    args.insert(args.end(), GetParam().types.begin(), GetParam().types.end());
+    const Outcome run = RunArgs(args, channel);
+    EXPECT_EQ(run.exitCode, GetParam().exitCode);
+    EXPECT_EQ(run.out, GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GetOutcome,
+    testing::ValuesIn(std::vector<GetCase>{
+        {"AllReturnedStatusOk", {"text37"}, 0, 0, "text37: \"abc\"\nstatus: StatusOk\n"},
+        {"AllReturnedUnknownRecord", {"text37"}, 9, 0,
+         "text37: \"abc\"\nstatus: StatusUnknownRecord (for the address record of the request only)\n"},
+        {"OneMissing", {"text37", "99", "99"}, 9, 1,
+         "text37: \"abc\"\nrecord 99: not held by the device\nstatus: StatusUnknownRecord\n"},
+        {"AddressRecordAskedFor", {"mac"}, 9, 0,
+         "mac: 02:77:00:00:00:01\nstatus: StatusUnknownRecord (for the address record of the request only)\n"},
+        {"NotServed", {"text37"}, 2, 1, "text37: \"abc\"\nstatus: StatusNotSupported\n"},
+    }),
+    [](const testing::TestParamInfo<GetCase>& info) { return info.param.name; });
 
 TEST(SetIpCommand, KeepsTheCurrentNameAndSendsScrambledCredentials) {
     ScriptedDevice device;

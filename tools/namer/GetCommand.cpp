@@ -1,4 +1,11 @@
 // GetCommand: `namer get`, records read with command 10.
+//
+// A device judges every record of the request, including the record 33
+// that addresses it, and no device stores a record 33: so its answer says
+// StatusUnknownRecord even when every record asked for came back.  The
+// outcome is therefore judged by the records returned: success when each
+// type asked for is in the answer and the status is StatusOk or
+// StatusUnknownRecord.
 #include <algorithm>
 #include <ostream>
 
@@ -6,9 +13,18 @@
 #include "tools/namer/AddressedCommand.h"
 #include "tools/namer/CommandLine.h"
 #include "tools/namer/Commands.h"
+#include "tools/namer/ProtocolNames.h"
 #include "tools/namer/RecordText.h"
 
 namespace peer {
+
+namespace {
+
+bool Contains(const std::vector<uint8_t>& types, uint8_t type) {
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+}  // namespace
 
 int RunGet(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err) {
     AddressedRequest request;
@@ -16,12 +32,25 @@ int RunGet(const Invocation& run, DatagramChannel& channel, std::ostream& out, s
     for (uint8_t type : run.types) request.records.push_back(WireRecord{type, {}});
     std::optional<Reply> reply = AskDevice(run, channel, request, err);
     if (!reply) return ExitFailure;
-    // The device adds its record 33 to every answer; it is shown only when
-    // it was asked for.
-    for (const WireRecord& record : reply->message.records)
-        if (std::find(run.types.begin(), run.types.end(), record.type) != run.types.end())
-            out << RecordLine(record) << '\n';
-    return ReportStatus(reply->message.status, out);
+
+    std::vector<uint8_t> returned;
+    for (const WireRecord& record : reply->message.records) {
+        returned.push_back(record.type);
+        // The record 33 the device adds to every answer is shown only when
+        // it was asked for.
+        if (Contains(run.types, record.type)) out << RecordLine(record) << '\n';
+    }
+    std::vector<uint8_t> missing;
+    for (uint8_t type : run.types)
+        if (!Contains(returned, type) && !Contains(missing, type)) missing.push_back(type);
+    for (uint8_t type : missing) out << RecordTypeName(type) << ": not held by the device\n";
+
+    const uint32_t status = reply->message.status;
+    out << "status: " << StatusName(status);
+    if (status == StatusUnknownRecord && missing.empty()) out << " (for the address record of the request only)";
+    out << '\n';
+    const bool answered = status == StatusOk || status == StatusUnknownRecord;
+    return answered && missing.empty() ? ExitSuccess : ExitFailure;
 }
 
 }  // namespace peer

@@ -1,0 +1,316 @@
+#!/usr/bin/env bash
+# End-to-end tests of namer against namerd in a virtual lab of three
+# devices (scripts/lab), run by CTest one case at a time:
+#
+#   lab_e2e.sh --lab LAB --id ID --namer NAMER --namerd NAMERD CASE
+#
+# CASE is `up` or `down` (the fixture around the others) or one of the
+# cases below.  Every namer runs on the lab's peer host; nothing runs in
+# this machine's own network namespace.  Exit 77 (skipped) without root or
+# network namespaces.
+set -euo pipefail
+
+while (($# > 1)); do
+  case $1 in
+    --lab) LAB=$2 ;;
+    --id) ID=$2 ;;
+    --namer) NAMER=$2 ;;
+    --namerd) NAMERD=$2 ;;
+    *) echo "lab_e2e: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift 2
+done
+CASE=${1:?case}
+: "${LAB:?}" "${ID:?}" "${NAMER:?}" "${NAMERD:?}"
+
+readonly DEVICES=3
+readonly PASSWORD=lab-secret
+export NMLAB_PASSWORD=$PASSWORD
+
+if ((EUID != 0)) || ! command -v ip >/dev/null || ! unshare --net true 2>/dev/null; then
+  echo "lab_e2e: skipped (needs root and network namespaces)"
+  exit 77
+fi
+command -v jq >/dev/null || { echo "lab_e2e: needs jq (scripts/install-deps)" >&2; exit 1; }
+
+# --- helpers -------------------------------------------------------------------
+
+lab() { "$LAB" "$1" --id "$ID" "${@:2}"; }
+namer() { "$LAB" exec --id "$ID" peer "$NAMER" "$@"; }
+mac_of() { printf '02:77:00:00:00:%02x' "$1"; }
+address_of() { echo "10.77.0.$(($1 + 10))"; }
+state() { lab state; }
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+expect_eq() {  # expect_eq WHAT ACTUAL EXPECTED
+  if [[ $2 != "$3" ]]; then
+    printf 'FAIL: %s\n--- got:\n%s\n--- expected:\n%s\n' "$1" "$2" "$3" >&2
+    exit 1
+  fi
+  echo "ok: $1"
+}
+
+# Runs namer, keeping stdout, stderr and the exit code apart.
+run_namer() {  # run_namer ARGS...: sets OUT, ERR, RC
+  local err_file
+  err_file=$(mktemp)
+  set +e
+  OUT=$(namer "$@" 2>"$err_file")
+  RC=$?
+  set -e
+  ERR=$(<"$err_file")
+  rm -f "$err_file"
+}
+
+expect_rc() {  # expect_rc WHAT CODE (after run_namer)
+  if [[ $RC != "$2" ]]; then
+    printf 'FAIL: %s: exit %s, expected %s\n--- stdout:\n%s\n--- stderr:\n%s\n' "$1" "$RC" "$2" "$OUT" "$ERR" >&2
+    exit 1
+  fi
+}
+
+# Waits up to 5 s for a file the device's hooks write (they run after the
+# device has answered).
+wait_for_file() {
+  local tries=50
+  while [[ ! -s $1 ]] && ((tries-- > 0)); do sleep 0.1; done
+  [[ -s $1 ]] || fail "nothing in $1"
+}
+
+expected_device() {  # expected_device I: the discover fields of device I
+  jq -cn --arg mac "$(mac_of "$1")" --arg address "$(address_of "$1")" --argjson i "$1" --arg id "$ID" '{
+    mac: $mac, source: $address, address: $address, interface: "eth0",
+    netmask: "255.255.0.0", gateway: "10.77.0.1", extra: "0.0.0.0", automatic: false, settingsText: "",
+    type: 5, subtype: $i,
+    text37: "lab-model", text38: "fw-1.\($i)", text39: "serial-\($i)", text40: "device \($i) of lab \($id)",
+    services: [{name: "http", port: 80}, {name: "ctl", port: (5000 + $i)}]}'
+}
+
+macs_of() { jq -r '[.[].mac] | join(" ")' <<<"$1"; }
+
+# --- cases ---------------------------------------------------------------------
+
+case_up() {
+  lab down >/dev/null 2>&1 || true
+  lab up "$DEVICES" --namerd "$NAMERD"
+}
+
+case_down() {
+  lab down
+  [[ -z $(ip netns list | awk -v p="nmlab-$ID-" 'index($1, p) == 1') ]] || fail "namespaces left behind"
+  echo "ok: lab removed"
+}
+
+case_discover() {
+  run_namer discover --json
+  expect_rc "discover" 0
+  expect_eq "three devices" "$(jq length <<<"$OUT")" "$DEVICES"
+  local i
+  for ((i = 1; i <= DEVICES; i++)); do
+    expect_eq "fields of dev$i" "$(jq -c --argjson i "$i" '.[$i - 1]
+      | {mac, source, address, interface, netmask, gateway, extra, automatic, settingsText, type, subtype,
+         text37, text38, text39, text40, services}' <<<"$OUT")" "$(expected_device "$i")"
+  done
+
+  run_namer discover
+  expect_rc "discover table" 0
+  expect_eq "table header" "$(head -n 1 <<<"$OUT" | tr -s ' ')" \
+    "MAC ADDRESS INTERFACE TYPE TEXT37 TEXT38 TEXT39 TEXT40 SERVICES"
+  expect_eq "table row of dev2" "$(grep "^$(mac_of 2) " <<<"$OUT" | tr -s ' ')" \
+    "$(mac_of 2) $(address_of 2) eth0 5/2 lab-model fw-1.2 serial-2 device 2 of lab $ID http=80,ctl=5002"
+}
+
+case_rounds() {
+  run_namer discover --rounds 2 --timeout 2 --verbose --json
+  expect_rc "discover in two rounds" 0
+  expect_eq "devices found" "$(jq length <<<"$OUT")" "$DEVICES"
+  expect_eq "second query names the devices found" "$(grep -c 'round 2: query sent .* naming 3 known' <<<"$ERR")" 1
+  expect_eq "known devices stay silent" "$(grep -c 'round 2: hello' <<<"$ERR" || true)" 0
+
+  # dev3 joins while discovery runs: only it answers the later rounds.
+  lab stop dev3
+  (sleep 1 && lab start dev3 >/dev/null) &
+  local starter=$!
+  run_namer discover --rounds 3 --timeout 2 --verbose --json
+  wait "$starter" || fail "dev3 did not start again"
+  expect_rc "discover while dev3 starts" 0
+  expect_eq "round 1 finds the running devices" \
+    "$(grep 'round 1: hello' <<<"$ERR" | grep -o '02:77[0-9a-f:]*' | sort | tr '\n' ' ')" "$(mac_of 1) $(mac_of 2) "
+  expect_eq "no known device answers later rounds" \
+    "$(grep -E 'round [23]: hello from ($(mac_of 1)|$(mac_of 2))' <<<"$ERR" || true)" ""
+  expect_eq "dev3 found once, in a later round" \
+    "$(grep -cE "round [23]: hello from $(mac_of 3) \\([0-9.]+\\)$" <<<"$ERR")" 1
+  expect_eq "all devices listed" "$(macs_of "$OUT")" "$(mac_of 1) $(mac_of 2) $(mac_of 3)"
+}
+
+case_filters() {
+  # All filters at once, each from its own socket; devices answer each.
+  local dir
+  dir=$(mktemp -d)
+  local -A filters=(
+    [type52]="--type 5/2"
+    [type5]="--type 5"
+    [type6]="--type 6"
+    [text38]="--text38 fw-1.3"
+    [text37and39]="--text37 lab-model --text39 serial-1"
+    [prefix]="--text39 serial"
+    [unicast]="--target $(address_of 2)"
+  )
+  local name pids=()
+  for name in "${!filters[@]}"; do
+    # shellcheck disable=SC2086
+    (
+      set +e
+      namer discover --json ${filters[$name]} >"$dir/$name" 2>/dev/null
+      echo $? >"$dir/$name.rc"
+    ) &
+    pids+=($!)
+  done
+  wait "${pids[@]}"
+  expect_eq "type 5 subtype 2" "$(macs_of "$(<"$dir/type52")")" "$(mac_of 2)"
+  expect_eq "type 5, any subtype" "$(macs_of "$(<"$dir/type5")")" "$(mac_of 1) $(mac_of 2) $(mac_of 3)"
+  expect_eq "type 6: nobody" "$(macs_of "$(<"$dir/type6")")" ""
+  expect_eq "type 6: exit 1" "$(<"$dir/type6.rc")" 1
+  expect_eq "text 38" "$(macs_of "$(<"$dir/text38")")" "$(mac_of 3)"
+  expect_eq "texts 37 and 39" "$(macs_of "$(<"$dir/text37and39")")" "$(mac_of 1)"
+  expect_eq "texts match exactly, not by prefix" "$(macs_of "$(<"$dir/prefix")")" ""
+  expect_eq "unicast target" "$(macs_of "$(<"$dir/unicast")")" "$(mac_of 2)"
+  rm -rf "$dir"
+}
+
+case_ping_get() {
+  run_namer ping "$(mac_of 1)" --count 3 --interval 0.2
+  expect_rc "ping" 0
+  expect_eq "three replies from dev1" "$(grep -c "^reply from $(address_of 1): seq=[123] time=.* status StatusOk$" <<<"$OUT")" 3
+  run_namer ping 02:77:00:00:00:99 --timeout 0.5 --retries 1
+  expect_rc "ping of an absent device" 1
+  expect_eq "no answer reported" "$ERR" "namer: no answer from 02:77:00:00:00:99 via 255.255.255.255"
+
+  run_namer get "$(mac_of 2)" type text37 text38 text39 text40 services
+  expect_rc "get" 0
+  expect_eq "records of dev2" "$OUT" "type: 5/2
+text37: \"lab-model\"
+text38: \"fw-1.2\"
+text39: \"serial-2\"
+text40: \"device 2 of lab $ID\"
+services: http=80,ctl=5002
+status: StatusUnknownRecord (for the address record of the request only)"
+  run_namer get "$(mac_of 2)" text37 name
+  expect_rc "get of a record the device does not store" 1
+  expect_eq "found records, the missing one and the status" "$OUT" "text37: \"lab-model\"
+name: not held by the device
+status: StatusUnknownRecord"
+}
+
+case_set_ip() {
+  local dir
+  dir=$(state)
+  rm -f "$dir"/dev*/settings.env
+  run_namer set-ip "$(mac_of 1)" --address 10.77.0.50 --netmask 255.255.255.0 --gateway 10.77.0.1 \
+    --extra 10.77.0.2 --settings-text "lab settings" --user admin --password "$PASSWORD"
+  expect_rc "set-ip with credentials" 0
+  expect_eq "accepted, name kept" "$OUT" "name: \"eth0\" (kept)
+status: StatusOk"
+  wait_for_file "$dir/dev1/settings.env"
+  expect_eq "what the settings hook received" "$(<"$dir/dev1/settings.env")" "NAMER_ADDRESS=10.77.0.50
+NAMER_AUTO=0
+NAMER_EXTRA=10.77.0.2
+NAMER_GATEWAY=10.77.0.1
+NAMER_INTERFACE=eth0
+NAMER_NAME=eth0
+NAMER_NETMASK=255.255.255.0
+NAMER_SETTINGS_TEXT=lab settings"
+
+  run_namer set-ip "$(mac_of 2)" --dhcp --name eth0 --user admin --password wrong-secret
+  expect_rc "set-ip with a wrong password" 1
+  [[ $OUT == "status: "* && $OUT != "status: StatusOk" ]] || fail "refusal not reported: $OUT"
+  echo "ok: refused ($OUT)"
+  run_namer set-ip "$(mac_of 2)" --dhcp --name eth0
+  expect_rc "set-ip without credentials" 1
+  expect_eq "no credentials" "$OUT" "status: StatusNoCredentials"
+  sleep 1
+  [[ ! -e $dir/dev2/settings.env ]] || fail "the hook ran for a refused request"
+  echo "ok: the hook did not run for refused requests"
+
+  OUT=$(printf '%s\n' "$PASSWORD" | namer set-ip "$(mac_of 3)" --dhcp --name eth0 --user admin --password-file -)
+  expect_eq "automatic address, password from stdin" "$OUT" "status: StatusOk"
+  wait_for_file "$dir/dev3/settings.env"
+  expect_eq "hook told to use an automatic address" \
+    "$(grep -E '^NAMER_(AUTO|ADDRESS|NAME)=' "$dir/dev3/settings.env")" "NAMER_ADDRESS=0.0.0.0
+NAMER_AUTO=1
+NAMER_NAME=eth0"
+}
+
+case_host_commands() {
+  local dir
+  dir=$(state)
+  rm -f "$dir/dev1/host.log"
+  run_namer status "$(mac_of 1)"
+  expect_rc "status" 0
+  expect_eq "host status" "$OUT" "status: StatusOk"
+  run_namer action "$(mac_of 1)"
+  expect_rc "action without credentials" 1
+  expect_eq "refused" "$OUT" "status: StatusNoCredentials"
+  run_namer action "$(mac_of 1)" --user admin --password "$PASSWORD"
+  expect_rc "action" 0
+  local tries=50
+  while [[ $(wc -l <"$dir/dev1/host.log") -lt 2 ]] && ((tries-- > 0)); do sleep 0.1; done
+  expect_eq "codes the host hook received" "$(<"$dir/dev1/host.log")" "1100
+1099"
+
+  run_namer supports "$(mac_of 1)" set-ip
+  expect_rc "supports set-ip" 0
+  expect_eq "set-ip served" "$OUT" "set-ip (4): supported"
+  run_namer supports "$(mac_of 1)" boot-action
+  expect_rc "supports boot-action" 1
+  expect_eq "boot action only during boot-up" "$OUT" "boot-action (11): only during boot-up (StatusBootOnly)"
+  run_namer supports "$(mac_of 1)" 64
+  expect_rc "supports a user command" 1
+}
+
+case_watch() {
+  local file
+  file=$(mktemp)
+  # Started directly (not through a function), so that $! is namer itself.
+  "$LAB" exec --id "$ID" peer "$NAMER" watch --json --duration 20 >"$file" &
+  local watcher=$!
+  sleep 0.5
+  lab restart dev2
+  # The boot-up probes went out before the restart returned; the three
+  # announcement hellos follow within about three seconds.
+  local tries=100 dev2='select(.mac == "'"$(mac_of 2)"'")'
+  while (($(jq -c "$dev2 | select(.event == \"hello\")" "$file" | wc -l) < 3)) && ((tries-- > 0)); do sleep 0.1; done
+  kill "$watcher" 2>/dev/null || true
+  wait "$watcher" 2>/dev/null || true
+  local probes
+  probes=$(jq -c 'select(.event == "boot-up") | {mac, source, sourcePort, interface, address, text38, services}' "$file")
+  expect_eq "three boot-up probes, all of dev2" "$probes" "$(for _ in 1 2 3; do
+    jq -cn --arg mac "$(mac_of 2)" --arg a "$(address_of 2)" '{mac: $mac, source: $a, sourcePort: 1069,
+      interface: "eth0", address: $a, text38: "fw-1.2", services: [{name: "http", port: 80}, {name: "ctl", port: 5002}]}'
+  done)"
+  expect_eq "then three announcement hellos of dev2" "$(jq -c "$dev2 | select(.event == \"hello\") | .address" "$file")" \
+    "$(printf '"%s"\n' "$(address_of 2)" "$(address_of 2)" "$(address_of 2)")"
+  rm -f "$file"
+}
+
+case_services() {
+  run_namer get "$(mac_of 3)" services
+  expect_rc "get services" 0
+  expect_eq "services of dev3" "$(head -n 1 <<<"$OUT")" "services: http=80,ctl=5003"
+  run_namer discover
+  expect_rc "discover" 0
+  local i
+  for ((i = 1; i <= DEVICES; i++)); do
+    expect_eq "services column of dev$i" "$(grep "^$(mac_of "$i") " <<<"$OUT" | awk '{print $NF}')" \
+      "http=80,ctl=$((5000 + i))"
+  done
+}
+
+case $CASE in
+  up | down | discover | rounds | filters | ping_get | set_ip | host_commands | watch | services) "case_$CASE" ;;
+  *) echo "lab_e2e: unknown case $CASE" >&2; exit 2 ;;
+esac
