@@ -64,6 +64,10 @@ run_namer() {  # run_namer ARGS...: sets OUT, ERR, RC
   set -e
   ERR=$(<"$err_file")
   rm -f "$err_file"
+  if grep -qE 'Sanitizer|runtime error:' <<<"$ERR"; then
+    printf 'FAIL: namer %s: sanitizer report\n%s\n' "$*" "$ERR" >&2
+    exit 1
+  fi
 }
 
 expect_rc() {  # expect_rc WHAT CODE (after run_namer)
@@ -100,7 +104,14 @@ case_up() {
 }
 
 case_down() {
+  # Daemons stop first, so that their logs are complete when read.
+  local logs= i dir
+  if dir=$(state 2>/dev/null); then
+    for ((i = 1; i <= DEVICES; i++)); do lab stop "dev$i" || true; done
+    logs=$(grep -lE 'Sanitizer|runtime error:' "$dir"/dev*/namerd.log* || true)
+  fi
   lab down
+  [[ -z $logs ]] || fail "sanitizer reports in the daemons' logs: $logs"
   [[ -z $(ip netns list | awk -v p="nmlab-$ID-" 'index($1, p) == 1') ]] || fail "namespaces left behind"
   echo "ok: lab removed"
 }
