@@ -1,0 +1,126 @@
+// Daemon: the daemon's lifecycle around the library's exports.
+#include "tools/namerd/Daemon.h"
+
+#include <signal.h>
+#include <string.h>
+
+#include <vector>
+
+#include "tools/namerd/AddressText.h"
+#include "tools/namerd/DeviceDescription.h"
+#include "tools/namerd/LibraryCallbacks.h"
+#include "tools/namerd/Log.h"
+#include "tools/namerd/RouteTable.h"
+#include "zizovedi.h"
+
+namespace namerd {
+
+namespace {
+
+sigset_t StopSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
+
+// Blocks until SIGINT or SIGTERM arrives (they are blocked in every thread,
+// so they wait here as pending signals); returns it.
+int WaitForStopSignal() {
+    const sigset_t signals = StopSignals();
+    int received = 0;
+    while (sigwait(&signals, &received) != 0) {
+    }
+    return received;
+}
+
+// Fills `setup` from the options; an error line, or empty.
+std::string PrepareHost(const DaemonOptions& options, HostSetup& setup) {
+    if (!options.usersFile.empty()) {
+        UsersOutcome users = LoadUsersFile(options.usersFile);
+        if (!users.error.empty()) return users.error;
+        LogLine("users file " + options.usersFile + ": " + std::to_string(users.users.size()) +
+                " user(s)");
+        setup.credentials = std::make_unique<CredentialChecker>(std::move(users.users));
+    }
+    setup.settingsHook = options.settingsHook;
+    setup.hostHook = options.hostHook;
+    setup.hookTimeout = options.hookTimeout;
+    return {};
+}
+
+std::string DeviceLine(const DeviceInfo& device) {
+    return "device " + FormatMac(device.mac) + ", type " + std::to_string(device.deviceType) +
+           " subtype " + std::to_string(device.deviceSubtype) + ", texts " +
+           Quoted(device.record37Text) + " " + Quoted(device.record38Text) + " " +
+           Quoted(device.record39Text) + " " + Quoted(device.record40Text);
+}
+
+std::string InterfaceLine(const InterfaceInfo& info) {
+    return "interface " + std::string(info.name) + ": address " + FormatIpv4(info.address) +
+           " netmask " + FormatIpv4(info.netmask) + " gateway " + FormatIpv4(info.gateway);
+}
+
+}  // namespace
+
+int RunDaemon(const DaemonOptions& options) {
+    const sigset_t stopSignals = StopSignals();
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGCHLD, SIG_DFL);  // hooks are waited for; an inherited "ignore" would reap them
+    SetDetailedLogging(options.verbose);
+    LogLine(std::string("starting, version ") + NAMERD_VERSION);
+
+    static HostSetup setup;  // the callbacks read it until the library has stopped
+    const std::string problem = PrepareHost(options, setup);
+    if (!problem.empty()) {
+        LogLine(problem);
+        return 2;
+    }
+    const InterfaceChoice chosen = ChooseInterfaces(ListIPv4Interfaces(), options.interfaces);
+    if (!chosen.error.empty()) {
+        LogLine(chosen.error);
+        return chosen.usageError ? 2 : 1;
+    }
+    setup.firstInterface = chosen.interfaces.front().name;
+
+    const std::optional<uint64_t> mac = ChooseDeviceMac(options);
+    if (!mac) LogLine("no hardware address found; publishing 00:00:00:00:00:00 (set one with --mac)");
+    const DeviceInfo device =
+        MakeDeviceInfo(options, mac.value_or(0), options.text39.value_or(HostNameText()));
+    LogLine(DeviceLine(device));
+
+    const std::string routes = ReadRouteTable();
+    std::vector<InterfaceInfo> infos;
+    for (const HostInterface& interface : chosen.interfaces) {
+        infos.push_back(MakeInterfaceInfo(interface, DefaultGateway(routes, interface.name)));
+        LogLine(InterfaceLine(infos.back()));
+    }
+    std::vector<const InterfaceInfo*> infoPointers;
+    for (const InterfaceInfo& info : infos) infoPointers.push_back(&info);
+
+    const LibraryCallbacks callbacks = BindCallbacks(setup);
+    if (!ZizOvedi_Initialize(&device, infoPointers.data(), static_cast<int32_t>(infos.size()),
+                             callbacks.onHostCommand, callbacks.onCheckCredentials,
+                             callbacks.onApplySettings)) {
+        LogLine("the library could not be initialised");
+        return 1;
+    }
+    // Published before the start, so that the boot-up probe and the first
+    // hellos carry them already.
+    for (const ServiceEntry& service : options.services) {
+        ZizOvedi_AddServiceRecord(service.name.c_str(), service.port);
+        LogLine("service " + Quoted(service.name) + " = " + std::to_string(service.port));
+    }
+    ZizOvedi_Start();
+    ZizOvedi_WaitForBootupComplete();
+    LogLine("boot-up complete");
+
+    const int received = WaitForStopSignal();
+    LogLine(std::string("received SIG") + sigabbrev_np(received) + ", stopping");
+    ZizOvedi_Stop();
+    LogLine("stopped");
+    return 0;
+}
+
+}  // namespace namerd

@@ -1,0 +1,99 @@
+// HostResponder: credential check, hook environments and log lines.
+#include "tools/namerd/HostResponder.h"
+
+#include <cstring>
+
+#include "tools/namerd/AddressText.h"
+#include "tools/namerd/Log.h"
+
+namespace namerd {
+
+namespace {
+
+constexpr int32_t kNotSupported = 2;
+
+// A zero-terminated field as text; none when the terminator is missing.
+template <size_t N>
+std::optional<std::string> FieldText(const char (&field)[N]) {
+    const size_t length = strnlen(field, N);
+    if (length == N) return std::nullopt;
+    return std::string(field, length);
+}
+
+bool IsHostCommandCode(int32_t code) {
+    return code == 1099 || code == 1100 || code == 101 || code == 100;
+}
+
+int32_t RunAndLog(const HookRequest& request, const std::string& what) {
+    LogDetail(what + ": running " + request.path);
+    const HookOutcome outcome = RunHook(request);
+    const int32_t result = HookResult(outcome);
+    LogLine(what + ": hook " + DescribeOutcome(outcome, request.timeout) + ", result " +
+            std::to_string(result));
+    return result;
+}
+
+}  // namespace
+
+const char* const kHookPath = "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+
+int32_t AnswerCredentials(const HostSetup& setup, const CredentialBlock& block) {
+    const std::optional<std::string> user = FieldText(block.userName);
+    if (!user || strnlen(block.password, sizeof block.password) == sizeof block.password) {
+        LogLine("credentials: refused (texts not terminated), status " +
+                std::to_string(kCredentialsRefused));
+        return kCredentialsRefused;
+    }
+    return setup.credentials->Check(*user, block.password);
+}
+
+HookRequest SettingsHookRequest(const HostSetup& setup, const InterfaceInfo& proposed) {
+    HookRequest request;
+    request.path = setup.settingsHook;
+    request.timeout = setup.hookTimeout;
+    request.environment = {
+        kHookPath,
+        "NAMER_INTERFACE=" + setup.firstInterface,
+        "NAMER_NAME=" + FieldText(proposed.name).value_or(""),
+        std::string("NAMER_AUTO=") + (proposed.autoAddress ? "1" : "0"),
+        "NAMER_ADDRESS=" + FormatIpv4(proposed.address),
+        "NAMER_NETMASK=" + FormatIpv4(proposed.netmask),
+        "NAMER_GATEWAY=" + FormatIpv4(proposed.gateway),
+        "NAMER_EXTRA=" + FormatIpv4(proposed.extraAddress),
+        "NAMER_SETTINGS_TEXT=" + FieldText(proposed.settingsText).value_or(""),
+    };
+    return request;
+}
+
+HookRequest HostHookRequest(const HostSetup& setup, int32_t code) {
+    HookRequest request;
+    request.path = setup.hostHook;
+    request.timeout = setup.hookTimeout;
+    request.arguments = {std::to_string(code)};
+    request.environment = {kHookPath};
+    return request;
+}
+
+int32_t AnswerSettings(const HostSetup& setup, const InterfaceInfo& proposed) {
+    const std::string what =
+        "settings for " + setup.firstInterface + " (name " +
+        Quoted(FieldText(proposed.name).value_or("")) + ", " +
+        (proposed.autoAddress ? std::string("automatic address")
+                              : "address " + FormatIpv4(proposed.address) + " netmask " +
+                                    FormatIpv4(proposed.netmask) + " gateway " +
+                                    FormatIpv4(proposed.gateway) + " extra " +
+                                    FormatIpv4(proposed.extraAddress)) +
+        ", text " + Quoted(FieldText(proposed.settingsText).value_or("")) + ")";
+    return RunAndLog(SettingsHookRequest(setup, proposed), what);
+}
+
+int32_t AnswerHostCommand(const HostSetup& setup, int32_t code) {
+    const std::string what = "host command " + std::to_string(code);
+    if (!IsHostCommandCode(code)) {
+        LogLine(what + ": unknown code, result " + std::to_string(kNotSupported));
+        return kNotSupported;
+    }
+    return RunAndLog(HostHookRequest(setup, code), what);
+}
+
+}  // namespace namerd
