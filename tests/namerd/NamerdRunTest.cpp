@@ -1,0 +1,63 @@
+// namerd started for real: it opens the library's sockets and broadcasts,
+// so this binary runs only inside the private network namespace that
+// scripts/netns-run makes (see NetnsTestMain.cpp).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/namerd/RunningNamerd.h"
+#include "tests/namerd/TempFolder.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using namespace namerd_test;
+
+struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int stopSignal;
+    const char* stopLine;
+};
+
+class NamerdRunTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(NamerdRunTest, BootsUpAndStopsCleanlyOnASignal) {
+    TempFolder folder;
+    folder.Write("users", "# nobody yet\n");
+    std::vector<std::string> arguments = GetParam().arguments;
+    for (std::string& a : arguments)
+        if (a == "USERS") a = folder.Path("users");
+    RunningNamerd namerd(arguments);
+    ASSERT_GT(namerd.pid(), 0);
+    ASSERT_TRUE(namerd.WaitForLine("namerd: boot-up complete", kBootUpLimit)) << namerd.text();
+    kill(namerd.pid(), GetParam().stopSignal);
+    EXPECT_EQ(namerd.WaitForExit(kStopLimit), 0) << namerd.text();
+    EXPECT_THAT(namerd.text(), HasSubstr(GetParam().stopLine));
+    EXPECT_THAT(namerd.text(), HasSubstr("namerd: stopped\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, NamerdRunTest,
+    ::testing::ValuesIn(std::vector<Case>{
+        {"PlainOnLoopback", {"--interface", "lo"}, SIGTERM, "namerd: received SIGTERM, stopping\n"},
+        {"EverythingConfigured",
+         {"--interface", "lo", "--mac", "02:00:00:00:00:01", "--service", "http=80", "--users", "USERS",
+          "--settings-hook", "/bin/true", "--host-hook", "/bin/true", "--verbose"},
+         SIGINT, "namerd: received SIGINT, stopping\n"},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NamerdStartTest, UnknownInterfaceIsOneLineAndStatusTwo) {
+    RunningNamerd namerd({"--interface", "nosuch0"});
+    EXPECT_EQ(namerd.WaitForExit(kStopLimit), 2);
+    EXPECT_THAT(namerd.text(), HasSubstr("namerd: --interface nosuch0: no such interface with an IPv4 address\n"));
+    EXPECT_THAT(namerd.text(), ::testing::Not(HasSubstr("boot-up complete")));
+}
+
+TEST(NamerdStartTest, NoInterfaceButTheLoopbackIsStatusOne) {
+    RunningNamerd namerd({});
+    EXPECT_EQ(namerd.WaitForExit(kStopLimit), 1);
+    EXPECT_THAT(namerd.text(), HasSubstr("no up IPv4 interface other than the loopback"));
+}
+
+}  // namespace

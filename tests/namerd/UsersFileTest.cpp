@@ -1,0 +1,180 @@
+// The users file and the credential check: only salted hashes are taken,
+// and a hash made by namerd itself lets exactly its password in.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/namerd/TempFolder.h"
+#include "tools/namerd/CredentialChecker.h"
+#include "tools/namerd/PasswordHash.h"
+#include "tools/namerd/UsersFile.h"
+
+namespace namerd {
+namespace {
+
+using ::testing::HasSubstr;
+
+// Hashes of "s3cret" made with the two usual methods.
+const std::string kYescrypt = "$y$j9T$w2qB15Wvjmi9.tfxtAIMu0$qsujdQUEZ/nGhs..d38M5FD29Cnn4ezoaBMWNs3H9q8";
+const std::string kSha512 =
+    "$6$zZ87Fw9FHz0DhLPD$tmmbJUyMCCJh5AcB76O2jZIbQ6DrmkuiehPZdPPKDbYoQ2Zm5VZp4vsa4UNgPl1XkokfqxPmnMayaPcguQKHu/";
+
+struct GoodCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> users;
+};
+
+class GoodUsersTest : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(GoodUsersTest, Parses) {
+    const UsersOutcome outcome = ParseUsers(GetParam().text);
+    ASSERT_EQ(outcome.error, "");
+    std::vector<std::string> users;
+    for (const auto& entry : outcome.users) users.push_back(entry.first);
+    EXPECT_EQ(users, GetParam().users);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, GoodUsersTest,
+    ::testing::ValuesIn(std::vector<GoodCase>{
+        {"Empty", "", {}},
+        {"CommentsAndBlankLines", "# users\n\n   # indented comment\n\t\n", {}},
+        {"TwoMethods", "admin:" + kYescrypt + "\noperator:" + kSha512 + "\n", {"admin", "operator"}},
+        {"WindowsLineEnds", "admin:" + kYescrypt + "\r\n", {"admin"}},
+        {"BlanksAroundTheLine", "  admin:" + kYescrypt + " \t\n", {"admin"}},
+        {"NoFinalLineEnd", "admin:" + kYescrypt, {"admin"}},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BadCase {
+    const char* name;
+    std::string text;
+    const char* message;
+};
+
+class BadUsersTest : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadUsersTest, IsRefusedWithTheLineNumber) {
+    const UsersOutcome outcome = ParseUsers(GetParam().text);
+    EXPECT_THAT(outcome.error, HasSubstr(GetParam().message));
+    EXPECT_TRUE(outcome.users.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadUsersTest,
+    ::testing::ValuesIn(std::vector<BadCase>{
+        {"ClearText", "# admin\nadmin:s3cret\n", "line 2: the entry of admin is not a salted password hash"},
+        {"LegacyDes", "admin:abJnggxhB/yWI\n", "line 1: the entry of admin"},
+        {"LegacyMd5", "admin:$1$abcdefgh$0123456789abcdefghijkl\n", "line 1"},
+        {"BareSalt", "admin:$6$zZ87Fw9FHz0DhLPD\n", "line 1"},
+        {"EmptyHashPart", "admin:$6$zZ87Fw9FHz0DhLPD$\n", "line 1"},
+        {"EmptyHash", "admin:\n", "line 1"},
+        {"NoColon", "admin\n", "line 1: expected user:HASH"},
+        {"EmptyUser", ":" + kYescrypt + "\n", "line 1: a user name needs"},
+        {"UserTooLong", std::string(64, 'u') + ":" + kYescrypt + "\n", "line 1: a user name needs"},
+        {"ControlInUser", "ad\x01min:" + kYescrypt + "\n", "line 1: a user name needs"},
+        {"ListedTwice", "admin:" + kYescrypt + "\n\nadmin:" + kSha512 + "\n", "line 3: admin is listed twice"},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UsersFileTest, LoadNamesTheFile) {
+    TempFolder folder;
+    const std::string path = folder.Write("users", "admin:s3cret\n");
+    EXPECT_EQ(LoadUsersFile(path).error,
+              "users file " + path + ": line 1: the entry of admin is not a salted password hash "
+                                     "(make one with namerd --hash-password)");
+    EXPECT_THAT(LoadUsersFile(folder.Path("absent")).error,
+                HasSubstr("users file " + folder.Path("absent") + ": cannot read"));
+}
+
+class CredentialCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::optional<std::string> hash = MakePasswordHash("s3cret");
+        ASSERT_TRUE(hash);
+        UsersOutcome users = ParseUsers("admin:" + *hash + "\noperator:" + kSha512 + "\n");
+        ASSERT_EQ(users.error, "");
+        checker = std::make_unique<CredentialChecker>(std::move(users.users));
+    }
+
+    std::unique_ptr<CredentialChecker> checker;
+};
+
+TEST_F(CredentialCheckTest, OnlyTheRightPasswordOfAKnownUserIsAccepted) {
+    EXPECT_EQ(checker->Check("admin", "s3cret"), 0);
+    EXPECT_EQ(checker->Check("operator", "s3cret"), 0);
+    EXPECT_EQ(checker->Check("admin", "s3cret "), kCredentialsRefused);
+    EXPECT_EQ(checker->Check("admin", ""), kCredentialsRefused);
+    EXPECT_EQ(checker->Check("Admin", "s3cret"), kCredentialsRefused);
+    EXPECT_EQ(checker->Check("nobody", "s3cret"), kCredentialsRefused);
+    EXPECT_EQ(checker->Check("nobody", "decoy"), kCredentialsRefused);
+}
+
+TEST(PasswordHashTest, NewHashesAreSaltedAndVerify) {
+    const std::optional<std::string> first = MakePasswordHash("s3cret");
+    const std::optional<std::string> second = MakePasswordHash("s3cret");
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    EXPECT_TRUE(IsAcceptedHash(*first));
+    EXPECT_TRUE(PasswordMatches("s3cret", *first));
+    EXPECT_FALSE(PasswordMatches("s3creT", *first));
+}
+
+TEST(PasswordHashTest, ConstantTimeCompareNeedsEqualLengthAndBytes) {
+    EXPECT_TRUE(EqualInConstantTime("$y$abc", "$y$abc"));
+    EXPECT_FALSE(EqualInConstantTime("$y$abc", "$y$abd"));
+    EXPECT_FALSE(EqualInConstantTime("$y$abc", "$y$ab"));
+    EXPECT_TRUE(EqualInConstantTime("", ""));
+}
+
+// namerd --hash-password, run as a user would: its line, put in a users
+// file, lets that password in.
+TEST(HashPasswordCommandTest, LineFromTheToolVerifies) {
+    TempFolder folder;
+    folder.Write("password", "correct horse\n");
+    const std::string command = std::string(NAMERD_PATH) + " --hash-password operator < " +
+                                folder.Path("password") + " > " + folder.Path("line");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string line = TempFolder::Read(folder.Path("line"));
+    ASSERT_EQ(line.rfind("operator:$", 0), 0u) << line;
+    ASSERT_EQ(line.back(), '\n');
+    const UsersOutcome users = LoadUsersFile(folder.Path("line"));
+    ASSERT_EQ(users.error, "");
+    const CredentialChecker checker(users.users);
+    EXPECT_EQ(checker.Check("operator", "correct horse"), 0);
+    EXPECT_EQ(checker.Check("operator", "correct horse\n"), kCredentialsRefused);
+}
+
+struct HashInputCase {
+    const char* name;
+    const char* input;
+    const char* user;
+    int status;
+};
+
+class HashPasswordInputTest : public ::testing::TestWithParam<HashInputCase> {};
+
+TEST_P(HashPasswordInputTest, RefusesUnusableInput) {
+    TempFolder folder;
+    folder.Write("password", GetParam().input);
+    const std::string command = std::string(NAMERD_PATH) + " --hash-password '" + GetParam().user +
+                                "' < " + folder.Path("password") + " > /dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, HashPasswordInputTest,
+    ::testing::ValuesIn(std::vector<HashInputCase>{
+        {"NoInput", "", "admin", 2},
+        {"EmptyLine", "\n", "admin", 2},
+        {"LongestPassword", "123456789012345678901234567890123456789012345678901234567890123\n", "admin", 0},
+        {"PasswordTooLongForAPeer", "1234567890123456789012345678901234567890123456789012345678901234\n",
+         "admin", 2},
+        {"UserWithColon", "pw\n", "a:b", 2},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace namerd
