@@ -5,7 +5,7 @@
 #   <libdir>/pkgconfig/zizovedi.pc          Cflags point into include/zizovedi
 #   <libdir>/cmake/zizovedi/zizovedi-config.cmake (+ -config-version.cmake)
 #                                           imported target zizovedi::zizovedidll
-#   <bindir>/namerd, <bindir>/namer (when built)
+#   <bindir>/namerd (<bindir>/namer comes from the peer tool's own rule)
 #   lib/systemd/system/namerd.service
 #   <datadir>/doc/namerd/namerd.json.example
 #
@@ -71,7 +71,4 @@ if(TARGET namerd)
     namerd.service lib/systemd/system)
   install(FILES ${PROJECT_SOURCE_DIR}/tools/namerd/namerd.json.example
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/namerd)
-endif()
-if(TARGET namer)
-  install(TARGETS namer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
