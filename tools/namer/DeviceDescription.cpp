@@ -40,6 +40,10 @@ std::optional<DeviceDescription> DescribeDevice(const Message& message, uint32_t
     return device;
 }
 
+std::string DeviceKindText(DeviceKind kind) {
+    return std::to_string(kind.type) + "/" + std::to_string(kind.subtype);
+}
+
 std::string ServicesText(const std::vector<Service>& services) {
     std::string text;
     for (const Service& service : services) {
@@ -58,8 +62,7 @@ std::vector<std::string> DeviceTableRow(const DeviceDescription& device) {
     row.push_back(FormatMac(device.mac));
     row.push_back(device.address ? FormatIpv4(*device.address) : "-");
     row.push_back(CellText(device.interfaceName));
-    row.push_back(device.kind ? std::to_string(device.kind->type) + "/" + std::to_string(device.kind->subtype)
-                              : "-");
+    row.push_back(device.kind ? DeviceKindText(*device.kind) : "-");
     for (const std::optional<std::string>& text : device.texts) row.push_back(CellText(text));
     const std::string services = device.services ? ServicesText(*device.services) : "";
     row.push_back(services.empty() ? "-" : services);

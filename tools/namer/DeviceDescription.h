@@ -31,6 +31,9 @@ struct DeviceDescription {
 // of each type counts, as on the device.
 std::optional<DeviceDescription> DescribeDevice(const Message& message, uint32_t source);
 
+// "type/subtype", e.g. "5/7".
+std::string DeviceKindText(DeviceKind kind);
+
 // "name=port,name=port" with names made printable; "" for no service.
 std::string ServicesText(const std::vector<Service>& services);
 

@@ -41,16 +41,14 @@ std::string RecordValueText(const WireRecord& record) {
     case Record::Credentials:
         return "(not shown)";
     case Record::DeviceType:
-        if (std::optional<DeviceKind> kind = DecodeDeviceKind(value); kind && value.size() == 2)
-            return std::to_string(kind->type) + "/" + std::to_string(kind->subtype);
-        return Malformed(value);
+        if (value.size() != 2) return Malformed(value);
+        return DeviceKindText(*DecodeDeviceKind(value));
     case Record::HardwareAddress:
-        if (std::optional<uint64_t> mac = DecodeHwAddress(value); mac && value.size() == 6) return FormatMac(*mac);
-        return Malformed(value);
+        if (value.size() != 6) return Malformed(value);
+        return FormatMac(*DecodeHwAddress(value));
     case Record::Address:
-        if (std::optional<uint32_t> address = DecodeU32(value); address && value.size() == 4)
-            return FormatIpv4(*address);
-        return Malformed(value);
+        if (value.size() != 4) return Malformed(value);
+        return FormatIpv4(*DecodeU32(value));
     case Record::NetworkSettings:
         if (std::optional<NetworkSettings> settings = DecodeNetworkSettings(value)) return SettingsText(*settings);
         return Malformed(value);
