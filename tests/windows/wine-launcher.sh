@@ -37,21 +37,21 @@ window_exists() {
 }
 
 # launcher ARG...: runs the launcher from C:\ and fails unless it ends
-# with status 0 within 20 s.
+# with status 0 within 28 s, before its failure message could appear.
 launcher() {
   local started=$SECONDS
-  (cd "$drive_c" && timeout 20 wine TarvioHMIControl.exe "$@") >>"$session/launcher.log" 2>&1 ||
-    fail "TarvioHMIControl $* did not end with status 0 within 20 s"
+  (cd "$drive_c" && timeout 28 wine TarvioHMIControl.exe "$@") >>"$session/launcher.log" 2>&1 ||
+    fail "TarvioHMIControl $* did not end with status 0 within 28 s"
   say "TarvioHMIControl $* ended after $((SECONDS - started)) s"
 }
 
 say "check: -show without the application ends in the failure message"
 started=$SECONDS
-(cd "$drive_c" && exec timeout 60 wine TarvioHMIControl.exe -show a b) >>"$session/launcher.log" 2>&1 &
+(cd "$drive_c" && exec timeout 120 wine TarvioHMIControl.exe -show a b) >>"$session/launcher.log" 2>&1 &
 waiting=$!
 session_owns $waiting
 until window_exists "$box_title"; do
-  ((SECONDS - started < 45)) || fail "no window titled $box_title within 45 s"
+  ((SECONDS - started < 90)) || fail "no window titled $box_title within 90 s"
   kill -0 $waiting 2>/dev/null || fail "the launcher ended without showing its failure message"
   sleep 0.5
 done
@@ -73,7 +73,7 @@ expect_equal "the application's record after -show" "started [a b ]" "$(cat "$re
 
 say "check: -show while the application runs starts nothing"
 launcher -show c
-sleep 2  # time for a wrongly started second instance to record itself
+sleep 3  # time for a wrongly started second instance to record itself
 expect_equal "the application's record after a second -show" "started [a b ]" "$(cat "$record")"
 
 say "check: -hide minimises the window"

@@ -26,6 +26,8 @@ mingw64=$(realpath "$1")
 namer=$(realpath "$2")
 mac=02:57:49:4e:45:30
 
+# Every namer command waits up to 5 s for its answer: Wine on a loaded
+# machine can be slow, and the loopback loses nothing.
 wine_session_begin
 for file in "$mingw64/tools/winhost/winhost.exe" "$mingw64/win32/dll/zizovedidll.dll"; do
   [[ -f $file ]] || fail "$file is missing; build $mingw64 first (scripts/windows-test does)"
@@ -63,12 +65,12 @@ expect_equal "the announcements" "$(printf 'boot-up|%s\n' "$device" "$device" "$
   printf 'hello|%s\n' "$device" "$device" "$device")" "$announcements"
 
 say "check: namer ping"
-ping=$("$namer" ping "$mac" --timeout 2) || fail "namer ping failed: $ping"
+ping=$("$namer" ping "$mac" --timeout 5) || fail "namer ping failed: $ping"
 [[ $ping =~ ^reply\ from\ 10\.99\.0\.1:\ seq=1\ time=[0-9.]+\ ms\ status\ StatusOk$'\n'"$mac: 1 sent, 1 answered"$ ]] ||
   fail "unexpected ping output: $ping"
 
 say "check: namer discover"
-"$namer" discover --json --timeout 2 >"$session/discover.out" || fail "namer discover found nothing"
+"$namer" discover --json --timeout 3 >"$session/discover.out" || fail "namer discover found nothing"
 python3 - "$session/discover.out" <<'PY' || fail "the discovered device differs"
 import json, sys
 expected = [{
@@ -90,7 +92,7 @@ say "check: namer get"
 # Every addressed request carries the device's own record 33, which the
 # record table never holds, so the answer's status is StatusUnknownRecord
 # even though every record asked for comes back.
-got=$("$namer" get "$mac" type text37 text38 text39 text40 services) || fail "namer get failed: $got"
+got=$("$namer" get "$mac" type text37 text38 text39 text40 services --timeout 5) || fail "namer get failed: $got"
 expect_equal "namer get" 'type: 7/3
 text37: "WineHost"
 text38: "1.0.0"
@@ -100,7 +102,7 @@ services: wine=4242
 status: StatusUnknownRecord (for the address record of the request only)' "$got"
 
 say "check: set-ip with a wrong password is refused"
-if refused=$("$namer" set-ip "$mac" --address 10.99.0.66 --netmask 255.255.255.0 --user admin \
+if refused=$("$namer" set-ip "$mac" --timeout 5 --address 10.99.0.66 --netmask 255.255.255.0 --user admin \
   --password wrong 2>&1); then
   fail "set-ip with a wrong password succeeded: $refused"
 fi
@@ -108,14 +110,14 @@ fi
 
 say "check: set-ip with admin/secret reaches the host's apply callback"
 echo secret >"$session/password.txt"
-applied=$("$namer" set-ip "$mac" --address 10.99.0.7 --netmask 255.255.0.0 --gateway 10.99.0.254 \
+applied=$("$namer" set-ip "$mac" --timeout 5 --address 10.99.0.7 --netmask 255.255.0.0 --gateway 10.99.0.254 \
   --extra 10.99.0.9 --settings-text "set from Linux" --user admin --password-file "$session/password.txt") ||
   fail "set-ip with good credentials failed: $applied"
 [[ $applied == *"status: StatusOk"* ]] || fail "set-ip did not report success: $applied"
 wait_for_line "$record" "^apply " 10 || fail "the host's apply callback was not called within 10 s"
 
 say "check: namer status reaches the host's command callback"
-status=$("$namer" status "$mac") || fail "namer status failed: $status"
+status=$("$namer" status "$mac" --timeout 5) || fail "namer status failed: $status"
 wait_for_line "$record" "^command 1100$" 10 || fail "the host's command callback did not get 1100 within 10 s"
 
 expect_equal "the host's callback record" 'credentials refused

@@ -28,7 +28,7 @@ refuse_unless_private_netns() {
   own=$(stat -L -c %d:%i /proc/self/ns/net) || fail "cannot read this process's network namespace"
   first=$(stat -L -c %d:%i /proc/1/ns/net 2>/dev/null || true)
   [[ $own != "$first" ]] || fail "refusing to run in the machine's own network namespace; use scripts/netns-run"
-  others=$(awk 'NR > 2 { sub(/:.*/, "", $1); if ($1 != "lo") print $1 }' /proc/self/net/dev)
+  others=$(awk 'NR > 2 { sub(/:.*/, "", $1); if ($1 != "lo") print $1 }' /proc/self/net/dev | paste -sd ' ')
   [[ -z $others ]] || fail "refusing to run: the namespace has outside interfaces ($others)"
 }
 
