@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # check-self-test.sh: the two module checks pass a sound module and reject
-# each kind of fault they exist for.  Builds small modules with mingw-w64
-# into a temporary folder: for each case a C source, how it is linked, and
-# whether the check must pass.
+# each kind of fault they exist for, each for the right reason.  Builds
+# small modules with mingw-w64 into a temporary folder: for each case a C
+# source, how it is built, and what the check must say.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -37,6 +37,7 @@ int WINAPI wWinMain(HINSTANCE i, HINSTANCE p, LPWSTR line, int s) {
     CloseHandle(pi.hProcess);
   free(copy);
   Sleep(GetTickCount() % 2);
+  /* (iswspace): the C runtime's function, not the header's macro */
   if (!GetModuleFileNameW(NULL, path, 256) || (iswspace)(line[0]) ||
       wcscmp(line, L"-show") == 0 || wcslen(line) > 1000)
     MessageBoxW(NULL, L"text", L"caption", 0);
