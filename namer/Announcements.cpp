@@ -20,7 +20,6 @@
 #include "namer/wire/Packet.h"
 #include "namer/wire/Protocol.h"
 #include "win32/Random.h"
-#include "win32/Time.h"
 
 namespace {
 
@@ -190,10 +189,13 @@ void NamerCore::BootUpProbe(int32_t interfaceIndex) {
             packet = BuildPacket(Command::BootUp, 0, StatusOk, list);
     }
 
-    rt::Sleep(rt::Random(ProbeStartSpreadMs));
-    for (uint32_t n = 0; n < ProbeSendCount; ++n) {
-        if (!SendPacket(packet.Get(), BroadcastAll, NamerPort)) break;
-        rt::Sleep(ProbeIntervalMs);
+    // The pauses end early when the core stops, so that a stop does not
+    // wait for the rest of the probe.
+    if (PauseWhileRunning(rt::Random(ProbeStartSpreadMs))) {
+        for (uint32_t n = 0; n < ProbeSendCount; ++n) {
+            if (!SendPacket(packet.Get(), BroadcastAll, NamerPort)) break;
+            if (!PauseWhileRunning(ProbeIntervalMs)) break;
+        }
     }
 
     bootProbeActive = false;

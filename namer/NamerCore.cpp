@@ -88,6 +88,7 @@ bool NamerCore::IsValid() const {
 NamerCore::~NamerCore() {
     if (started) {
         running = false;
+        stopWake.Set();
         transport.close();
         events.Post(KindNone, 0, 0, 0);
         StopThread(receiveThread);
@@ -121,6 +122,11 @@ int32_t NamerCore::Start() {
     events.Post(KindBootUp, 0, 0, 0);
     events.Post(KindAnnounce, 0, 0, 0);
     return 1;
+}
+
+bool NamerCore::PauseWhileRunning(uint32_t ms) {
+    if (running) stopWake.Wait(ms);
+    return running;
 }
 
 uint32_t NamerCore::WaitForBootupComplete() {

@@ -157,6 +157,11 @@ private:
     NamerCore(const NamerCore&);
     NamerCore& operator=(const NamerCore&);
 
+    // Sleeps `ms` on the event thread, cut short when the core stops; true
+    // while the core is still running.  Keeps a stop from waiting out a
+    // boot-up probe.
+    bool PauseWhileRunning(uint32_t ms);
+
     TransportBase& transport;
     NetworkInterfaceBase** interfaces;
     int32_t interfaceCount;
@@ -172,6 +177,7 @@ private:
     rt::Thread* eventThread;
     rt::EventQueue events;
     rt::Event bootDoneEvent;
+    rt::Event stopWake;  // set by the destruction: ends a pause at once
     rt::Mutex sendLock;
     RecordList records;
     std::atomic<bool> bootProbeActive;

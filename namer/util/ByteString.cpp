@@ -60,7 +60,7 @@ void ByteString::CopyBytes(const void* bytes, uint32_t size) {
     if (!owned) {
         return;
     }
-    memcpy(owned, bytes, size);
+    if (size > 0) memcpy(owned, bytes, size);  // an empty value may be null
     owned[size] = 0;
     text = owned;
     length = size;

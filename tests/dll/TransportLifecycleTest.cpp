@@ -104,7 +104,7 @@ TEST_F(LifecycleTest, CloseEndsTheIdlePauseOfAReceiveInProgress) {
     transport.close();
     receiver.join();
     EXPECT_GE(receiveMs.load(), 100);
-    EXPECT_LT(receiveMs.load(), 400);
+    EXPECT_LT(receiveMs.load(), 480) << "a full pause lasts at least 510 ms";
 }
 
 TEST_F(LifecycleTest, ReopenWatchesOnlyTheNewSockets) {

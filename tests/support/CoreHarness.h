@@ -54,6 +54,10 @@ public:
         return *core;
     }
 
-    void MarkStarted() { NamerCoreTestAccess::MarkStarted(*core); }
+    // As after Start, but without threads and without opening the transport.
+    void MarkStarted() {
+        NamerCoreTestAccess::SetRunning(*core, true);
+        NamerCoreTestAccess::MarkStarted(*core);
+    }
     uint64_t Mac() const { return interfaces[0]->mac; }
 };

@@ -16,6 +16,10 @@ TEST(ByteString, EmptyHasATerminatedText) {
     ASSERT_NE(nullptr, empty.Text());
     EXPECT_STREQ("", empty.Text());
     EXPECT_STREQ("", ByteString(static_cast<const char*>(nullptr)).Text());
+    // An empty record value has no buffer at all.
+    ByteString fromNoBytes(static_cast<const uint8_t*>(nullptr), 0, 0);
+    EXPECT_EQ(0u, fromNoBytes.Length());
+    EXPECT_STREQ("", fromNoBytes.Text());
 }
 
 TEST(ByteString, CopiesTextAndBytes) {
