@@ -35,6 +35,9 @@ command -v jq >/dev/null || { echo "lab_e2e: needs jq (scripts/install-deps)" >&
 
 # --- helpers -------------------------------------------------------------------
 
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
 lab() { "$LAB" "$1" --id "$ID" "${@:2}"; }
 namer() { "$LAB" exec --id "$ID" peer "$NAMER" "$@"; }
 mac_of() { printf '02:77:00:00:00:%02x' "$1"; }
@@ -56,14 +59,12 @@ expect_eq() {  # expect_eq WHAT ACTUAL EXPECTED
 
 # Runs namer, keeping stdout, stderr and the exit code apart.
 run_namer() {  # run_namer ARGS...: sets OUT, ERR, RC
-  local err_file
-  err_file=$(mktemp)
+  local err_file=$scratch/stderr
   set +e
   OUT=$(namer "$@" 2>"$err_file")
   RC=$?
   set -e
   ERR=$(<"$err_file")
-  rm -f "$err_file"
   if grep -qE 'Sanitizer|runtime error:' <<<"$ERR"; then
     printf 'FAIL: namer %s: sanitizer report\n%s\n' "$*" "$ERR" >&2
     exit 1
@@ -160,8 +161,7 @@ case_rounds() {
 
 case_filters() {
   # All filters at once, each from its own socket; devices answer each.
-  local dir
-  dir=$(mktemp -d)
+  local dir=$scratch
   local -A filters=(
     [type52]="--type 5/2"
     [type5]="--type 5"
@@ -190,7 +190,6 @@ case_filters() {
   expect_eq "texts 37 and 39" "$(macs_of "$(<"$dir/text37and39")")" "$(mac_of 1)"
   expect_eq "texts match exactly, not by prefix" "$(macs_of "$(<"$dir/prefix")")" ""
   expect_eq "unicast target" "$(macs_of "$(<"$dir/unicast")")" "$(mac_of 2)"
-  rm -rf "$dir"
 }
 
 case_ping_get() {
@@ -284,8 +283,7 @@ case_host_commands() {
 }
 
 case_watch() {
-  local file
-  file=$(mktemp)
+  local file=$scratch/watch
   # Started directly (not through a function), so that $! is namer itself.
   "$LAB" exec --id "$ID" peer "$NAMER" watch --json --duration 20 >"$file" &
   local watcher=$!
@@ -305,7 +303,6 @@ case_watch() {
   done)"
   expect_eq "then three announcement hellos of dev2" "$(jq -c "$dev2 | select(.event == \"hello\") | .address" "$file")" \
     "$(printf '"%s"\n' "$(address_of 2)" "$(address_of 2)" "$(address_of 2)")"
-  rm -f "$file"
 }
 
 case_services() {
