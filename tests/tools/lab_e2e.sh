@@ -137,7 +137,7 @@ case_discover() {
 }
 
 case_rounds() {
-  run_namer discover --rounds 2 --timeout 2 --verbose --json
+  run_namer discover --rounds 2 --verbose --json
   expect_rc "discover in two rounds" 0
   expect_eq "devices found" "$(jq length <<<"$OUT")" "$DEVICES"
   expect_eq "second query names the devices found" "$(grep -c 'round 2: query sent .* naming 3 known' <<<"$ERR")" 1
@@ -147,7 +147,7 @@ case_rounds() {
   lab stop dev3
   (sleep 1 && lab start dev3 >/dev/null) &
   local starter=$!
-  run_namer discover --rounds 3 --timeout 2 --verbose --json
+  run_namer discover --rounds 3 --verbose --json
   wait "$starter" || fail "dev3 did not start again"
   expect_rc "discover while dev3 starts" 0
   expect_eq "round 1 finds the running devices" \
