@@ -10,6 +10,7 @@
 #include "namer/wire/Protocol.h"
 #include "tools/namer/AddressText.h"
 #include "tools/namer/Discovery.h"
+#include "tools/namer/NumberText.h"
 #include "tools/namer/ProtocolNames.h"
 
 namespace peer {
@@ -71,25 +72,16 @@ bool ValidMac(const std::string& text) { return ParseMac(text).has_value(); }
 bool ValidRecordType(const std::string& text) { return ParseRecordType(text).has_value(); }
 bool ValidCommand(const std::string& text) { return ParseCommand(text).has_value(); }
 
-// A decimal number 0..255, digits only.
-std::optional<uint8_t> ParseByte(const std::string& text) {
-    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    const int value = std::stoi(text);
-    if (value > 255) return std::nullopt;
-    return static_cast<uint8_t>(value);
-}
-
 // "N" or "N/SUB".
 std::optional<DeviceKind> ParseDeviceKind(const std::string& text) {
     const size_t slash = text.find('/');
-    const std::optional<uint8_t> type = ParseByte(text.substr(0, slash));
-    const std::optional<uint8_t> subtype =
-        slash == std::string::npos ? std::optional<uint8_t>(0) : ParseByte(text.substr(slash + 1));
+    const std::optional<uint32_t> type = ParseDecimal(text.substr(0, slash), 255);
+    const std::optional<uint32_t> subtype =
+        slash == std::string::npos ? std::optional<uint32_t>(0) : ParseDecimal(text.substr(slash + 1), 255);
     if (!type || !subtype) return std::nullopt;
     DeviceKind kind;
-    kind.type = *type;
-    kind.subtype = *subtype;
+    kind.type = static_cast<uint8_t>(*type);
+    kind.subtype = static_cast<uint8_t>(*subtype);
     return kind;
 }
 bool ValidDeviceKind(const std::string& text) { return ParseDeviceKind(text).has_value(); }

@@ -3,6 +3,7 @@
 
 
 #include "namer/wire/Protocol.h"
+#include "tools/namer/NumberText.h"
 
 namespace peer {
 
@@ -75,18 +76,6 @@ std::string Words(const Named (&table)[N]) {
         words += entry.name;
     }
     return words;
-}
-
-// Plain decimal digits only, at most `limit`.
-std::optional<uint32_t> ParseDecimal(const std::string& text, uint64_t limit) {
-    if (text.empty() || text.size() > 10) return std::nullopt;
-    uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
-    if (value > limit) return std::nullopt;
-    return static_cast<uint32_t>(value);
 }
 
 }  // namespace
