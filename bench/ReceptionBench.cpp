@@ -1,0 +1,106 @@
+// HandlePacket on a started core (its receive and event threads running on
+// the fake transport), fed directly from the benchmark's thread as the
+// receive thread would: a datagram for another device that is dropped, a
+// ping, a discovery query and a record request.
+//
+// Only the benchmark thread's allocations are counted: the query's hello
+// leaves later from the event thread and is not part of its figure.
+// "sends/op" counts the datagrams that left on the benchmark's thread.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/AllocationCounter.h"
+#include "namer/NamerCore.h"
+#include "namer/wire/Protocol.h"
+#include "tests/support/Datagram.h"
+#include "tests/support/FakeHost.h"
+#include "tests/support/FakeNetworkInterface.h"
+#include "tests/support/FakeTransport.h"
+
+namespace {
+
+using testwire::Bytes;
+using testwire::Datagram;
+using testwire::Mac;
+
+const uint32_t Peer = 0xC0A80132;  // 192.168.1.50, on the interface's subnet
+const uint16_t PeerPort = 5000;
+const uint64_t DeviceMac = 0x001122334455ULL;
+const uint64_t OtherDevice = 0x0A0B0C0D0E0FULL;
+const uint8_t DeviceType = 5;
+const uint8_t DeviceSubtype = 7;
+
+// The fake transport without its record of sent datagrams: keeping a copy
+// of each would allocate on the sending thread and hide the engine's own
+// allocations.
+class SinkTransport : public FakeTransport {
+public:
+    std::atomic<uint64_t> sends{0};
+    bool send(const uint8_t*, uint32_t, uint32_t, uint16_t) override {
+        sends.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
+};
+
+// One core for every case, started once and past its boot-up probe.
+struct StartedCore {
+    SinkTransport transport;
+    FakeHost host;
+    FakeNetworkInterface eth0;
+    std::unique_ptr<NamerCore> core;
+
+    StartedCore() {
+        host.support[Command::GetRecords] = StatusOk;
+        eth0.mac = DeviceMac;
+        NetworkInterfaceBase* interfaces[] = {&eth0};
+        core = std::make_unique<NamerCore>(transport, interfaces, 1, host,
+                                           DeviceType, DeviceSubtype, "T37",
+                                           "Device forty", "Text 39", "T38");
+        core->Start();
+        core->WaitForBootupComplete();
+    }
+};
+
+StartedCore& SharedCore() {
+    static StartedCore started;
+    return started;
+}
+
+testwire::Rec OwnAddress() { return {Record::HardwareAddress, Mac(DeviceMac)}; }
+
+void BM_HandlePacket(benchmark::State& state, const Bytes& datagram) {
+    StartedCore& c = SharedCore();
+    const uint64_t sendsBefore = c.transport.sends.load();
+    const bench::AllocationMeter meter;
+    for (auto _ : state)
+        c.core->HandlePacket(datagram.data(),
+                             static_cast<uint32_t>(datagram.size()), Peer,
+                             PeerPort);
+    meter.Report(state);
+    state.counters["sends/op"] = benchmark::Counter(
+        static_cast<double>(c.transport.sends.load() - sendsBefore),
+        benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK_CAPTURE(BM_HandlePacket, dropped_other_device,
+                  Datagram(Command::Ping, 0,
+                           {{Record::HardwareAddress, Mac(OtherDevice)}}));
+BENCHMARK_CAPTURE(BM_HandlePacket, ping,
+                  Datagram(Command::Ping, 0, {OwnAddress()}));
+BENCHMARK_CAPTURE(BM_HandlePacket, query,
+                  Datagram(Command::Query, 0,
+                           {{Record::DeviceType, {DeviceType, DeviceSubtype}}}));
+BENCHMARK_CAPTURE(BM_HandlePacket, get_records,
+                  Datagram(Command::GetRecords, 0,
+                           {OwnAddress(),
+                            {Record::DeviceType, {}},
+                            {Record::DeviceText37, {}},
+                            {Record::DeviceText38, {}},
+                            {Record::DeviceText39, {}},
+                            {Record::DeviceText40, {}}}));
+
+}  // namespace
