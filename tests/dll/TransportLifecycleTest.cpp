@@ -103,7 +103,8 @@ TEST_F(LifecycleTest, CloseEndsTheIdlePauseOfAReceiveInProgress) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     transport.close();
     receiver.join();
-    EXPECT_GE(receiveMs.load(), 100);
+    // The receive began a little after the main thread's 100 ms started.
+    EXPECT_GE(receiveMs.load(), 50);
     EXPECT_LT(receiveMs.load(), 480) << "a full pause lasts at least 510 ms";
 }
 
