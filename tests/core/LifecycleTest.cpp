@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/CoreHarness.h"
+#include "tests/support/Datagram.h"
 
 namespace {
 
@@ -111,6 +112,32 @@ TEST(Lifecycle, RepeatedStartStopCyclesEndPromptly) {
     }
     const auto elapsed = std::chrono::steady_clock::now() - begin;
     EXPECT_LT(elapsed, std::chrono::seconds(60));
+}
+
+// The host's thread edits the service list while the receive thread
+// answers queries and record requests and the event thread rebuilds and
+// sends hellos: run under ThreadSanitizer, this shows the table guarding.
+TEST(Lifecycle, ServiceEditsRaceNoReaderOfTheRecordTable) {
+    using namespace testwire;
+    CoreHarness h;
+    NamerCore& core = h.Build();
+    h.host.support[10] = 0;
+    core.Start();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+        const std::string name = "svc" + std::to_string(i % 5);
+        core.AddServiceRecord(ByteString(name.c_str()), static_cast<uint16_t>(i));
+        if (i % 3 == 0) core.RemoveServiceRecord(ByteString(name.c_str()));
+        if (i % 10 == 0) {
+            h.transport.Inject(Datagram(2, 0, {}), 0xC0A80107, 5000 + i % 7);
+            h.transport.Inject(Datagram(10, 0, {{33, Mac(h.Mac())}, {43, {}}}),
+                               0xC0A80107, 5000);
+        }
+    }
+    auto answers = h.transport.WaitForSent(1, std::chrono::seconds(3),
+        [](const SentDatagram& d) { return d.bytes.size() > 6 && d.bytes[6] == 10; });
+    EXPECT_FALSE(answers.empty());
+    h.core.reset();
 }
 
 }  // namespace
