@@ -1,0 +1,45 @@
+// LoadReport: the text and JSON forms of load measurements.
+#ifndef NAMER_TOOL_LOADREPORT_H
+#define NAMER_TOOL_LOADREPORT_H
+
+#include <iosfwd>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/namer/LatencySummary.h"
+#include "tools/namer/LoadRun.h"
+
+namespace peer {
+
+// One measured target: its role ("device", "echo", "baseline"), where the
+// pings went, and the outcome.
+struct Measurement {
+    std::string role;
+    Endpoint target;
+    size_t queryPorts = 0;
+    LoadResult result;
+    LatencySummary latency;
+};
+
+// A few indented lines:
+//   device 10.77.0.11:1069
+//     pings:   5000 sent, 4999 answered, 1 lost (0.020 %), 0 unmatched, 0 send failures
+//     rate:    1000 responses/s, 1000.0 us per response
+//     latency: p50 0.512 ms, p90 0.730 ms, p99 1.204 ms, max 3.500 ms
+//     queries: 1000 sent from 64 ports, 12 hellos received      (flood only)
+void PrintMeasurement(const Measurement& measurement, std::ostream& out);
+
+// Keys: target ("A.B.C.D:P"), sent, answered, lost, lossPercent,
+// unmatched, sendFailures, responsesPerSecond, microsecondsPerResponse,
+// latencyMs {p50, p90, p99, max}, and with a flood queriesSent,
+// queryPorts, hellosReceived.
+nlohmann::json MeasurementJson(const Measurement& measurement);
+
+// responses per second of `measured` over those of `baseline`; 0 when the
+// baseline got no answer.
+double RateRatio(const Measurement& measured, const Measurement& baseline);
+
+}  // namespace peer
+
+#endif

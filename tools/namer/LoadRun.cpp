@@ -1,0 +1,193 @@
+// LoadRun: the single-threaded loop of the load generator.
+//
+// Cost per answered ping: one receive, one decode (or byte comparison in
+// echo mode), one send, and 8 bytes for its latency sample.  Time-outs are
+// found through a queue of pings in send order, so no step scans the
+// window.
+#include "tools/namer/LoadRun.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "namer/wire/Protocol.h"
+#include "tools/namer/Discovery.h"
+#include "tools/namer/Exchange.h"
+
+namespace peer {
+
+namespace {
+
+// The generator never lets its query schedule fall further behind than
+// this: after a stall it skips ahead instead of sending a burst.
+constexpr auto kMaxQueryLag = std::chrono::milliseconds(100);
+
+struct PingSlot {
+    bool inFlight = false;
+    bool counted = false;  // sent after the warm-up
+    uint64_t sequence = 0;
+    Clock::time_point sentAt;
+};
+
+// One ping in flight, in send order; stale once its slot moved on.
+struct Deadline {
+    size_t slot;
+    uint64_t sequence;
+    Clock::time_point expires;
+};
+
+class LoadLoop {
+public:
+    LoadLoop(DatagramPool& pool, const LoadPlan& plan)
+        : pool_(pool), plan_(plan), slots_(plan.window) {
+        request_.command = Command::Ping;
+        request_.mac = plan.mac;
+        ping_ = EncodeAddressedRequest(request_);
+        size_t listed = 0;
+        query_ = EncodeQuery({}, {}, listed);
+        if (plan.queriesPerSecond > 0)
+            queryInterval_ = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(1.0 / plan.queriesPerSecond));
+    }
+
+    LoadResult Run() {
+        const Clock::time_point start = Clock::now();
+        countFrom_ = start + plan_.warmup;
+        sendUntil_ = countFrom_ + plan_.duration;
+        nextQuery_ = start;
+        for (size_t slot = 0; slot < slots_.size(); ++slot) SendPing(slot, start);
+        Datagram datagram;
+        for (;;) {
+            const Clock::time_point now = Clock::now();
+            if (!ExpirePings(now)) break;
+            SendDueQueries(now);
+            if (now >= sendUntil_ && inFlight_ == 0) break;
+            size_t socket = 0;
+            const PoolWait wait = pool_.Receive(socket, datagram, NextWake(now));
+            if (wait == PoolWait::Failed) {
+                result_.poolFailed = true;
+                break;
+            }
+            if (wait == PoolWait::Datagram) Handle(socket, datagram);
+        }
+        if (result_.answered > 0) result_.span = lastAnswer_ - firstCounted_;
+        return std::move(result_);
+    }
+
+private:
+    bool Flooding() const { return queryInterval_ > Clock::duration::zero() && plan_.queryPorts > 0; }
+
+    void SendPing(size_t slot, Clock::time_point now) {
+        PingSlot& ping = slots_[slot];
+        ping.inFlight = true;
+        ping.counted = now >= countFrom_;
+        ping.sequence = ++sequence_;
+        ping.sentAt = now;
+        ++inFlight_;
+        if (ping.counted) {
+            if (result_.sent++ == 0) firstCounted_ = now;
+        }
+        // A refused send is left to time out, like a ping lost on the way.
+        if (!pool_.Send(slot, ping_, plan_.target)) ++result_.sendFailures;
+        deadlines_.push_back(Deadline{slot, ping.sequence, now + plan_.timeout});
+    }
+
+    // Gives up on the pings whose time is over; false when the pool failed.
+    // Entries of answered pings leave the queue as they reach its front, so
+    // it holds little more than the window.
+    bool ExpirePings(Clock::time_point now) {
+        while (!deadlines_.empty()) {
+            const Deadline due = deadlines_.front();
+            PingSlot& ping = slots_[due.slot];
+            const bool answered = !ping.inFlight || ping.sequence != due.sequence;
+            if (!answered && due.expires > now) break;
+            deadlines_.pop_front();
+            if (answered) continue;
+            ping.inFlight = false;
+            --inFlight_;
+            if (ping.counted) ++result_.lost;
+            if (!pool_.Renew(due.slot)) {
+                result_.poolFailed = true;
+                return false;
+            }
+            if (now < sendUntil_) SendPing(due.slot, now);
+        }
+        return true;
+    }
+
+    void SendDueQueries(Clock::time_point now) {
+        if (!Flooding()) return;
+        if (now - nextQuery_ > kMaxQueryLag) nextQuery_ = now;
+        while (nextQuery_ <= now && nextQuery_ < sendUntil_) {
+            const size_t socket = plan_.window + queryCount_++ % plan_.queryPorts;
+            if (pool_.Send(socket, query_, plan_.target)) ++result_.queriesSent;
+            nextQuery_ += queryInterval_;
+        }
+    }
+
+    Clock::time_point NextWake(Clock::time_point now) const {
+        Clock::time_point wake = deadlines_.empty() ? now + plan_.timeout : deadlines_.front().expires;
+        if (Flooding() && nextQuery_ < sendUntil_) wake = std::min(wake, nextQuery_);
+        return wake;
+    }
+
+    bool IsAnswer(const Datagram& datagram) const {
+        if (plan_.echo) return datagram.bytes == ping_;
+        const std::optional<Message> message = DecodeMessage(datagram.bytes.data(), datagram.bytes.size());
+        return message && AnswersRequest(*message, request_);
+    }
+
+    static bool IsHello(const Datagram& datagram) {
+        const std::optional<Message> message = DecodeMessage(datagram.bytes.data(), datagram.bytes.size());
+        return message && !message->IsResponse() && message->command == Command::Hello;
+    }
+
+    void Handle(size_t socket, const Datagram& datagram) {
+        if (socket >= slots_.size()) {
+            if (IsHello(datagram)) ++result_.hellosReceived;
+            return;
+        }
+        PingSlot& ping = slots_[socket];
+        if (!ping.inFlight || !IsAnswer(datagram)) {
+            ++result_.unmatched;
+            return;
+        }
+        ping.inFlight = false;
+        --inFlight_;
+        if (ping.counted) {
+            ++result_.answered;
+            result_.latencies.push_back(datagram.received - ping.sentAt);
+            lastAnswer_ = datagram.received;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now < sendUntil_) SendPing(socket, now);
+    }
+
+    DatagramPool& pool_;
+    const LoadPlan& plan_;
+    AddressedRequest request_;
+    Bytes ping_;
+    Bytes query_;
+    Clock::duration queryInterval_{};
+    std::vector<PingSlot> slots_;
+    std::deque<Deadline> deadlines_;
+    size_t inFlight_ = 0;
+    uint64_t sequence_ = 0;
+    uint64_t queryCount_ = 0;  // queries so far, to pick the next port
+    Clock::time_point countFrom_, sendUntil_, nextQuery_, firstCounted_, lastAnswer_;
+    LoadResult result_;
+};
+
+}  // namespace
+
+double LoadResult::ResponsesPerSecond() const {
+    const double seconds = std::chrono::duration<double>(span).count();
+    return seconds > 0 ? static_cast<double>(answered) / seconds : 0.0;
+}
+
+double LoadResult::LossPercent() const {
+    return sent > 0 ? 100.0 * static_cast<double>(lost) / static_cast<double>(sent) : 0.0;
+}
+
+LoadResult RunLoad(DatagramPool& pool, const LoadPlan& plan) { return LoadLoop(pool, plan).Run(); }
+
+}  // namespace peer

@@ -1,0 +1,71 @@
+// LoadRun: a steady load of pings against one device, optionally beside a
+// flood of discovery queries, and what came of it.
+//
+// Matching.  A ping's answer carries nothing that tells one ping from
+// another (command 0, flag 0x80 and the device's record 33), so every
+// outstanding ping has a socket of its own: pool socket k (k < window)
+// never has more than one ping in flight, and the device answers to the
+// sender's port, so an answer on socket k belongs to socket k's ping.  When
+// a ping times out, socket k gets a fresh port before the next ping leaves,
+// so a late answer to the old ping can never be taken for the new one.
+//
+// Echo mode measures a plain UDP echo server with the same bytes: the
+// answer is then the request itself, returned unchanged.
+//
+// Time line: pings start at once and keep `window` in flight; those sent
+// during the warm-up are answered but not counted (the device may be in
+// its idle pause when the first one arrives).  After the warm-up, pings are
+// sent for `duration`; then the run waits for the pings still in flight,
+// each up to `timeout`, and ends.  Every loop is bounded by these times.
+//
+// Query flood: `queriesPerSecond` queries (command 2, no filter records)
+// from the pool sockets after the ping sockets, one socket after another,
+// from the start until the sending ends.  The device answers some of them
+// with hellos, which are counted.
+#ifndef NAMER_TOOL_LOADRUN_H
+#define NAMER_TOOL_LOADRUN_H
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "tools/namer/DatagramPool.h"
+
+namespace peer {
+
+struct LoadPlan {
+    uint64_t mac = 0;
+    Endpoint target;
+    bool echo = false;
+    size_t window = 1;  // pool sockets 0 .. window - 1
+    Clock::duration warmup{};
+    Clock::duration duration{};
+    Clock::duration timeout = std::chrono::seconds(1);
+    double queriesPerSecond = 0;  // 0: no flood
+    size_t queryPorts = 0;        // pool sockets window .. window + queryPorts - 1
+};
+
+// Counts cover the pings sent after the warm-up only.
+struct LoadResult {
+    uint64_t sent = 0;
+    uint64_t answered = 0;
+    uint64_t lost = 0;           // no answer within the timeout (failed sends included)
+    uint64_t sendFailures = 0;   // of all pings, warm-up included
+    uint64_t unmatched = 0;      // datagrams on ping sockets that answered no ping in flight
+    // From the first counted ping's send to the last counted answer.
+    Clock::duration span{};
+    std::vector<Clock::duration> latencies;  // one per counted answer
+    uint64_t queriesSent = 0;
+    uint64_t hellosReceived = 0;
+    bool poolFailed = false;  // the sockets failed; the counts stop there
+
+    double ResponsesPerSecond() const;
+    double LossPercent() const;
+};
+
+// Runs the plan on `pool`, which holds window + queryPorts sockets.
+LoadResult RunLoad(DatagramPool& pool, const LoadPlan& plan);
+
+}  // namespace peer
+
+#endif
