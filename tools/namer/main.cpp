@@ -6,10 +6,12 @@
 #include "tools/namer/AddressText.h"
 #include "tools/namer/CommandLine.h"
 #include "tools/namer/Commands.h"
+#include "tools/namer/LoadCommand.h"
 #include "tools/namer/UdpChannel.h"
 
 int main(int argc, char** argv) {
     using namespace peer;
+    if (IsLoadCommand(argc, argv)) return RunLoadCommand(argc, argv, std::cout, std::cerr);
     const ParseOutcome parsed = ParseCommandLine(argc, argv, std::cin, std::cout, std::cerr);
     if (!parsed.invocation) return parsed.exitCode;
     const Invocation& run = *parsed.invocation;
