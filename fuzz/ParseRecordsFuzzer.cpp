@@ -1,0 +1,50 @@
+// Fuzzes ParseRecords with the input as a payload of exactly its size.
+//
+// Besides staying inside the payload (AddressSanitizer watches the reads),
+// the parsed list must be one the rest of the system can rely on: every
+// record has visibility 1 and a type that fits in a byte, the records
+// together take no more bytes than the payload holds, and building a packet
+// from the list and parsing its payload gives the same records back.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "fuzz/Require.h"
+#include "namer/wire/Packet.h"
+
+namespace {
+
+bool SameRecords(const RecordList& a, const RecordList& b) {
+    if (a.Count() != b.Count()) return false;
+    for (uint32_t i = 0; i < a.Count(); ++i) {
+        if (a[i].Type() != b[i].Type() || a[i].Length() != b[i].Length()) return false;
+        if (a[i].Length() && std::memcmp(a[i].Data(), b[i].Data(), a[i].Length()) != 0)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const uint32_t length = static_cast<uint32_t>(size);
+    const RecordList records = ParseRecords(data, length);
+
+    uint64_t taken = 0;  // at least the type byte and the value of each
+    for (uint32_t i = 0; i < records.Count(); ++i) {
+        FUZZ_REQUIRE(records[i].Visibility() == 1);
+        FUZZ_REQUIRE(records[i].Type() >= 0 && records[i].Type() <= 0xFF);
+        FUZZ_REQUIRE(records[i].Length() == 0 || records[i].Data() != nullptr);
+        taken += 1 + static_cast<uint64_t>(records[i].Length());
+    }
+    FUZZ_REQUIRE(taken <= length);
+
+    const OwningPtr<ByteArray> packet = BuildPacket(1, 0, 0, records);
+    FUZZ_REQUIRE(packet.Get() != nullptr);
+    PacketHeader header;
+    FUZZ_REQUIRE(ReadHeader(packet->Items(), packet->Count(), header) == HeaderOk);
+    FUZZ_REQUIRE(header.payloadOffset + header.payloadLength == packet->Count());
+    FUZZ_REQUIRE(SameRecords(
+        records, ParseRecords(packet->Items() + header.payloadOffset, header.payloadLength)));
+    return 0;
+}
