@@ -1,0 +1,155 @@
+// FakeDevicePool: a DatagramPool with a device behind it that answers each
+// ping after a fixed latency, in real time, so the load loop runs as it
+// does against the network.  Every answer is addressed to the socket and
+// port generation that sent the request: once a socket is renewed, answers
+// still on their way to its old port are discarded, as the kernel would.
+//
+// It also watches the generator: pings sent on a socket whose previous
+// ping is still unanswered, which sockets carried pings and queries.
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "namer/wire/Protocol.h"
+#include "tools/namer/DatagramPool.h"
+#include "tools/namer/Message.h"
+#include "tools/namer/RecordValues.h"
+
+namespace perftest {
+
+using peer::Bytes;
+using peer::Clock;
+using peer::Datagram;
+using peer::Endpoint;
+using peer::PoolWait;
+
+enum class Answer {
+    Device,       // a ping response with the device's record 33
+    OtherDevice,  // a ping response naming another hardware address
+    Reflect,      // the request's own bytes, as an echo server does
+    None          // silence
+};
+
+constexpr uint64_t kFakeMac = 0x027700000001ull;
+
+class FakeDevicePool : public peer::DatagramPool {
+public:
+    FakeDevicePool(size_t sockets, Answer answer, Clock::duration latency)
+        : answer_(answer), latency_(latency), generation_(sockets, 0), busy_(sockets, false) {}
+
+    // Pings, numbered from 1 in send order, that get no timely answer; with
+    // `lateBy` set, they are answered that long after they were sent.
+    std::function<bool(uint64_t ping)> drop;
+    Clock::duration lateBy{};
+    bool refuseSends = false;
+    bool failReceive = false;
+    bool answerQueries = true;  // each query gets a hello after `latency`
+
+    // What the generator did.
+    uint64_t pingsSent = 0;
+    uint64_t pingsOnBusySocket = 0;
+    uint64_t renewals = 0;
+    std::set<size_t> pingSockets;
+    std::set<uint16_t> targetPorts;
+    std::map<size_t, uint64_t> queriesBySocket;
+    uint64_t malformedQueries = 0;
+
+    size_t Size() const override { return generation_.size(); }
+
+    bool Send(size_t socket, const Bytes& bytes, Endpoint to) override {
+        if (refuseSends) return false;
+        targetPorts.insert(to.port);
+        const std::optional<peer::Message> message = peer::DecodeMessage(bytes.data(), bytes.size());
+        if (message && message->command == Command::Query) {
+            ++queriesBySocket[socket];
+            if (!message->records.empty()) ++malformedQueries;
+            if (answerQueries) Schedule(socket, Clock::now() + latency_, Hello());
+            return true;
+        }
+        ++pingsSent;
+        pingSockets.insert(socket);
+        if (busy_[socket]) ++pingsOnBusySocket;
+        busy_[socket] = true;
+        const bool dropped = drop && drop(pingsSent);
+        if (dropped && lateBy == Clock::duration::zero()) return true;
+        const Bytes reply = AnswerTo(bytes);
+        if (!reply.empty()) Schedule(socket, Clock::now() + (dropped ? lateBy : latency_), reply);
+        return true;
+    }
+
+    PoolWait Receive(size_t& socket, Datagram& out, Clock::time_point deadline) override {
+        if (failReceive) return PoolWait::Failed;
+        for (;;) {
+            auto next = std::min_element(queue_.begin(), queue_.end(),
+                                         [](const Pending& a, const Pending& b) { return a.due < b.due; });
+            if (next == queue_.end() || next->due > deadline) {
+                std::this_thread::sleep_until(deadline);
+                return PoolWait::Deadline;
+            }
+            const Pending pending = *next;
+            queue_.erase(next);
+            if (pending.generation != generation_[pending.socket]) continue;  // its port is closed
+            std::this_thread::sleep_until(pending.due);
+            busy_[pending.socket] = false;
+            socket = pending.socket;
+            out.bytes = pending.bytes;
+            out.from = Endpoint{0x0A4D000B, NamerPort};
+            out.received = Clock::now();
+            return PoolWait::Datagram;
+        }
+    }
+
+    bool Renew(size_t socket) override {
+        ++renewals;
+        ++generation_[socket];
+        busy_[socket] = false;
+        return true;
+    }
+
+private:
+    struct Pending {
+        Clock::time_point due;
+        size_t socket;
+        uint64_t generation;
+        Bytes bytes;
+    };
+
+    static Bytes Record33(uint64_t mac) { return peer::EncodeHwAddress(mac); }
+
+    static Bytes Hello() {
+        return peer::EncodeRequest(Command::Hello, 0, {peer::WireRecord{Record::HardwareAddress, Record33(kFakeMac)}});
+    }
+
+    Bytes AnswerTo(const Bytes& request) const {
+        switch (answer_) {
+        case Answer::Device:
+        case Answer::OtherDevice: {
+            const uint64_t mac = answer_ == Answer::Device ? kFakeMac : kFakeMac + 1;
+            return peer::EncodeRequest(Command::Ping, FlagResponse,
+                                       {peer::WireRecord{Record::HardwareAddress, Record33(mac)}});
+        }
+        case Answer::Reflect:
+            return request;
+        case Answer::None:
+            break;
+        }
+        return {};
+    }
+
+    void Schedule(size_t socket, Clock::time_point due, Bytes bytes) {
+        queue_.push_back(Pending{due, socket, generation_[socket], std::move(bytes)});
+    }
+
+    Answer answer_;
+    Clock::duration latency_;
+    std::vector<uint64_t> generation_;
+    std::vector<bool> busy_;
+    std::vector<Pending> queue_;
+};
+
+}  // namespace perftest
