@@ -97,7 +97,8 @@ start_display() {
   Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$session/display" >"$session/xvfb.log" 2>&1 &
   session_owns $!
   for _ in $(seq 100); do
-    number=$(cat "$session/display")
+    # The background shell may not have created the file yet.
+    number=$(cat "$session/display" 2>/dev/null || true)
     [[ -n $number ]] && break
     sleep 0.1
   done
