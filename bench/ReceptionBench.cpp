@@ -1,11 +1,14 @@
 // HandlePacket on a started core (its receive and event threads running on
 // the fake transport), fed directly from the benchmark's thread as the
 // receive thread would: a datagram for another device that is dropped, a
-// ping, a discovery query and a record request.
+// ping, a discovery query and a record request; and, as the worst case that
+// any peer can send, a query filling a whole receive buffer with the
+// smallest records (every one of them parsed before the query is judged).
 //
 // Only the benchmark thread's allocations are counted: the query's hello
 // leaves later from the event thread and is not part of its figure.
-// "sends/op" counts the datagrams that left on the benchmark's thread.
+// "sends/op" counts the datagrams sent by any thread meanwhile: 1 for an
+// answered request, and small fractions from the event thread's hellos.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -72,6 +75,14 @@ StartedCore& SharedCore() {
 
 testwire::Rec OwnAddress() { return {Record::HardwareAddress, Mac(DeviceMac)}; }
 
+// A query whose payload is ~8 KB of 3-byte records of a type the query
+// does not compare.
+Bytes DenseQuery() {
+    const uint32_t records = (NamerCore::ReceiveBufferSize - 16) / 3;
+    return Datagram(Command::Query, 0,
+                    std::vector<testwire::Rec>(records, testwire::Rec{200, {0}}));
+}
+
 void BM_HandlePacket(benchmark::State& state, const Bytes& datagram) {
     StartedCore& c = SharedCore();
     const uint64_t sendsBefore = c.transport.sends.load();
@@ -102,5 +113,7 @@ BENCHMARK_CAPTURE(BM_HandlePacket, get_records,
                             {Record::DeviceText38, {}},
                             {Record::DeviceText39, {}},
                             {Record::DeviceText40, {}}}));
+BENCHMARK_CAPTURE(BM_HandlePacket, query_dense_8k, DenseQuery())
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
