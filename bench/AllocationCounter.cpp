@@ -45,14 +45,16 @@ namespace bench {
 
 AllocationCount AllocationsOnThisThread() { return allocations; }
 
-void AllocationMeter::Report(benchmark::State& state) const {
+AllocationCount AllocationMeter::Report(benchmark::State& state) const {
     const AllocationCount now = AllocationsOnThisThread();
+    AllocationCount used;
+    used.calls = now.calls - start_.calls;
+    used.bytes = now.bytes - start_.bytes;
     state.counters["allocs/op"] = benchmark::Counter(
-        static_cast<double>(now.calls - start_.calls),
-        benchmark::Counter::kAvgIterations);
+        static_cast<double>(used.calls), benchmark::Counter::kAvgIterations);
     state.counters["bytes/op"] = benchmark::Counter(
-        static_cast<double>(now.bytes - start_.bytes),
-        benchmark::Counter::kAvgIterations);
+        static_cast<double>(used.bytes), benchmark::Counter::kAvgIterations);
+    return used;
 }
 
 }  // namespace bench

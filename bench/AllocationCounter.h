@@ -21,11 +21,12 @@ AllocationCount AllocationsOnThisThread();
 
 // Reads the counter when built and, on Report(), adds "allocs/op" and
 // "bytes/op" counters for the allocations made in between, averaged over
-// the benchmark's iterations.
+// the benchmark's iterations, and returns their totals (read before the
+// counters themselves allocate).
 class AllocationMeter {
 public:
     AllocationMeter() : start_(AllocationsOnThisThread()) {}
-    void Report(benchmark::State& state) const;
+    AllocationCount Report(benchmark::State& state) const;
 
 private:
     AllocationCount start_;

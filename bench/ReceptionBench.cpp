@@ -6,7 +6,11 @@
 // smallest records (every one of them parsed before the query is judged).
 //
 // Only the benchmark thread's allocations are counted: the query's hello
-// leaves later from the event thread and is not part of its figure.
+// leaves later from the event thread and is not part of its figure.  Two
+// cases carry the budget that the design sets, and report an error when
+// they exceed it: a dropped datagram allocates nothing, and a ping's answer
+// costs one packet (array handle, storage, bytes) plus its record list
+// (storage, array, the value of record 33): six allocations.
 // "sends/op" counts the datagrams sent by any thread meanwhile: 1 for an
 // answered request, and small fractions from the event thread's hellos.
 #include <atomic>
@@ -83,7 +87,12 @@ Bytes DenseQuery() {
                     std::vector<testwire::Rec>(records, testwire::Rec{200, {0}}));
 }
 
-void BM_HandlePacket(benchmark::State& state, const Bytes& datagram) {
+const int64_t NoBudget = -1;
+const int64_t DroppedBudget = 0;
+const int64_t PingAnswerBudget = 6;
+
+void BM_HandlePacket(benchmark::State& state, const Bytes& datagram,
+                     int64_t allocationBudget) {
     StartedCore& c = SharedCore();
     const uint64_t sendsBefore = c.transport.sends.load();
     const bench::AllocationMeter meter;
@@ -91,7 +100,10 @@ void BM_HandlePacket(benchmark::State& state, const Bytes& datagram) {
         c.core->HandlePacket(datagram.data(),
                              static_cast<uint32_t>(datagram.size()), Peer,
                              PeerPort);
-    meter.Report(state);
+    const bench::AllocationCount used = meter.Report(state);
+    if (allocationBudget != NoBudget &&
+        used.calls > static_cast<uint64_t>(allocationBudget) * state.iterations())
+        state.SkipWithError("more allocations per operation than the design allows");
     state.counters["sends/op"] = benchmark::Counter(
         static_cast<double>(c.transport.sends.load() - sendsBefore),
         benchmark::Counter::kAvgIterations);
@@ -99,12 +111,14 @@ void BM_HandlePacket(benchmark::State& state, const Bytes& datagram) {
 
 BENCHMARK_CAPTURE(BM_HandlePacket, dropped_other_device,
                   Datagram(Command::Ping, 0,
-                           {{Record::HardwareAddress, Mac(OtherDevice)}}));
+                           {{Record::HardwareAddress, Mac(OtherDevice)}}),
+                  DroppedBudget);
 BENCHMARK_CAPTURE(BM_HandlePacket, ping,
-                  Datagram(Command::Ping, 0, {OwnAddress()}));
+                  Datagram(Command::Ping, 0, {OwnAddress()}), PingAnswerBudget);
 BENCHMARK_CAPTURE(BM_HandlePacket, query,
                   Datagram(Command::Query, 0,
-                           {{Record::DeviceType, {DeviceType, DeviceSubtype}}}));
+                           {{Record::DeviceType, {DeviceType, DeviceSubtype}}}),
+                  NoBudget);
 BENCHMARK_CAPTURE(BM_HandlePacket, get_records,
                   Datagram(Command::GetRecords, 0,
                            {OwnAddress(),
@@ -112,8 +126,9 @@ BENCHMARK_CAPTURE(BM_HandlePacket, get_records,
                             {Record::DeviceText37, {}},
                             {Record::DeviceText38, {}},
                             {Record::DeviceText39, {}},
-                            {Record::DeviceText40, {}}}));
-BENCHMARK_CAPTURE(BM_HandlePacket, query_dense_8k, DenseQuery())
+                            {Record::DeviceText40, {}}}),
+                  NoBudget);
+BENCHMARK_CAPTURE(BM_HandlePacket, query_dense_8k, DenseQuery(), NoBudget)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
