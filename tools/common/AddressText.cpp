@@ -1,9 +1,9 @@
 // AddressText: parsing and printing of IPv4 and hardware addresses.
-#include "tools/namer/AddressText.h"
+#include "tools/common/AddressText.h"
 
 #include <cstdio>
 
-namespace peer {
+namespace netaddr {
 
 namespace {
 
@@ -70,4 +70,4 @@ std::string FormatMac(uint64_t mac) {
     return text;
 }
 
-}  // namespace peer
+}  // namespace netaddr

@@ -1,18 +1,18 @@
-// AddressText: the text forms of the two address kinds a peer deals with,
-// dotted IPv4 quads and colon-separated hardware addresses.
+// AddressText: the text forms of the two address kinds the tools deal
+// with, dotted IPv4 quads and colon-separated hardware addresses.
 //
 // IPv4 addresses are numbers in host order whose most significant byte is
 // the first number of the dotted form (10.77.0.1 is 0x0A4D0001), as in the
 // records on the wire.  Hardware addresses are 48-bit numbers whose first
 // octet is the most significant.
-#ifndef NAMER_TOOL_ADDRESSTEXT_H
-#define NAMER_TOOL_ADDRESSTEXT_H
+#ifndef TOOLS_COMMON_ADDRESSTEXT_H
+#define TOOLS_COMMON_ADDRESSTEXT_H
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-namespace peer {
+namespace netaddr {
 
 // Exactly four decimal numbers 0..255 separated by dots, no signs, no
 // spaces, at most three digits each.
@@ -24,6 +24,6 @@ std::optional<uint64_t> ParseMac(const std::string& text);
 // Lower-case, colon-separated.
 std::string FormatMac(uint64_t mac);
 
-}  // namespace peer
+}  // namespace netaddr
 
 #endif
