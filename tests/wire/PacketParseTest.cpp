@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include <chrono>
+
 #include <string>
 #include <vector>
 
@@ -92,5 +94,26 @@ const ParseCase parseCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, ParseRecordsTest, ::testing::ValuesIn(parseCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A full datagram of empty records is the most a peer can ask of the
+// parser: it must cost in proportion to the records, not their square
+// (growing the list one record at a time copied the whole list each time:
+// these ten parses took over half a second that way, against about a
+// millisecond now).
+TEST(ParseRecords, ManyTinyRecordsCostInProportion) {
+    const uint32_t recordCount = 4096;
+    std::vector<uint8_t> payload;
+    for (uint32_t i = 0; i < recordCount; ++i) {
+        payload.push_back(static_cast<uint8_t>(i));  // type
+        payload.push_back(0);                        // length 0
+    }
+    const auto begin = std::chrono::steady_clock::now();
+    for (int round = 0; round < 10; ++round) {
+        RecordList records = ParseRecords(payload.data(), static_cast<uint32_t>(payload.size()));
+        ASSERT_EQ(records.Count(), recordCount);
+        EXPECT_EQ(records[recordCount - 1].Type(), static_cast<int32_t>((recordCount - 1) & 0xFF));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(200));
+}
 
 }  // namespace
