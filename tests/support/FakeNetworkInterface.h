@@ -29,6 +29,9 @@ public:
     std::string settingsText;
     int32_t setNameResult = 0;
     int32_t applyResult = 0;
+
+    // Tests own fakes through unique_ptr to the fake (or a subclass).
+    virtual ~FakeNetworkInterface() = default;
     // Optional: runs at the start of every applySettings call (lets a test
     // see what had happened by then, e.g. which datagrams were sent).
     std::function<void()> onApplySettings;
