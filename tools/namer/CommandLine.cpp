@@ -231,6 +231,9 @@ Invocation Convert(const CLI::App& app, const Typed& typed, std::istream& in) {
 void DefineCommands(CLI::App& app, Typed& typed) {
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("namer ") + NAMER_VERSION);
+    // `load` opens sockets of its own and is parsed apart (LoadCommand.h).
+    app.footer("Also: load MAC --target ADDR  keep pings in flight against one "
+               "device and measure it (namer load --help)");
 
     CLI::App* discover = app.add_subcommand("discover", "Find the devices on the network");
     AddSocketOptions(discover, typed, "Seconds to collect answers in each round (default 2.5)");
