@@ -16,7 +16,7 @@ struct BuildCase {
     uint32_t command;
     uint8_t flags;
     uint32_t status;
-    std::vector<RecordSpec> records;
+    std::vector<RecordValue> records;
     Bytes expected;
 };
 

@@ -14,12 +14,12 @@
 
 namespace {
 
-std::vector<RecordSpec> Parse(const Bytes& payload) {
-    return SpecsOf(ParseRecords(payload.data(), static_cast<uint32_t>(payload.size())));
+std::vector<RecordValue> Parse(const Bytes& payload) {
+    return ValuesOf(ParseRecords(payload.data(), static_cast<uint32_t>(payload.size())));
 }
 
 TEST(ParseRecords, ReturnsWhatBuildPacketWrote) {
-    const std::vector<RecordSpec> records = {
+    const std::vector<RecordValue> records = {
         {32, {0x01, 0x02}},
         {2, {0x03, 'b', 'a', 'b', 0x02, 'c', 'd'}},
         {34, {}},
@@ -33,7 +33,7 @@ TEST(ParseRecords, ReturnsWhatBuildPacketWrote) {
     ASSERT_EQ(HeaderOk, ReadHeader(packet->Items(), packet->Count(), header));
     const RecordList parsed = ParseRecords(packet->Items() + header.payloadOffset,
                                            header.payloadLength);
-    EXPECT_EQ(records, SpecsOf(parsed));
+    EXPECT_EQ(records, ValuesOf(parsed));
     for (uint32_t i = 0; i < parsed.Count(); ++i) {
         EXPECT_EQ(1, parsed[i].Visibility());
     }
@@ -53,7 +53,7 @@ TEST(ParseRecords, ValuesAreCopies) {
 struct ParseCase {
     const char* name;
     Bytes payload;
-    std::vector<RecordSpec> expected;
+    std::vector<RecordValue> expected;
 };
 
 class ParseRecordsTest : public ::testing::TestWithParam<ParseCase> {};
