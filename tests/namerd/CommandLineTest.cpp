@@ -58,6 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
          [](const DaemonOptions& o) { EXPECT_THAT(o.interfaces, ElementsAre("eth1", "lo")); }},
         {"MacInEitherCase", {"--mac", "00:1A:2b:3C:4d:5E"},
          [](const DaemonOptions& o) { EXPECT_EQ(o.mac, 0x001A2B3C4D5Eu); }},
+        // The same address forms as the peer tool takes.
+        {"MacWithDashes", {"--mac", "00-11-22-33-44-55"},
+         [](const DaemonOptions& o) { EXPECT_EQ(o.mac, 0x001122334455u); }},
         {"TypeBounds", {"--type", "255", "--subtype", "0"},
          [](const DaemonOptions& o) {
              EXPECT_EQ(o.deviceType, 255);
@@ -121,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"TypeNegative", {"--type", "-1"}, "--type"},
         {"TypeInHex", {"--subtype", "0x10"}, "--subtype: must be a number"},
         {"MacTooShort", {"--mac", "00:11:22:33:44"}, "--mac: expected XX:XX:XX:XX:XX:XX"},
-        {"MacWithDashes", {"--mac", "00-11-22-33-44-55"}, "--mac"},
+        {"MacWithMixedSeparators", {"--mac", "00-11:22-33:44-55"}, "--mac"},
         {"MacNotHex", {"--mac", "00:11:22:33:44:5g"}, "--mac"},
         {"Text37TooLong", {"--text37", std::string(16, 'a')}, "--text37: longer than 15 characters"},
         {"Text38TooLong", {"--text38", std::string(16, 'a')}, "--text38: longer than 15"},
