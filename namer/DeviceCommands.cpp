@@ -10,6 +10,7 @@
 
 #include "namer/wire/FieldCodec.h"
 #include "namer/wire/Protocol.h"
+#include "namer/util/WipeBytes.h"
 #include "namer/wire/Scramble.h"
 
 namespace {
@@ -83,13 +84,6 @@ bool ListsThisDevice(const NamerRecord& known, uint32_t own,
     return false;
 }
 
-// Overwrites a buffer that held clear-text credentials; the volatile
-// stores cannot be dropped as dead.
-void Wipe(char* buffer, uint32_t size) {
-    volatile char* bytes = buffer;
-    for (uint32_t i = 0; i < size; ++i) bytes[i] = 0;
-}
-
 }  // namespace
 
 void NamerCore::HandleQuery(const RecordList& request, uint8_t flags,
@@ -144,8 +138,8 @@ int32_t NamerCore::VerifyCredentials(const RecordList& request) {
     Descramble(user.Text(), plainUser, sizeof plainUser);
     Descramble(password.Text(), plainPassword, sizeof plainPassword);
     const int32_t s = callbacks.checkCredentials(plainUser, plainPassword);
-    Wipe(plainUser, sizeof plainUser);
-    Wipe(plainPassword, sizeof plainPassword);
+    WipeBytes(plainUser, sizeof plainUser);
+    WipeBytes(plainPassword, sizeof plainPassword);
     return s;
 }
 

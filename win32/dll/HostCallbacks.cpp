@@ -2,6 +2,7 @@
 // block, and the fixed codes forwarded to the host's HostCommandFn.
 #include "win32/dll/HostCallbacks.h"
 
+#include "namer/util/WipeBytes.h"
 #include "win32/dll/FieldText.h"
 
 #include <stddef.h>
@@ -10,15 +11,6 @@
 namespace {
 
 const int32_t kNotSupported = 2;
-
-// Zeroes `size` bytes through volatile stores, which the optimiser may not
-// drop even though nothing reads the bytes afterwards.
-void WipeBytes(void* bytes, size_t size)
-{
-    volatile unsigned char* byte = static_cast<volatile unsigned char*>(bytes);
-    for (size_t i = 0; i < size; ++i)
-        byte[i] = 0;
-}
 
 }  // namespace
 
