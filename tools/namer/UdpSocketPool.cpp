@@ -11,21 +11,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tools/namer/SocketAddress.h"
+
 namespace peer {
 
 namespace {
 
 constexpr int kMaxEvents = 64;
-// Larger than any UDP payload, so no datagram is ever cut.
-constexpr size_t kMaxDatagram = 65536;
-
-sockaddr_in ToSockaddr(Endpoint endpoint) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(endpoint.address);
-    address.sin_port = htons(endpoint.port);
-    return address;
-}
 
 std::string Failure(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
