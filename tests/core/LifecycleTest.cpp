@@ -98,22 +98,34 @@ TEST(Lifecycle, StartOpensOnceWaitReturnsAndStopCloses) {
     EXPECT_EQ(h.transport.Closes(), 1);
 }
 
+// The host's boot-up wait, on another thread: true when it returns
+// `result` within 100 ms.  A wait that does not is released, as a core
+// that stops running releases it, so that the test fails instead of hanging.
+bool WaitEndsAtOnceWith(NamerCore& core, int32_t result) {
+    auto wait = std::async(std::launch::async,
+                           [&core] { return static_cast<int32_t>(core.WaitForBootupComplete()); });
+    if (wait.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready)
+        return wait.get() == result;
+    Access::SetRunning(core, false);
+    Access::SignalBootDone(core);
+    wait.get();
+    return false;
+}
+
 // A device whose port another program holds must say so, not run half-way
 // (sending from wherever the system puts it and answering nothing).
 TEST(Lifecycle, StartFailsWhenTheTransportCannotOpenAndNothingRuns) {
     CoreHarness h;
     h.transport.SetOpenResult(false);
     NamerCore& core = h.Build();
-    EXPECT_EQ(core.WaitForBootupComplete(), -1) << "not started yet";
+    EXPECT_TRUE(WaitEndsAtOnceWith(core, -1)) << "not started yet";
 
     EXPECT_EQ(core.Start(), 0);
     EXPECT_EQ(h.transport.Closes(), 1) << "what did open is closed again";
     const auto logs = h.host.Logs();
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0], std::make_pair(3, std::string("Start - Unable to open the sockets")));
-    const auto begin = std::chrono::steady_clock::now();
-    EXPECT_EQ(core.WaitForBootupComplete(), -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(100));
+    EXPECT_TRUE(WaitEndsAtOnceWith(core, -1));
     // A probe would leave within 0..499 ms of a start.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     EXPECT_TRUE(h.transport.Sent().empty());
