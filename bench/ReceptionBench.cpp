@@ -1,9 +1,10 @@
 // HandlePacket on a started core (its receive and event threads running on
 // the fake transport), fed directly from the benchmark's thread as the
 // receive thread would: a datagram for another device that is dropped, a
-// ping, a discovery query and a record request; and, as the worst case that
-// any peer can send, a query filling a whole receive buffer with the
-// smallest records (every one of them parsed before the query is judged).
+// ping, a discovery query and a record request; and, as the worst cases that
+// any peer can send, a query and a record request filling a whole receive
+// buffer with the smallest records (every one of them parsed before the
+// request is served).
 //
 // Only the benchmark thread's allocations are counted: the query's hello
 // leaves later from the event thread and is not part of its figure.  Two
@@ -87,6 +88,15 @@ Bytes DenseQuery() {
                     std::vector<testwire::Rec>(records, testwire::Rec{200, {0}}));
 }
 
+// A record request of ~8 KB naming records 37 and 38 in turn, 2 bytes each.
+Bytes DenseRecordRequest() {
+    const uint32_t records = (NamerCore::ReceiveBufferSize - 32) / 2;
+    std::vector<testwire::Rec> request = {OwnAddress()};
+    for (uint32_t i = 0; i < records; ++i)
+        request.push_back({i % 2 ? Record::DeviceText37 : Record::DeviceText38, {}});
+    return Datagram(Command::GetRecords, 0, request);
+}
+
 const int64_t NoBudget = -1;
 const int64_t DroppedBudget = 0;
 const int64_t PingAnswerBudget = 6;
@@ -129,6 +139,9 @@ BENCHMARK_CAPTURE(BM_HandlePacket, get_records,
                             {Record::DeviceText40, {}}}),
                   NoBudget);
 BENCHMARK_CAPTURE(BM_HandlePacket, query_dense_8k, DenseQuery(), NoBudget)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HandlePacket, get_records_dense_8k, DenseRecordRequest(),
+                  NoBudget)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

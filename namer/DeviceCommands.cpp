@@ -164,26 +164,20 @@ void NamerCore::HandleNetworkSettings(int32_t command,
     }
     if (command == Command::SetNetworkSettingsNotify) callbacks.forward101();
 
-    if (name) {
-        const ByteString text(name->Data(), 0, name->Length());
-        {
-            rt::MutexLock guard(sendLock);
-            interfaces[0]->setName(text.Text());
-        }
-        helloCacheValid = false;
-    }
-
+    // The whole request is checked before anything changes: a refused
+    // request renames nothing.
+    uint8_t autoAddress = 0;
+    uint32_t address = 0, netmask = 0, gateway = 0, extra = 0;
+    ByteString text;
     if (settings) {
         // A value of length 0 has no flag byte: it reads as 0.
-        const uint8_t autoAddress =
+        autoAddress =
             settings->Length() > 0 ? (settings->Data()[0] & AutoAddressBit) : 0;
         if (!autoAddress && !addr) {
             SendEmptyResponse(command, 0, StatusMissingRecord, replyAddress,
                               replyPort);
             return;
         }
-        uint32_t address = 0, netmask = 0, gateway = 0, extra = 0;
-        ByteString text;
         if (!autoAddress) {
             uint32_t at = 0;
             address = ReadU32(addr->Data(), addr->Length(), at);
@@ -200,6 +194,18 @@ void NamerCore::HandleNetworkSettings(int32_t command,
                 return;
             }
         }
+    }
+
+    if (name) {
+        const ByteString newName(name->Data(), 0, name->Length());
+        {
+            rt::MutexLock guard(sendLock);
+            interfaces[0]->setName(newName.Text());
+        }
+        helloCacheValid = false;
+    }
+
+    if (settings) {
         // The peer is answered before the host applies anything.
         SendEmptyResponse(command, 0, StatusOk, replyAddress, replyPort);
         interfaces[0]->applySettings(autoAddress, address, netmask, gateway,
@@ -223,19 +229,35 @@ void NamerCore::HandleHostAction(const RecordList& request,
     if (s == StatusOk) callbacks.forward1099();
 }
 
+// Each requested type is answered once, in the order of its first request:
+// naming a type many times must not draw an answer many times the size of
+// the request (a spoofed sender would have it sent to a victim).  The reply
+// list is sized once; growing it record by record would copy it whole at
+// every step.  Linear in the request, plus one copy of each record sent.
 void NamerCore::HandleGetRecords(const RecordList& request,
                                  uint32_t replyAddress, uint16_t replyPort) {
+    const uint32_t TypeCount = 256;  // a type is one byte on the wire
+    bool asked[TypeCount] = {};
+    const NamerRecord* found[TypeCount];
+    uint32_t foundCount = 0;
     int32_t s = StatusOk;
     RecordList reply;
     {
         rt::MutexLock guard(sendLock);
         for (uint32_t i = 0; i < request.Count(); ++i) {
+            const uint32_t type = static_cast<uint32_t>(request[i].Type());
+            if (type < TypeCount) {
+                if (asked[type]) continue;
+                asked[type] = true;
+            }
             const NamerRecord* r = FindRecord(request[i].Type());
             if (r)
-                reply.Append(*r);
+                found[foundCount++] = r;
             else
                 s = StatusUnknownRecord;
         }
+        if (!reply.Resize(foundCount, true)) foundCount = reply.Count();
+        for (uint32_t i = 0; i < foundCount; ++i) reply[i] = *found[i];
     }
     SendResponse(Command::GetRecords, 0, s, reply, replyAddress, replyPort);
 }

@@ -52,6 +52,9 @@ void NamerCore::HandlePacket(const uint8_t* bytes, uint32_t length,
         return;
     }
     if (checked != HeaderOk) return;
+    // No peer listens on port 0: an answer could only go astray, or, after
+    // the failed send, to everyone.  Such a datagram is spoofed; drop it.
+    if (senderPort == 0) return;
 
     const uint8_t flags = header.flags;
     const int32_t command = static_cast<int32_t>(header.command);

@@ -1,6 +1,7 @@
 // Reception and dispatch, datagram in, datagrams out: header and address
 // checks, the flag rules, support queries, the served and refused
 // commands, user commands and record requests, one table row each.
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
@@ -203,15 +204,26 @@ const std::vector<DispatchCase> Cases = {
            "08"                       // payload length 8
            "21 06 00 11 22 33 44 55")}},  // only the added record 33
      ServesEverything},
-    {"get_records_same_type_twice",
+    // Each type is answered once, where it was first asked for: a request
+    // naming types many times draws no larger answer.
+    {"get_records_same_type_twice_answered_once",
      Hex("5A594C52 04 00 0A 00 0C"
          "25 00 25 00"                // records 37 and 37, empty
          "2106 001122334455"),        // record 33 after them
      {{Hex("5A 59 4C 52 04 80"        // "ZYLR", version 4, flags: response
            "0A 09"                    // command 10, status 9 (33 not held)
+           "0D"                       // payload length 13
+           "25 03 54 33 37"           // record 37: "T37", once
+           "21 06 00 11 22 33 44 55")}},  // record 33, this device
+     ServesEverything},
+    {"get_records_repeats_keep_the_first_place",
+     Datagram(10, 0, {{38, {}}, {37, {}}, {38, {}}, {99, {}}, {37, {}}, {99, {}},
+                      OwnAddress()}),
+     {{Hex("5A 59 4C 52 04 80"        // "ZYLR", version 4, flags: response
+           "0A 09"                    // command 10, status 9 (99, 33 not held)
            "12"                       // payload length 18
+           "26 03 54 33 38"           // record 38: "T38"
            "25 03 54 33 37"           // record 37: "T37"
-           "25 03 54 33 37"           // record 37 again
            "21 06 00 11 22 33 44 55")}},  // record 33, this device
      ServesEverything},
     {"get_records_returns_service_list_of_visibility_1",
@@ -229,6 +241,17 @@ const std::vector<DispatchCase> Cases = {
      }},
     {"get_records_without_host_support", Datagram(10, 0, {OwnAddress()}),
      {{EmptyReply(10, 2)}}},
+
+    // ---- source port 0: nobody listens there, so no answer at all ----
+    {"ping_from_port_0_dropped", Ping(), {}, nullptr, Peer, 0},
+    {"ping_for_everyone_from_port_0_dropped", Ping(0x40), {}, nullptr,
+     OtherSubnetPeer, 0},
+    {"get_records_from_port_0_dropped",
+     Datagram(10, 0, {OwnAddress(), {37, {}}}), {}, ServesEverything, Peer, 0},
+    {"query_from_port_0_posts_no_hello", Datagram(2, 0, {}), {}, nullptr, Peer,
+     0},
+    {"host_status_from_port_0_not_forwarded", Datagram(7, 0, {OwnAddress()}),
+     {}, ServesEverything, Peer, 0},
 
     // ---- user commands ----
     {"user_command_64_refused_by_default", Datagram(64, 0, {OwnAddress()}),
@@ -295,6 +318,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DispatchCase>& info) {
         return std::string(info.param.name);
     });
+
+// A request naming a record thousands of times (about 8 KB of two-byte
+// records) costs the receive thread next to nothing: each type is looked up
+// and copied once, and the reply list is not grown record by record.
+TEST(GetRecordsTest, ThousandsOfRequestedRecordsAreAnsweredAtOnce) {
+    CoreHarness h;
+    h.Build();
+    h.MarkStarted();
+    RecordList request;
+    ASSERT_TRUE(request.Resize(4000, true));
+    for (uint32_t i = 0; i < request.Count(); ++i)
+        request[i] = NamerRecord(i % 2 ? 37 : 38, nullptr, 0);
+
+    const auto begin = std::chrono::steady_clock::now();
+    h.core->HandleGetRecords(request, Peer, PeerPort);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(100));
+
+    const std::vector<Expected> expected = {
+        {Hex("5A 59 4C 52 04 80"            // "ZYLR", version 4, flags: response
+             "0A 00"                        // command 10, status 0
+             "12"                           // payload length 18
+             "26 03 54 33 38"               // record 38: "T38"
+             "25 03 54 33 37"               // record 37: "T37"
+             "21 06 00 11 22 33 44 55")}};  // record 33, this device
+    EXPECT_EQ(Render(h.transport.Sent()), Render(expected));
+}
 
 // A request always carries record 33, which the table never holds, so only
 // a direct call shows the answer to a list that asks for nothing.

@@ -134,13 +134,14 @@ const std::vector<SettingsCase> Cases = {
      {}, {}, true},
     {"missing_settings_status_6", 4, {Name("dev"), Address(NewAddress)}, 6, {},
      {}, {}, true},
-    {"missing_address_status_6_after_set_name", 4,
-     {Name("dev"), FixedSettings()}, 6, {}, {"dev"}, {}, true},
-    {"address_zero_status_7", 4,
-     {Name("dev"), Address(0), FixedSettings()}, 7, {}, {"dev"}, {}, true},
-    {"netmask_zero_status_7", 4,
+    // A refused request renames nothing.
+    {"missing_address_status_6_renames_nothing", 4,
+     {Name("dev"), FixedSettings()}, 6, {}, {}, {}, true},
+    {"address_zero_status_7_renames_nothing", 4,
+     {Name("dev"), Address(0), FixedSettings()}, 7, {}, {}, {}, true},
+    {"netmask_zero_status_7_renames_nothing", 4,
      {Name("dev"), Address(NewAddress), Settings(0, 0, NewGateway, 0, "")}, 7,
-     {}, {"dev"}, {}, true},
+     {}, {}, {}, true},
 
     // ---- command 5 ----
     {"notify_without_records", 5, {Credentials("u", "p")}, 0,
@@ -157,6 +158,12 @@ const std::vector<SettingsCase> Cases = {
      {}, true},
     {"notify_netmask_zero_status_7", 5,
      {Address(NewAddress), Settings(0, 0, 0, 0, "")}, 7, {"101"}, {}, {}, true},
+    {"notify_address_zero_status_7_renames_nothing", 5,
+     {Credentials("u", "p"), Name("dev"), Address(0), FixedSettings()}, 7,
+     {"credentials u p", "101"}},
+    {"notify_missing_address_status_6_renames_nothing", 5,
+     {Credentials("u", "p"), Name("dev"), FixedSettings()}, 6,
+     {"credentials u p", "101"}},
     {"notify_no_credentials_status_5_before_forward", 5, {Name("x")}, 5},
 };
 

@@ -4,9 +4,10 @@
 # reached from Linux by the peer tool namer, and answers exactly.
 #
 # Run it only through scripts/netns-run: winhost and namer open real
-# sockets and the library broadcasts.  In the namespace, lo carries
-# 10.99.0.1/24 (the interface that winhost describes) and 255.255.255.255
-# loops back, so the library's broadcasts reach namer and nothing else.
+# sockets and the library broadcasts.  In the namespace, 10.99.0.1/24 (the
+# interface that winhost describes) sits on a veth pair whose other end is
+# in a second private namespace that the test makes for namer watch; the
+# library's broadcasts reach the peer tool on both sides and nothing else.
 #
 # What it proves:
 #   - boot-up: namer watch sees the three boot-up probes and the three
@@ -37,9 +38,29 @@ cp "$mingw64/tools/winhost/winhost.exe" "$mingw64/win32/dll/zizovedidll.dll" "$d
 record=$session/record.txt
 : >"$record"
 
+# The library holds port 1069 for itself alone, so namer watch listens in a
+# namespace of its own, joined to this one by a veth pair.  The device's
+# address 10.99.0.1/24 and the limited broadcast move to the pair, so both
+# kinds of broadcast (the probes' 255.255.255.255, the hellos' 10.99.0.255)
+# cross it and still loop back to this namespace's own sockets: namer's
+# requests reach the device as before.  The pair goes with the namespace
+# when the session ends its holder.
+unshare --net sleep 600 &
+watch_ns=$!
+session_owns $watch_ns
+sleep 0.2
+ip link add watch0 type veth peer name watch1 netns "$watch_ns"
+ip addr del 10.99.0.1/24 dev lo
+ip addr add 10.99.0.1/24 dev watch0
+ip link set watch0 up
+ip route replace 255.255.255.255/32 dev watch0
+nsenter --net="/proc/$watch_ns/ns/net" sh -c \
+  'ip link set lo up && ip addr add 10.99.0.2/24 dev watch1 && ip link set watch1 up'
+
 # Listen before the library starts: its first datagrams are the probes.
 say "starting namer watch and winhost"
-timeout 90 "$namer" watch --json --count 6 --duration 80 >"$session/watch.out" 2>"$session/watch.log" &
+timeout 90 nsenter --net="/proc/$watch_ns/ns/net" "$namer" watch --json --count 6 --duration 80 \
+  >"$session/watch.out" 2>"$session/watch.log" &
 watch_pid=$!
 session_owns $watch_pid
 sleep 0.5

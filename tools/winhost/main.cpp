@@ -19,7 +19,7 @@
 //
 // Exit status: 0 after a normal stop, 2 usage, 3 the library or one of its
 // exports could not be loaded, 4 initialisation failed, 5 the boot-up wait
-// failed.
+// failed, 6 the start failed (a port was taken).
 #include <windows.h>
 
 #include <cstdio>
@@ -110,7 +110,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "winhost: ZizOvedi_Initialize failed\n");
         return 4;
     }
-    library.start();
+    if (library.start() != 1) {
+        std::fprintf(stderr, "winhost: ZizOvedi_Start failed (is port 1069 or 51069 taken?)\n");
+        library.stop();
+        return 6;
+    }
     Say("started");
     if (library.waitForBootupComplete() != 0) {
         std::fprintf(stderr, "winhost: ZizOvedi_WaitForBootupComplete failed\n");
