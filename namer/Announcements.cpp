@@ -168,8 +168,9 @@ void NamerCore::SendHello(uint32_t address, uint16_t port,
 }
 
 // Broadcasts the boot-up probe of interface i three times, 500 ms apart,
-// after a random wait of 0 to 499 ms, then signals bootDoneEvent.  The
-// first failed send ends the probe silently.  Blocks the event thread for
+// after a random wait of 0 to 499 ms.  The first failed send ends the probe
+// silently.  The boot-up wait of the host ends after the probe of the last
+// interface (EventLoop.cpp), not here.  Blocks the event thread for
 // up to about two seconds.
 void NamerCore::BootUpProbe(int32_t interfaceIndex) {
     if (bootProbeActive) return;
@@ -199,5 +200,4 @@ void NamerCore::BootUpProbe(int32_t interfaceIndex) {
     }
 
     bootProbeActive = false;
-    bootDoneEvent.Set();
 }

@@ -51,7 +51,10 @@ void NamerCore::HandleEvent(const rt::NamerEvent& event) {
         ScheduleAnnouncements();
         break;
     case KindBootUp:
+        // Boot-up is complete once the last interface's probe has ended.
         for (int32_t i = 0; i < interfaceCount; ++i) BootUpProbe(i);
+        if (running) bootComplete = true;
+        bootDoneEvent.Set();
         break;
     default:
         Log(3, "Invalid message in event thread");

@@ -29,10 +29,30 @@ void StopThread(rt::Thread*& thread) {
     thread = 0;
 }
 
-// A thread running `body` on `core`, or null when memory ran out.
-rt::Thread* NewCoreThread(NamerCore* core, void (NamerCore::*body)()) {
-    rt::ThreadBody* threadBody =
-        new (std::nothrow) rt::MemberThreadBody<NamerCore>(core, body);
+// The core whose thread this is, on the receive and event threads; null on
+// every other thread.
+thread_local const NamerCore* coreOfThisThread = 0;
+
+// Runs one of the core's loops after marking the thread as the core's own.
+class CoreThreadBody : public rt::ThreadBody {
+public:
+    CoreThreadBody(NamerCore* core_, void (NamerCore::*loop_)())
+        : core(core_), loop(loop_) {}
+
+    void run() override {
+        coreOfThisThread = core;
+        (core->*loop)();
+        finishedEvent.Set();
+    }
+
+private:
+    NamerCore* core;
+    void (NamerCore::*loop)();
+};
+
+// A thread running `loop` on `core`, or null when memory ran out.
+rt::Thread* NewCoreThread(NamerCore* core, void (NamerCore::*loop)()) {
+    rt::ThreadBody* threadBody = new (std::nothrow) CoreThreadBody(core, loop);
     if (!threadBody) return 0;
     rt::Thread* thread = new (std::nothrow) rt::Thread(threadBody);
     if (!thread) delete threadBody;
@@ -60,6 +80,7 @@ NamerCore::NamerCore(TransportBase& transport_,
       receiveThread(0),
       eventThread(0),
       events(EventQueueCapacity),
+      bootComplete(false),
       bootProbeActive(false),
       logThreshold(DefaultLogThreshold) {
     memset(receiveBuffer, 0, sizeof receiveBuffer);
@@ -87,10 +108,7 @@ bool NamerCore::IsValid() const {
 
 NamerCore::~NamerCore() {
     if (started) {
-        running = false;
-        stopWake.Set();
-        transport.close();
-        events.Post(KindNone, 0, 0, 0);
+        Halt();
         StopThread(receiveThread);
         StopThread(eventThread);
     }
@@ -99,22 +117,45 @@ NamerCore::~NamerCore() {
     delete[] shortHellos;
 }
 
+void NamerCore::Halt() {
+    running = false;
+    stopWake.Set();
+    transport.close();
+    events.Post(KindNone, 0, 0, 0);
+    bootDoneEvent.Set();
+}
+
+bool NamerCore::OnOwnThread() const { return coreOfThisThread == this; }
+
 int32_t NamerCore::Start() {
     // A second start of the same core would run a second pair of threads
     // over the same buffers: the core is started once in its life.
-    if (running || started || !IsValid()) return 1;
+    if (started) return running ? 1 : 0;
+    if (!IsValid()) return 0;
 
     RefreshIdentity();
     // Devices that power up together must not pick the same delays.
     rt::SeedRandom(static_cast<uint32_t>(deviceMac) ^
                    static_cast<uint32_t>(deviceMac >> 32) ^ rt::TickCount());
-    transport.open();
-    running = true;
+    if (!transport.open()) {
+        // Sockets that did open must not keep the device's ports held.
+        transport.close();
+        Log(3, "Start - Unable to open the sockets");
+        return 0;
+    }
 
     receiveThread = NewCoreThread(this, &NamerCore::ReceiveLoop);
     eventThread = NewCoreThread(this, &NamerCore::EventLoop);
-    if (receiveThread) receiveThread->Start();
-    if (eventThread) eventThread->Start();
+    running = true;
+    if (!receiveThread || !eventThread || !receiveThread->Start() ||
+        !eventThread->Start()) {
+        running = false;
+        transport.close();
+        StopThread(receiveThread);
+        StopThread(eventThread);
+        Log(3, "Start - Unable to start the threads");
+        return 0;
+    }
 
     // Sends are refused until `started` is set; setting it before the first
     // post means the first boot-up probe can never be lost to that window.
@@ -129,8 +170,23 @@ bool NamerCore::PauseWhileRunning(uint32_t ms) {
     return running;
 }
 
-uint32_t NamerCore::WaitForBootupComplete() {
-    return bootDoneEvent.Wait();
+// The event keeps no state of its own: the flags say whether boot-up has
+// completed or the core no longer runs, and every wait checks them before
+// it blocks.  A waiter that wakes passes the signal on, so that several
+// waiters all return.
+int32_t NamerCore::WaitForBootupComplete() {
+    const int32_t NotRunning = -1;
+    bool waited = false;
+    while (!bootComplete) {
+        if (!running) {
+            if (waited) bootDoneEvent.Set();
+            return NotRunning;
+        }
+        bootDoneEvent.Wait();
+        waited = true;
+    }
+    if (waited) bootDoneEvent.Set();
+    return 0;
 }
 
 void NamerCore::RefreshIdentity() {

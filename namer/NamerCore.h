@@ -78,14 +78,33 @@ public:
     // Stops the threads and closes the transport when started.  Never frees
     // what a still-running thread uses: after the two 2000 ms waits it keeps
     // waiting for a thread that has not finished (a host callback that never
-    // returns blocks the stop, instead of crashing the process).
+    // returns blocks the stop, instead of crashing the process).  Must not
+    // run on one of the core's own threads (see Halt).
     ~NamerCore();
 
     bool IsValid() const;
 
     // ---- lifecycle and services (host's thread unless noted) ----
+
+    // 1 once the transport is open and both threads run (also for a core
+    // that already runs).  0 when the transport could not be opened or a
+    // thread could not be started: a level-3 line names the failure, the
+    // transport is closed again and nothing runs or is sent; the core stays
+    // as built and may be started again.  0 as well for a core that memory
+    // ran out for, or that was halted.
     int32_t Start();
-    uint32_t WaitForBootupComplete();
+    // 0 once the boot-up probes of all interfaces have ended, at once for
+    // every call after that.  -1 at once when the core does not run (not
+    // started, start failed), and -1 for a wait that the core's stop ends.
+    int32_t WaitForBootupComplete();
+    // The first half of the stop, safe on any thread, also on one of the
+    // core's own (a host callback that stops the library): asks both
+    // threads to end, closes the transport and ends boot-up waits, without
+    // waiting for anything.  The destruction, on another thread, then only
+    // waits for the threads.  Nothing is sent after it.
+    void Halt();
+    // True on the core's receive and event threads.
+    bool OnOwnThread() const;
     void RefreshIdentity();
     // The single path out of the device; false without sending while the
     // core is not started or when `packet` is null.
@@ -176,7 +195,8 @@ private:
     rt::Thread* receiveThread;
     rt::Thread* eventThread;
     rt::EventQueue events;
-    rt::Event bootDoneEvent;
+    rt::Event bootDoneEvent;  // set when bootComplete is set or the core halts
+    std::atomic<bool> bootComplete;
     rt::Event stopWake;  // set by the destruction: ends a pause at once
     rt::Mutex sendLock;
     RecordList records;

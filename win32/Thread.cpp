@@ -19,14 +19,16 @@ Thread::~Thread() {
     Release(body);
 }
 
-void Thread::Start() {
-    if (!body || started) return;
+bool Thread::Start() {
+    if (!body) return false;
+    if (started) return true;
     body->holders.fetch_add(1);
     if (CreatePlatformThread()) {
         started = true;
     } else {
         body->holders.fetch_sub(1);
     }
+    return started;
 }
 
 bool Thread::Join(uint32_t timeoutMs) {

@@ -75,8 +75,10 @@ public:
 
     // Creates the platform thread, with default attributes and stack size,
     // and lets it run the body at once.  Does nothing on a started thread.
-    // When the platform cannot create the thread the body never runs.
-    void Start();
+    // True when a platform thread runs (or ran) the body; false when there
+    // is no body or the platform cannot create the thread: the body then
+    // never runs.
+    bool Start();
 
     // True when the body has finished within timeoutMs milliseconds
     // (WaitForever: without end).  Once true, it stays true at once.  True

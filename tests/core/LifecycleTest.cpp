@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "tests/support/CoreHarness.h"
 #include "tests/support/Datagram.h"
@@ -90,18 +92,56 @@ TEST(Lifecycle, StartOpensOnceWaitReturnsAndStopCloses) {
     NamerCore& core = h.Build();
     EXPECT_EQ(core.Start(), 1);
     EXPECT_EQ(core.Start(), 1) << "a second start is ignored";
-    EXPECT_EQ(core.WaitForBootupComplete(), 0u);
+    EXPECT_EQ(core.WaitForBootupComplete(), 0);
     EXPECT_EQ(h.transport.Opens(), 1);
     h.core.reset();
     EXPECT_EQ(h.transport.Closes(), 1);
 }
 
-TEST(Lifecycle, StartGoesOnWhenTheTransportCannotOpen) {
+// A device whose port another program holds must say so, not run half-way
+// (sending from wherever the system puts it and answering nothing).
+TEST(Lifecycle, StartFailsWhenTheTransportCannotOpenAndNothingRuns) {
     CoreHarness h;
     h.transport.SetOpenResult(false);
     NamerCore& core = h.Build();
+    EXPECT_EQ(core.WaitForBootupComplete(), -1) << "not started yet";
+
+    EXPECT_EQ(core.Start(), 0);
+    EXPECT_EQ(h.transport.Closes(), 1) << "what did open is closed again";
+    const auto logs = h.host.Logs();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0], std::make_pair(3, std::string("Start - Unable to open the sockets")));
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(core.WaitForBootupComplete(), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(100));
+    // A probe would leave within 0..499 ms of a start.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_TRUE(h.transport.Sent().empty());
+    EXPECT_EQ(h.transport.Refused(), 0);
+
+    // Once the port is free the same core starts.
+    h.transport.SetOpenResult(true);
     EXPECT_EQ(core.Start(), 1);
-    EXPECT_EQ(core.WaitForBootupComplete(), 0u);
+    EXPECT_EQ(core.WaitForBootupComplete(), 0);
+    h.core.reset();
+}
+
+// The first half of a stop, as a callback on the receive thread asks for
+// it, ends a host's boot-up wait at once and sends nothing more.
+TEST(Lifecycle, HaltEndsABootUpWaitAndTheSends) {
+    CoreHarness h;
+    NamerCore& core = h.Build();
+    ASSERT_EQ(core.Start(), 1);
+    auto wait = std::async(std::launch::async, [&core] { return core.WaitForBootupComplete(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    core.Halt();
+    ASSERT_EQ(wait.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    EXPECT_EQ(wait.get(), -1);
+    const size_t sent = h.transport.Sent().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(h.transport.Sent().size(), sent);
+    EXPECT_EQ(core.Start(), 0) << "a halted core does not start again";
+    h.core.reset();
 }
 
 TEST(Lifecycle, RepeatedStartStopCyclesEndPromptly) {

@@ -1,6 +1,7 @@
-// Opening and closing the transport: a taken port, the second port switched
-// off, receiving after close, closing twice, opening again, and closing
-// while other threads receive and send.
+// Opening and closing the transport: a taken port, a port that no other
+// socket may share, the second port switched off, receiving after close,
+// closing twice, opening again, and closing while other threads receive
+// and send.
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -18,6 +19,7 @@ struct TakenPortCase {
     const char* name;
     uint16_t takenPort;
     bool mainPortWorks;
+    std::vector<int> holderSharing;  // options the holder asks to share with
 };
 void PrintTo(const TakenPortCase& c, std::ostream* os) { *os << c.name; }
 
@@ -28,7 +30,7 @@ protected:
 
 TEST_P(TakenPortTest, OpenFailsAtTheBindAndKeepsWhatOpened) {
     const TakenPortCase& c = GetParam();
-    UdpPeer holder(kAnyAddress, c.takenPort);
+    UdpPeer holder(kAnyAddress, c.takenPort, c.holderSharing);
     ASSERT_EQ(holder.bindError(), 0);
     ZevOrizuDEROvuvir transport(true);
 
@@ -60,9 +62,49 @@ TEST_P(TakenPortTest, OpenFailsAtTheBindAndKeepsWhatOpened) {
 INSTANTIATE_TEST_SUITE_P(
     Ports, TakenPortTest,
     ::testing::ValuesIn(std::vector<TakenPortCase>{
-        {"MainPortTaken", kMainPort, false},
-        {"SecondPortTaken", kSecondPort, true}}),
+        {"MainPortTaken", kMainPort, false, {}},
+        {"SecondPortTaken", kSecondPort, true, {}},
+        // A holder that asks to share does not let the device in beside it.
+        {"MainPortTakenBySharingSocket", kMainPort, false,
+         {SO_REUSEADDR, SO_REUSEPORT}}}),
     [](const ::testing::TestParamInfo<TakenPortCase>& info) {
+        return std::string(info.param.name);
+    });
+
+// While the transport is open no other socket can bind its ports, whatever
+// sharing it asks for and whichever local address it names, so nobody else
+// receives the unicast datagrams meant for the device.
+struct IntruderCase {
+    const char* name;
+    uint32_t address;
+    uint16_t port;
+    std::vector<int> sharing;
+};
+void PrintTo(const IntruderCase& c, std::ostream* os) { *os << c.name; }
+
+class ExclusiveBindTest : public TransportFixture,
+                          public ::testing::WithParamInterface<IntruderCase> {};
+
+TEST_P(ExclusiveBindTest, NoOtherSocketBindsTheDevicePort) {
+    const IntruderCase& c = GetParam();
+    UdpPeer intruder(c.address, c.port, c.sharing);
+    EXPECT_EQ(intruder.bindError(), EADDRINUSE);
+
+    UdpPeer peer;
+    peer.SendTo(Text("for the device"), c.port);
+    EXPECT_EQ(ReceiveNext().bytes, Text("for the device"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Intruders, ExclusiveBindTest,
+    ::testing::ValuesIn(std::vector<IntruderCase>{
+        {"AnyAddressReuseAddress", kAnyAddress, kMainPort, {SO_REUSEADDR}},
+        {"AnyAddressReusePort", kAnyAddress, kMainPort, {SO_REUSEPORT}},
+        {"AnyAddressBoth", kAnyAddress, kMainPort, {SO_REUSEADDR, SO_REUSEPORT}},
+        {"OwnAddressReuseAddress", kTestAddress, kMainPort, {SO_REUSEADDR}},
+        {"LoopbackBothOnSecondPort", kLoopback, kSecondPort,
+         {SO_REUSEADDR, SO_REUSEPORT}}}),
+    [](const ::testing::TestParamInfo<IntruderCase>& info) {
         return std::string(info.param.name);
     });
 

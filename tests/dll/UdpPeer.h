@@ -36,13 +36,16 @@ inline sockaddr_in SocketAddress(uint32_t address, uint16_t port) {
 
 class UdpPeer {
 public:
-    // Binds to `address`:`port` (port 0: any free port) without
-    // SO_REUSEADDR, so that the peer holds its port alone.  bindError()
-    // tells whether that worked.
-    explicit UdpPeer(uint32_t address = kLoopback, uint16_t port = 0)
+    // Binds to `address`:`port` (port 0: any free port).  Without
+    // `sharing` options the peer holds its port alone; with SO_REUSEADDR or
+    // SO_REUSEPORT it asks to share it, as an intruder on the device's port
+    // would.  bindError() tells whether the bind worked.
+    explicit UdpPeer(uint32_t address = kLoopback, uint16_t port = 0,
+                     const std::vector<int>& sharing = {})
         : fd(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
         int on = 1;
         setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+        for (int option : sharing) setsockopt(fd, SOL_SOCKET, option, &on, sizeof on);
         sockaddr_in local = SocketAddress(address, port);
         if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
             error = errno;

@@ -1,5 +1,6 @@
 // The boot-up probe run directly on the test's thread: how it ends when
-// nothing can be sent, and that it never runs twice at once.  Probes that
+// nothing can be sent (the boot-up signal still comes), and that it never
+// runs twice at once.  Probes that
 // send (three datagrams 500 ms apart) are timed in StartupTimingTest.
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ TEST_P(ProbeWithoutSends, EndsAtTheFirstFailureSilentlyAndStillSignals) {
     h.transport.RefuseSends(c.refusals);
 
     const Clock::time_point begin = Clock::now();
-    core.BootUpProbe(0);
+    core.HandleEvent(rt::NamerEvent{KindBootUp, 0, 0, 0});
     // Only the random wait of 0..499 ms: no 500 ms pause after a failure.
     EXPECT_LT(Clock::now() - begin, std::chrono::milliseconds(1000));
 

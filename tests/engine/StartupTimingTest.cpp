@@ -1,6 +1,6 @@
 // Start with the real threads on the fake transport: the boot-up probes of
-// every interface, the boot-up signal at the end of each, then the three
-// announcement rounds.  Each test runs for several seconds, since the
+// every interface, the end of the host's boot-up wait after the last of
+// them, then the three announcement rounds.  Each test runs for several seconds, since the
 // probe's pauses and the rounds' windows are fixed; the bounds leave room
 // for a loaded machine.
 #include <gtest/gtest.h>
@@ -41,7 +41,9 @@ bool HostWaitReturns(NamerCore& core, milliseconds limit) {
     auto wait = std::async(std::launch::async,
                            [&core] { return core.WaitForBootupComplete(); });
     if (wait.wait_for(limit) == std::future_status::ready) return wait.get() == 0;
-    NamerCoreTestAccess::SignalBootDone(core);  // release the abandoned wait
+    // Release the abandoned wait: a core that no longer runs ends it.
+    NamerCoreTestAccess::SetRunning(core, false);
+    NamerCoreTestAccess::SignalBootDone(core);
     wait.get();
     return false;
 }
@@ -86,6 +88,8 @@ TEST(Startup, OneInterfaceProbesThreeTimesThenAnnouncesInThreeRounds) {
     }
     EXPECT_GE(bootDone - probes[2].at, kProbePause - milliseconds(5))
         << "the pause also follows the third send";
+    EXPECT_TRUE(HostWaitReturns(core, milliseconds(100)))
+        << "a second wait after boot-up returns at once";
 
     const auto hellos =
         h.transport.WaitForSent(3, milliseconds(3000) + kSlack, IsHello);
@@ -103,27 +107,22 @@ TEST(Startup, OneInterfaceProbesThreeTimesThenAnnouncesInThreeRounds) {
     EXPECT_TRUE(h.host.Logs().empty());
 }
 
-TEST(Startup, ThreeInterfacesProbeInTurnAndEachProbeEndsWithTheSignal) {
+TEST(Startup, ThreeInterfacesProbeInTurnAndTheWaitEndsAfterTheLast) {
     CoreHarness h(3);
     NamerCore& core = h.Build();
     core.Start();
 
-    // Each probe takes 0..499 ms plus three pauses of 500 ms, so a waiter
-    // is back in its wait long before the next signal: none collapse.
-    for (size_t k = 0; k < 3; ++k) {
-        ASSERT_TRUE(NamerCoreTestAccess::WaitBootDone(core, 499 + 3 * 500 + 400))
-            << "signal at the end of probe " << k;
-        const Clock::time_point signalled = Clock::now();
-        const auto probes = Probes(h.transport);
-        ASSERT_GE(probes.size(), 3 * k + 3);
-        for (size_t j = 3 * k; j < 3 * k + 3; ++j)
-            ExpectProbeOf(probes[j], "eth" + std::to_string(k));
-        // The signal follows the pause after this interface's third send.
-        EXPECT_GE(signalled - probes[3 * k + 2].at, kProbePause - milliseconds(5));
-        EXPECT_LE(signalled - probes[3 * k + 2].at, kProbePause + kSlack);
-    }
-    EXPECT_EQ(Probes(h.transport).size(), 9u);
+    // Each probe takes 0..499 ms plus three pauses of 500 ms.
+    ASSERT_TRUE(HostWaitReturns(core, 3 * milliseconds(499 + 3 * 500) + kSlack));
+    const Clock::time_point bootDone = Clock::now();
+    const auto probes = Probes(h.transport);
+    ASSERT_EQ(probes.size(), 9u) << "the wait ended before the last probe";
+    for (size_t j = 0; j < 9; ++j) ExpectProbeOf(probes[j], "eth" + std::to_string(j / 3));
+    EXPECT_GE(bootDone - probes[8].at, kProbePause - milliseconds(5))
+        << "the wait ends after the pause that follows the last send";
     EXPECT_FALSE(NamerCoreTestAccess::BootProbeActive(core));
+    EXPECT_TRUE(HostWaitReturns(core, milliseconds(100)))
+        << "a second wait after boot-up returns at once";
 }
 
 }  // namespace

@@ -5,6 +5,14 @@
 //
 // Calls without a core, with no interface or with null pointers do nothing
 // and crash nothing; calls with a result then report a failure value.
+//
+// A stop asked on one of the library's own threads (a host callback runs on
+// the receive thread) cannot wait for that thread.  It halts the core (the
+// sockets close, both threads leave their loops, nothing more is sent) and
+// retires the instance; the next ZizOvedi_Initialize or ZizOvedi_Stop made
+// on any other thread waits for the retired threads and frees the instance.
+// `instancesLock` guards the two pointers below and is never held while
+// anything waits.
 #include <string.h>
 
 #include <new>
@@ -13,6 +21,7 @@
 #include "win32/dll/HostCallbacks.h"
 #include "win32/dll/NetworkInterface.h"
 #include "win32/dll/ZevOrizuDEROvuvir.h"
+#include "win32/Mutex.h"
 #include "win32/dll/zizovedi.h"
 
 namespace {
@@ -38,9 +47,15 @@ struct LibraryInstance {
     int32_t interfaceCount;
     HostCallbacks* host;
     NamerCore* core;
+    LibraryInstance* nextRetired;
 
     LibraryInstance()
-        : transport(0), interfaces(0), interfaceCount(0), host(0), core(0) {}
+        : transport(0),
+          interfaces(0),
+          interfaceCount(0),
+          host(0),
+          core(0),
+          nextRetired(0) {}
 
     ~LibraryInstance() {
         delete core;  // stops the threads before the objects they use go
@@ -86,7 +101,39 @@ struct LibraryInstance {
     }
 };
 
+rt::Mutex instancesLock;
 LibraryInstance* current = 0;
+LibraryInstance* retired = 0;  // halted from their own threads, not yet freed
+
+LibraryInstance* Current() {
+    rt::MutexLock guard(instancesLock);
+    return current;
+}
+
+// Frees the retired instances whose threads do not include the calling
+// thread, waiting for those threads to end.
+void FreeRetired() {
+    LibraryInstance* freeable = 0;
+    {
+        rt::MutexLock guard(instancesLock);
+        LibraryInstance** link = &retired;
+        while (*link) {
+            LibraryInstance* instance = *link;
+            if (instance->core->OnOwnThread()) {
+                link = &instance->nextRetired;
+                continue;
+            }
+            *link = instance->nextRetired;
+            instance->nextRetired = freeable;
+            freeable = instance;
+        }
+    }
+    while (freeable) {
+        LibraryInstance* next = freeable->nextRetired;
+        delete freeable;
+        freeable = next;
+    }
+}
 
 }  // namespace
 
@@ -98,6 +145,8 @@ ZIZOVEDI_API void* ZIZOVEDI_CALL ZizOvedi_Initialize(const DeviceInfo* device,
                                        HostCommandFn onHostCommand,
                                        CredentialCheckFn onCheckCredentials,
                                        ApplySettingsFn onApplySettings) {
+    FreeRetired();
+    rt::MutexLock guard(instancesLock);
     if (current) return current->core;
     if (!device || !interfaces || interfaceCount < 1) return 0;
     LibraryInstance* instance = new (std::nothrow) LibraryInstance;
@@ -112,30 +161,46 @@ ZIZOVEDI_API void* ZIZOVEDI_CALL ZizOvedi_Initialize(const DeviceInfo* device,
 }
 
 ZIZOVEDI_API int32_t ZIZOVEDI_CALL ZizOvedi_Start(void) {
-    if (!current) return 0;
-    return current->core->Start();
+    LibraryInstance* instance = Current();
+    if (!instance) return 0;
+    return instance->core->Start();
 }
 
 ZIZOVEDI_API int32_t ZIZOVEDI_CALL ZizOvedi_WaitForBootupComplete(void) {
-    if (!current) return WaitFailed;
-    return static_cast<int32_t>(current->core->WaitForBootupComplete());
+    LibraryInstance* instance = Current();
+    if (!instance) return WaitFailed;
+    return instance->core->WaitForBootupComplete();
 }
 
 ZIZOVEDI_API void ZIZOVEDI_CALL ZizOvedi_Stop(void) {
-    LibraryInstance* instance = current;
-    current = 0;
-    delete instance;
+    LibraryInstance* instance;
+    {
+        rt::MutexLock guard(instancesLock);
+        instance = current;
+        current = 0;
+    }
+    if (instance && instance->core->OnOwnThread()) {
+        instance->core->Halt();
+        rt::MutexLock guard(instancesLock);
+        instance->nextRetired = retired;
+        retired = instance;
+    } else {
+        delete instance;
+    }
+    FreeRetired();
 }
 
 ZIZOVEDI_API void ZIZOVEDI_CALL ZizOvedi_AddServiceRecord(const char* serviceName,
                                             uint16_t port) {
-    if (!current || !serviceName) return;
-    current->core->AddServiceRecord(ByteString(serviceName), port);
+    LibraryInstance* instance = Current();
+    if (!instance || !serviceName) return;
+    instance->core->AddServiceRecord(ByteString(serviceName), port);
 }
 
 ZIZOVEDI_API void ZIZOVEDI_CALL ZizOvedi_RemoveServiceRecord(const char* serviceName) {
-    if (!current || !serviceName) return;
-    current->core->RemoveServiceRecord(ByteString(serviceName));
+    LibraryInstance* instance = Current();
+    if (!instance || !serviceName) return;
+    instance->core->RemoveServiceRecord(ByteString(serviceName));
 }
 
 ZIZOVEDI_API void ZIZOVEDI_CALL ZizOvedi_UpdateNetworkInfo(void) {}

@@ -10,7 +10,8 @@
 enum class SocketFailure {
     Create,           // creating a socket in `open`
     SetBroadcast,     // allowing broadcasts in `open`
-    SetReuseAddress,  // allowing the local address to be shared in `open`
+    SetExclusiveUse,  // claiming the port for this socket alone in `open`
+                      // (Windows; POSIX binds exclusively by default)
     Bind,             // binding to the slot's port in `open`
     Wait,             // the readiness wait in `receive`
     Receive,          // reading a datagram in `receive` (also one too long)

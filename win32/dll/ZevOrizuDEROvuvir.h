@@ -1,6 +1,6 @@
 // ZevOrizuDEROvuvir: the library's UDP transport.  Two broadcast-capable UDP
-// sockets bound to every local IPv4 address, one on port 1069 and one on
-// port 51069; `receive` waits briefly on both and hands back one datagram
+// sockets bound exclusively to every local IPv4 address, one on port 1069
+// and one on port 51069; `receive` waits briefly on both and hands back one datagram
 // with its sender, and every datagram that `send` sends leaves from the
 // port-1069 socket.
 //
@@ -84,8 +84,8 @@ private:
     static void PrepareSlot(SocketSlot& slot, uint16_t port);
     // Releases what PrepareSlot started.
     static void ReleaseSlot(SocketSlot& slot);
-    // Creates the slot's socket, allows broadcasts and address sharing, and
-    // binds it; false at the first failing step.  A socket created before a
+    // Creates the slot's socket, allows broadcasts, and binds it for its
+    // own use only (no other socket may share the port); false at the first failing step.  A socket created before a
     // later step failed stays in the slot, so that CloseSlot closes it.
     static bool OpenSlot(SocketSlot& slot);
     // Closes the slot's socket, if any, and forgets it.

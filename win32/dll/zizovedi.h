@@ -15,8 +15,15 @@
  *
  * Calling order: Initialize, Start once, then Wait/Add/Remove at any time,
  * finally Stop; a new cycle starts with Initialize.  The functions are called
- * one at a time; they take no lock against each other.  Every record the host
+ * one at a time.  The one exception is a callback: it runs on the library's
+ * receive thread and may call ZizOvedi_Stop (and then ZizOvedi_Initialize and
+ * ZizOvedi_Start, to restart) while the host's own thread waits in
+ * ZizOvedi_WaitForBootupComplete or makes no call.  Every record the host
  * passes may be freed once ZizOvedi_Initialize returns.
+ *
+ * Before unloading the library, call ZizOvedi_Stop from the host's own
+ * thread (also after a callback stopped it): only then has every thread of
+ * the library ended and every object been freed.
  *
  * Usable from C (C99 or later) and C++.  All functions and callbacks use the
  * plain C calling convention, so on 32-bit Windows the exported names are
@@ -147,14 +154,31 @@ ZIZOVEDI_API void* ZIZOVEDI_CALL ZizOvedi_Initialize(
     int32_t interfaceCount, HostCommandFn onHostCommand,
     CredentialCheckFn onCheckCredentials, ApplySettingsFn onApplySettings);
 
-/* Opens the sockets and starts announcing the device.  Returns 1. */
+/* Opens the sockets (UDP ports 1069 and 51069, each for the library's use
+ * alone) and starts the threads that announce the device and answer peers.
+ * Returns 1 when the sockets are open and the threads run.  Returns 0 when
+ * there is no service object, or when a socket could not be opened (another
+ * program holds a port) or a thread could not be started: a log line of
+ * level 3 then names the failure, nothing runs and nothing is sent,
+ * ZizOvedi_WaitForBootupComplete returns -1 at once, and ZizOvedi_Stop frees
+ * the object as usual (ZizOvedi_Start may also be tried again). */
 ZIZOVEDI_API int32_t ZIZOVEDI_CALL ZizOvedi_Start(void);
 
-/* Blocks, without time-out, until the boot-up probe has finished; then
- * returns 0. */
+/* Blocks, without time-out, until the boot-up probes of all interfaces have
+ * finished (about two seconds per interface after ZizOvedi_Start); then
+ * returns 0, and returns 0 at once on every later call.  Returns -1 at once
+ * when there is no started service (no object, not started, or the start
+ * failed), and -1 when a stop ends the wait. */
 ZIZOVEDI_API int32_t ZIZOVEDI_CALL ZizOvedi_WaitForBootupComplete(void);
 
-/* Stops the service and frees its object; does nothing without one. */
+/* Stops the service and frees its object; does nothing without one.  Called
+ * from the host's thread it returns once the library's threads have ended.
+ * Called from a callback (on the library's own receive thread, which it
+ * cannot wait for) it closes the sockets and lets the threads end on their
+ * own as soon as the callback returns; nothing is sent any more, and a
+ * ZizOvedi_Initialize may follow at once.  The next ZizOvedi_Initialize or
+ * ZizOvedi_Stop made outside that thread waits for those threads and frees
+ * what they used. */
 ZIZOVEDI_API void ZIZOVEDI_CALL ZizOvedi_Stop(void);
 
 /* Publishes `port` under the zero-terminated `serviceName`, replacing the

@@ -2,6 +2,11 @@
 // than select: select cannot watch a descriptor numbered 1024 or above, and
 // a host process may well hold that many.  There is no socket library to
 // start.  Error codes passed to the trace hook are errno values.
+//
+// The sockets set neither SO_REUSEADDR nor SO_REUSEPORT, so no other socket,
+// whatever options it sets, can bind the same port beside them (and take
+// the unicast datagrams meant for the device), and `open` fails when
+// another socket already holds a port.
 #include "win32/dll/ZevOrizuDEROvuvir.h"
 
 #include <arpa/inet.h>
@@ -51,8 +56,6 @@ bool ZevOrizuDEROvuvir::OpenSlot(SocketSlot& slot) {
     slot.socket = socketFd;
     if (!EnableOption(socketFd, SO_BROADCAST))
         return Fail(SocketFailure::SetBroadcast);
-    if (!EnableOption(socketFd, SO_REUSEADDR))
-        return Fail(SocketFailure::SetReuseAddress);
     sockaddr_in local = Ipv4Address(slot.bindAddress, slot.port);
     if (bind(socketFd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
         return Fail(SocketFailure::Bind);

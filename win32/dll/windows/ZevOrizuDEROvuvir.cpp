@@ -3,6 +3,10 @@
 // releases it.  Error codes passed to the trace hook come from
 // WSAGetLastError; a datagram longer than the buffer fails its read with
 // WSAEMSGSIZE and is gone.
+//
+// SO_EXCLUSIVEADDRUSE claims each port for its socket alone: no other
+// socket, even one that asks for SO_REUSEADDR, can bind it beside the
+// device (and take the unicast datagrams meant for it).
 #include "win32/dll/ZevOrizuDEROvuvir.h"
 
 #include <winsock2.h>
@@ -59,8 +63,8 @@ bool ZevOrizuDEROvuvir::OpenSlot(SocketSlot& slot) {
     slot.socket = static_cast<intptr_t>(created);
     if (!EnableOption(created, SO_BROADCAST))
         return Fail(SocketFailure::SetBroadcast);
-    if (!EnableOption(created, SO_REUSEADDR))
-        return Fail(SocketFailure::SetReuseAddress);
+    if (!EnableOption(created, SO_EXCLUSIVEADDRUSE))
+        return Fail(SocketFailure::SetExclusiveUse);
     sockaddr_in local = Ipv4Address(slot.bindAddress, slot.port);
     if (bind(created, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
         return Fail(SocketFailure::Bind);
