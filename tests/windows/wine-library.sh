@@ -57,7 +57,7 @@ esac
 readonly receive_buffer=8192 exit_start_failed=6
 
 # Every namer command waits up to 5 s for its answer: Wine on a loaded
-# machine can be slow, and the loopback loses nothing.
+# machine can be slow, and the veth pair loses nothing.
 wine_session_begin "$arch"
 for file in "$build/tools/winhost/winhost.exe" "$build/win32/dll/zizovedidll.dll"; do
   [[ -f $file ]] || fail "$file is missing; build $build first (scripts/windows-test does)"
@@ -232,7 +232,7 @@ if [[ $scope == full ]]; then
   wait_for_line "$session/holder.out" "^held$" 10 || fail "the port holder did not bind 1069 within 10 s"
   started=$SECONDS
   status=0
-  winhost held 30 "Z:$record" "Z:$session/stop" 5 || status=$?
+  winhost held 30 "Z:$record" "Z:$session/no-stop" 5 || status=$?
   ((status == exit_start_failed)) ||
     fail "winhost with port 1069 held ended with status $status, not $exit_start_failed (a failed start)"
   tr -d '\r' <"$session/held.log" |
