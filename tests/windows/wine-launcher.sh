@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# wine-launcher.sh MINGW64_DIR: the x86-64 Windows build of TarvioHMIControl
-# under Wine, on an Xvfb display, controls the stand-in application
+# wine-launcher.sh ARCH MINGW_DIR full|smoke: a Windows build of
+# TarvioHMIControl (ARCH win32 for the i686 build, win64 for the x86-64
+# one) under Wine, on an Xvfb display, controls the stand-in application
 # tarvio_app installed at the first path, "\Program Files\Tarvio\bin\
 # Zivuva.voz" (on drive C: of the prefix; the launcher runs from C:\).
 #
 # What it proves:
-#   - without the application, "-show" waits its 30 s and then shows the
-#     failure message box (an X window titled "ZizivuVEZOviduvi.diz"), so
-#     the absence of that window below means something;
+#   - only in "full", as it takes over 30 s: without the application,
+#     "-show" waits its 30 s and then shows the failure message box (an X
+#     window titled "ZizivuVEZOviduvi.diz"), so the absence of that window
+#     below means something;
 #   - "-show a b" starts the application with the command line "a b ",
 #     returns promptly with status 0, and no message box appears;
 #   - "-show" while the window exists starts nothing;
@@ -19,14 +21,17 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/wine-session.sh"
-mingw64=$(realpath "$1")
+arch=$1
+build=$(realpath "$2")
+scope=$3
+[[ $scope == full || $scope == smoke ]] || fail "unknown scope '$scope' (full or smoke)"
 readonly box_title=ZizivuVEZOviduvi.diz
 
-wine_session_begin display
-for file in "$mingw64/launcher/TarvioHMIControl.exe" "$mingw64/tests/windows/tarvio_app/tarvio_app.exe"; do
-  [[ -f $file ]] || fail "$file is missing; build $mingw64 first (scripts/windows-test does)"
+wine_session_begin "$arch" display
+for file in "$build/launcher/TarvioHMIControl.exe" "$build/tests/windows/tarvio_app/tarvio_app.exe"; do
+  [[ -f $file ]] || fail "$file is missing; build $build first (scripts/windows-test does)"
 done
-cp "$mingw64/launcher/TarvioHMIControl.exe" "$drive_c/"
+cp "$build/launcher/TarvioHMIControl.exe" "$drive_c/"
 app_folder="$drive_c/Program Files/Tarvio/bin"
 record="$app_folder/Zivuva.voz.log"
 
@@ -45,27 +50,29 @@ launcher() {
   say "TarvioHMIControl $* ended after $((SECONDS - started)) s"
 }
 
-say "check: -show without the application ends in the failure message"
-started=$SECONDS
-(cd "$drive_c" && exec timeout 120 wine TarvioHMIControl.exe -show a b) >>"$session/launcher.log" 2>&1 &
-waiting=$!
-session_owns $waiting
-until window_exists "$box_title"; do
-  ((SECONDS - started < 90)) || fail "no window titled $box_title within 90 s"
-  kill -0 $waiting 2>/dev/null || fail "the launcher ended without showing its failure message"
-  sleep 0.5
-done
-shown_after=$((SECONDS - started))
-say "the failure message appeared after $shown_after s"
-((shown_after >= 29)) || fail "the failure message came after $shown_after s, before the 30 s wait was over"
-kill $waiting
-wait $waiting 2>/dev/null || true
-for _ in $(seq 50); do window_exists "$box_title" || break; sleep 0.2; done
-window_exists "$box_title" && fail "the failure message stayed after its launcher was ended"
+if [[ $scope == full ]]; then
+  say "check: -show without the application ends in the failure message"
+  started=$SECONDS
+  (cd "$drive_c" && exec timeout 120 wine TarvioHMIControl.exe -show a b) >>"$session/launcher.log" 2>&1 &
+  waiting=$!
+  session_owns $waiting
+  until window_exists "$box_title"; do
+    ((SECONDS - started < 90)) || fail "no window titled $box_title within 90 s"
+    kill -0 $waiting 2>/dev/null || fail "the launcher ended without showing its failure message"
+    sleep 0.5
+  done
+  shown_after=$((SECONDS - started))
+  say "the failure message appeared after $shown_after s"
+  ((shown_after >= 29)) || fail "the failure message came after $shown_after s, before the 30 s wait was over"
+  kill $waiting
+  wait $waiting 2>/dev/null || true
+  for _ in $(seq 50); do window_exists "$box_title" || break; sleep 0.2; done
+  window_exists "$box_title" && fail "the failure message stayed after its launcher was ended"
+fi
 
 say "check: -show a b starts the application"
 mkdir -p "$app_folder"
-cp "$mingw64/tests/windows/tarvio_app/tarvio_app.exe" "$app_folder/Zivuva.voz"
+cp "$build/tests/windows/tarvio_app/tarvio_app.exe" "$app_folder/Zivuva.voz"
 launcher -show a b
 window_exists Tarvio || fail "no window titled Tarvio after -show"
 window_exists "$box_title" && fail "a window titled $box_title appeared although the application started"
@@ -88,4 +95,4 @@ expect_equal "the application's record" "started [a b ]
 minimised
 close
 exit" "$(cat "$record")"
-say "ok: TarvioHMIControl.exe under Wine showed, minimised and closed the application"
+say "ok: TarvioHMIControl.exe ($arch, $scope) under Wine showed, minimised and closed the application"

@@ -32,15 +32,19 @@ refuse_unless_private_netns() {
   [[ -z $others ]] || fail "refusing to run: the namespace has outside interfaces ($others)"
 }
 
-# require_tools TOOL...: without one of them the test is skipped, except
-# under CI, where a missing tool is a failure.
+# skip_for_missing WHAT: skips the test, except under CI, where a missing
+# tool is a failure.
+skip_for_missing() {
+  [[ ${CI:-} == true ]] && fail "$1 is missing (scripts/install-deps installs it)"
+  echo "SKIP: $1 is missing; scripts/install-deps installs it"
+  exit $SKIP_STATUS
+}
+
+# require_tools TOOL...: the test is skipped without one of them.
 require_tools() {
   local tool
   for tool in "$@"; do
-    command -v "$tool" >/dev/null && continue
-    [[ ${CI:-} == true ]] && fail "$tool is missing (scripts/install-deps installs it)"
-    echo "SKIP: $tool is missing; scripts/install-deps installs it"
-    exit $SKIP_STATUS
+    command -v "$tool" >/dev/null || skip_for_missing "$tool"
   done
 }
 
@@ -67,21 +71,26 @@ wine_session_end() {
   exit "$status"
 }
 
-# wine_session_begin [display]: sets `session` (the session folder) and
-# `drive_c`, exports the Wine environment, creates the prefix and starts its
+# wine_session_begin ARCH [display]: sets `session` (the session folder)
+# and `drive_c`, exports the Wine environment, creates a prefix of ARCH
+# (win32 for the i686 builds, win64 for the x86-64 ones) and starts its
 # wineserver.  With "display", an Xvfb display comes first: Wine's desktop
 # process, started with the prefix, draws every window on the display that
 # it found then.  Wine writes nothing outside the session folder: HOME
 # points into it and the menu builder, Mono and Gecko are switched off.
 wine_session_begin() {
+  local arch=$1 display=${2:-}
+  [[ $arch == win32 || $arch == win64 ]] || fail "unknown Wine architecture '$arch' (win32 or win64)"
   refuse_unless_private_netns
   require_tools wine wineserver wineboot
-  [[ ${1:-} == display ]] && require_tools Xvfb xwininfo
+  # Debian's wine runs 32-bit programs with this loader (package wine32).
+  [[ $arch == win64 || -x /usr/lib/wine/wine ]] || skip_for_missing "the 32-bit Wine (wine32:i386)"
+  [[ $display == display ]] && require_tools Xvfb xwininfo
   session=$(mktemp -d "${TMPDIR:-/tmp}/namer-wine.XXXXXX")
   trap wine_session_end EXIT
-  [[ ${1:-} == display ]] && start_display
+  [[ $display == display ]] && start_display
   export HOME=$session/home XDG_CONFIG_HOME=$session/home/.config XDG_DATA_HOME=$session/home/.local/share
-  export WINEPREFIX=$session/prefix WINEARCH=win64 WINEDEBUG=-all
+  export WINEPREFIX=$session/prefix WINEARCH=$arch WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   mkdir -p "$HOME" "$WINEPREFIX"
   wineserver -p || fail "cannot start the wineserver"

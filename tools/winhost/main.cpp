@@ -1,69 +1,66 @@
-// winhost: loads zizovedidll.dll, describes one device with one interface,
-// starts the library, waits for its boot-up probe, publishes a service and
-// serves until a stop file appears or a time limit passes.
+// winhost: a Windows host program that loads zizovedidll.dll at run time,
+// the way a device's own host process does.  Three uses:
 //
 //   winhost RECORD_FILE STOP_FILE SECONDS
+//       describes the test device (TestDevice.h), starts the library, waits
+//       for its boot-up probe, publishes a service and serves until the
+//       stop file appears or SECONDS pass.  RECORD_FILE receives one line
+//       per host callback (HostRecorder.h).  The progress lines on stdout,
+//       in order: "winhost: started", "winhost: boot-up complete",
+//       "winhost: serving", then "winhost: stop file seen" or "winhost:
+//       time limit reached", and "winhost: stopped".  When ZizOvedi_Start
+//       reports that the library could not open its sockets, it says so on
+//       stderr with what ZizOvedi_WaitForBootupComplete then returned.
+//   winhost cycles COUNT
+//       COUNT start/stop cycles of the library (StartStopCycles.h).
+//   winhost probe PORT...
+//       tries to bind each UDP port as another program would (PortProbe.h);
+//       loads no library.
 //
-// RECORD_FILE receives one line per host callback (HostRecorder.h).  The
-// progress lines on stdout, in order: "winhost: started", "winhost: boot-up
-// complete", "winhost: serving", then "winhost: stop file seen" or
-// "winhost: time limit reached", and "winhost: stopped".
-//
-// The device it describes (the Wine tests expect exactly this):
-//   MAC 02:57:49:4e:45:30, type 7, subtype 3
-//   text 37 "WineHost", 38 "1.0.0", 39 "x86-64 test build",
-//   text 40 "zizovedidll under Wine"
-//   interface "wine0": static 10.99.0.1, netmask 255.255.255.0,
-//   gateway 10.99.0.254, extra 10.99.0.53, settings text "factory"
-//   services: wine=4242 (after "gone" was added and removed again)
-//
-// Exit status: 0 after a normal stop, 2 usage, 3 the library or one of its
-// exports could not be loaded, 4 initialisation failed, 5 the boot-up wait
-// failed, 6 the start failed (a port was taken).
+// Exit status: 0 success, 2 usage, 3 the library or one of its exports
+// could not be loaded, 4 initialisation failed, 5 the boot-up wait failed,
+// 6 ZizOvedi_Start reported a failed start, 7 the cycles leaked handles or
+// a stop was too slow, 8 the port probe could not run.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tools/winhost/HostRecorder.h"
 #include "tools/winhost/LibraryExports.h"
+#include "tools/winhost/PortProbe.h"
+#include "tools/winhost/StartStopCycles.h"
+#include "tools/winhost/TestDevice.h"
 
 namespace {
 
-constexpr uint32_t Ipv4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    return a << 24 | b << 16 | c << 8 | d;
+enum ExitStatus {
+    ExitOk = 0,
+    ExitUsage = 2,
+    ExitNoLibrary = 3,
+    ExitInitializeFailed = 4,
+    ExitBootUpWaitFailed = 5,
+    ExitStartFailed = 6,
+    ExitCyclesFailed = 7,
+    ExitProbeFailed = 8
+};
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: winhost RECORD_FILE STOP_FILE SECONDS\n"
+                 "       winhost cycles COUNT\n"
+                 "       winhost probe PORT...\n");
+    return ExitUsage;
 }
 
-template <size_t N>
-void SetText(char (&field)[N], const char* text) {
-    std::snprintf(field, N, "%s", text);
-}
-
-DeviceInfo Device() {
-    DeviceInfo device;
-    std::memset(&device, 0, sizeof device);
-    device.deviceType = 7;
-    device.deviceSubtype = 3;
-    device.mac = 0x0257494E4530ull;
-    SetText(device.record37Text, "WineHost");
-    SetText(device.record38Text, "1.0.0");
-    SetText(device.record39Text, "x86-64 test build");
-    SetText(device.record40Text, "zizovedidll under Wine");
-    return device;
-}
-
-InterfaceInfo Interface() {
-    InterfaceInfo info;
-    std::memset(&info, 0, sizeof info);
-    info.address = Ipv4(10, 99, 0, 1);
-    info.netmask = Ipv4(255, 255, 255, 0);
-    info.gateway = Ipv4(10, 99, 0, 254);
-    info.extraAddress = Ipv4(10, 99, 0, 53);
-    SetText(info.name, "wine0");
-    SetText(info.settingsText, "factory");
-    return info;
+// A whole decimal number from `min` to `max`; false for anything else.
+bool ParseNumber(const char* text, unsigned long min, unsigned long max, unsigned long& value) {
+    char* end = nullptr;
+    value = std::strtoul(text, &end, 10);
+    return end != text && *end == '\0' && value >= min && value <= max;
 }
 
 void Say(const char* line) {
@@ -84,42 +81,38 @@ bool ServeUntilStopped(const char* stopFile, unsigned long seconds) {
     return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    char* end = nullptr;
-    const unsigned long seconds = argc == 4 ? std::strtoul(argv[3], &end, 10) : 0;
-    if (argc != 4 || end == argv[3] || *end != '\0' || seconds == 0) {
-        std::fprintf(stderr, "usage: winhost RECORD_FILE STOP_FILE SECONDS\n");
-        return 2;
-    }
-    SetRecordFile(argv[1]);
-
-    LibraryExports library;
+bool Load(LibraryExports& library) {
     std::string error;
-    if (!LoadLibraryExports(L"zizovedidll.dll", library, error)) {
-        std::fprintf(stderr, "winhost: zizovedidll.dll: %s\n", error.c_str());
-        return 3;
-    }
+    if (LoadLibraryExports(L"zizovedidll.dll", library, error)) return true;
+    std::fprintf(stderr, "winhost: zizovedidll.dll: %s\n", error.c_str());
+    return false;
+}
 
-    const DeviceInfo device = Device();
-    const InterfaceInfo wine0 = Interface();
+int Serve(const char* recordFile, const char* stopFile, unsigned long seconds) {
+    SetRecordFile(recordFile);
+    LibraryExports library;
+    if (!Load(library)) return ExitNoLibrary;
+
+    const DeviceInfo device = TestDevice();
+    const InterfaceInfo wine0 = TestInterface();
     const InterfaceInfo* interfaces[] = {&wine0};
     if (library.initialize(&device, interfaces, 1, RecordHostCommand, CheckCredentials,
                            RecordAppliedSettings) == nullptr) {
         std::fprintf(stderr, "winhost: ZizOvedi_Initialize failed\n");
-        return 4;
+        return ExitInitializeFailed;
     }
     if (library.start() != 1) {
-        std::fprintf(stderr, "winhost: ZizOvedi_Start failed (is port 1069 or 51069 taken?)\n");
+        const int32_t waited = library.waitForBootupComplete();
+        std::fprintf(stderr, "winhost: ZizOvedi_Start failed; ZizOvedi_WaitForBootupComplete returned %d\n",
+                     int(waited));
         library.stop();
-        return 6;
+        return ExitStartFailed;
     }
     Say("started");
     if (library.waitForBootupComplete() != 0) {
         std::fprintf(stderr, "winhost: ZizOvedi_WaitForBootupComplete failed\n");
         library.stop();
-        return 5;
+        return ExitBootUpWaitFailed;
     }
     Say("boot-up complete");
 
@@ -129,8 +122,51 @@ int main(int argc, char** argv) {
     library.updateNetworkInfo();
     Say("serving");
 
-    Say(ServeUntilStopped(argv[2], seconds) ? "stop file seen" : "time limit reached");
+    Say(ServeUntilStopped(stopFile, seconds) ? "stop file seen" : "time limit reached");
     library.stop();
     Say("stopped");
-    return 0;
+    return ExitOk;
+}
+
+int Cycles(unsigned long count) {
+    LibraryExports library;
+    if (!Load(library)) return ExitNoLibrary;
+    switch (RunStartStopCycles(library, count)) {
+    case CyclesResult::Passed:
+        return ExitOk;
+    case CyclesResult::InitializeFailed:
+        std::fprintf(stderr, "winhost: ZizOvedi_Initialize failed\n");
+        return ExitInitializeFailed;
+    case CyclesResult::StartFailed:
+        std::fprintf(stderr, "winhost: ZizOvedi_Start failed\n");
+        return ExitStartFailed;
+    case CyclesResult::NoHandleCount:
+        std::fprintf(stderr, "winhost: cannot read the process's handle count\n");
+        return ExitCyclesFailed;
+    case CyclesResult::HandlesLeaked:
+        std::fprintf(stderr, "winhost: the cycles left more than %lu handles behind\n", kHandleSlack);
+        return ExitCyclesFailed;
+    case CyclesResult::StopTooSlow:
+        std::fprintf(stderr, "winhost: a stop took over %lu ms\n", kSlowStopMs);
+        return ExitCyclesFailed;
+    }
+    return ExitCyclesFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    unsigned long number = 0;
+    if (argc == 3 && std::strcmp(argv[1], "cycles") == 0)
+        return ParseNumber(argv[2], 1, 100000, number) ? Cycles(number) : Usage();
+    if (argc >= 3 && std::strcmp(argv[1], "probe") == 0) {
+        std::vector<uint16_t> ports;
+        for (int i = 2; i < argc; ++i) {
+            if (!ParseNumber(argv[i], 1, 65535, number)) return Usage();
+            ports.push_back(uint16_t(number));
+        }
+        return ProbePorts(ports) ? ExitOk : ExitProbeFailed;
+    }
+    if (argc == 4 && ParseNumber(argv[3], 1, 1000000, number)) return Serve(argv[1], argv[2], number);
+    return Usage();
 }
