@@ -57,12 +57,14 @@ in_root bash -c 'source /usr/share/bash-completion/completions/namer && complete
   >/dev/null || fail "the namer completion does not load"
 
 # The packaged configuration starts namerd as its unit would, here on the
-# loopback of this private network namespace; it stops cleanly on SIGTERM.
+# loopback of this private network namespace (which has no hardware
+# address, hence --mac); it stops cleanly on SIGTERM.
 ip link set lo up
 ip route add 255.255.255.255/32 dev lo
 status=0
 timeout --preserve-status -s TERM 3 chroot --userspec=namerd:namerd "$root" \
-  namerd --config /etc/namerd/namerd.json --interface lo >"$work/namerd.log" 2>&1 || status=$?
+  namerd --config /etc/namerd/namerd.json --interface lo --mac 02:00:00:00:00:01 \
+  >"$work/namerd.log" 2>&1 || status=$?
 ((status == 0)) || { cat "$work/namerd.log"; fail "namerd with the packaged configuration: status $status"; }
 
 # A host built against libzizovedi-dev, through pkg-config and through the
