@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # check-installed.sh WORK HERE VERSION: the install, remove and purge checks
 # of check-packages.sh, run by it inside private mount and network
-# namespaces.  WORK holds debs/ and the empty folders upper/, scratch/ and
-# root/; HERE is this folder.
+# namespaces.  WORK holds debs/ and receives the logs; HERE is this folder.
+# The overlay's upper folder lives on a tmpfs of this mount namespace, so
+# it vanishes with the namespace.
 set -euo pipefail
 work=$1 here=$2 version=$3
-root=$work/root
+overlay=$work/overlay
+root=$overlay/root
 triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 packages=(namer namerd libzizovedi-dev libzizovedi1)
 
@@ -15,8 +17,11 @@ need() { for path; do [[ -e $root$path || -L $root$path ]] || fail "missing $pat
 gone() { for path; do [[ ! -e $root$path && ! -L $root$path ]] || fail "$path is still there"; done; }
 
 mount --make-rprivate /
+mkdir -p "$overlay"
+mount -t tmpfs tmpfs "$overlay"
+mkdir "$overlay"/{upper,scratch,root}
 mount -t overlay overlay \
-  -o "lowerdir=/,upperdir=$work/upper,workdir=$work/scratch" "$root"
+  -o "lowerdir=/,upperdir=$overlay/upper,workdir=$overlay/scratch" "$root"
 mount -t proc proc "$root/proc"
 mount --rbind /dev "$root/dev"
 mount -t tmpfs tmpfs "$root/tmp"
@@ -105,7 +110,7 @@ gone /etc/namerd /etc/systemd/system/multi-user.target.wants/namerd.service
 # in this machine's root; and nothing that existed was deleted.
 left=()
 while IFS= read -r -d '' entry; do
-  path=${entry#"$work/upper"}
+  path=${entry#"$overlay/upper"}
   case $path in
     /var/lib/dpkg/* | /var/lib/apt/* | /var/cache/* | /var/log/* | /etc/ld.so.cache | \
     /etc/passwd* | /etc/group* | /etc/shadow* | /etc/gshadow* | /etc/.pwd.lock | \
@@ -116,5 +121,5 @@ while IFS= read -r -d '' entry; do
   elif [[ ! -e $path && ! -L $path ]]; then
     left+=("$path")
   fi
-done < <(find "$work/upper" -mindepth 1 -print0)
+done < <(find "$overlay/upper" -mindepth 1 -print0)
 ((${#left[@]} == 0)) || fail "left behind after purge: ${left[*]}"

@@ -8,9 +8,9 @@
 # private mount namespace and a private network namespace: dpkg and apt run
 # there chrooted, with every maintainer script, and each write lands in the
 # overlay's upper folder, which is dropped afterwards.  A policy-rc.d keeps
-# the maintainer scripts from starting services; the one namerd run below
-# happens inside the private network namespace.  Needs root (skipped, 77,
-# otherwise).
+# the maintainer scripts from starting services; the one namerd run (in
+# check-installed.sh) happens inside the private network namespace.  Needs
+# root (skipped, 77, otherwise).
 set -euo pipefail
 source_dir=$(realpath "$1")
 work=$(realpath -m "$2")
@@ -32,7 +32,6 @@ lintian --fail-on error,warning "$work"/debs/*.changes ||
   fail "lintian reports errors or warnings"
 echo "check-packages: lintian clean after $((SECONDS - started)) s"
 
-mkdir "$work"/{upper,scratch,root}
 unshare --mount --net --fork -- "$here/check-installed.sh" \
   "$work" "$here" "$(sed -nE 's/^project\(zizovedi VERSION ([0-9.]+).*/\1/p' "$source_dir/CMakeLists.txt")"
 echo "check-packages: all checks passed in $((SECONDS - started)) s"
