@@ -6,8 +6,14 @@
 #   <libdir>/cmake/zizovedi/zizovedi-config.cmake (+ -config-version.cmake)
 #                                           imported target zizovedi::zizovedidll
 #   <bindir>/namerd (<bindir>/namer comes from the peer tool's own rule)
-#   lib/systemd/system/namerd.service
+#   lib/systemd/system/namerd.service       NAMER_SYSTEMD_UNITDIR
+#   lib/sysusers.d/namerd.conf              the system user namerd
 #   <datadir>/doc/namerd/namerd.json.example
+#   <datadir>/namerd/users.template         an empty users file
+#   <datadir>/bash-completion/completions/namer, namerd
+#   <libdir>/wireshark/plugins/namer.lua    Wireshark's global Lua plugins
+#   <mandir>/man1/namer.1, man3/zizovedi.3, man5/namerd.json.5, man8/namerd.8
+#                                           when built (man/CMakeLists.txt)
 #
 # Paths follow GNUInstallDirs.  The pkg-config file and the systemd unit
 # hold absolute paths, so they are written at install time, for the prefix
@@ -67,8 +73,23 @@ if(TARGET namerd)
   set_target_properties(namerd PROPERTIES
     INSTALL_RPATH "\$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
   install(TARGETS namerd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(NAMER_SYSTEMD_UNITDIR lib/systemd/system CACHE STRING
+      "Folder of the systemd unit, relative to the prefix or absolute")
   zizovedi_install_time_file(${PROJECT_SOURCE_DIR}/tools/namerd/namerd.service.in
-    namerd.service lib/systemd/system)
+    namerd.service ${NAMER_SYSTEMD_UNITDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/namerd/namerd.sysusers.conf
+    DESTINATION lib/sysusers.d RENAME namerd.conf)
   install(FILES ${PROJECT_SOURCE_DIR}/tools/namerd/namerd.json.example
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/namerd)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/namerd/users.template
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/namerd)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/namerd
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+endif()
+
+if(TARGET namer)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/namer
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/wireshark/namer.lua
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/wireshark/plugins)
 endif()

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# completion.sh COMPLETION_DIR NAMER NAMERD: completes a few command lines
+# with the bash completion of namer and namerd against the built tools and
+# compares the candidates.  Skipped (77) without bash-completion.
+set -uo pipefail
+framework=/usr/share/bash-completion/bash_completion
+[[ -r $framework ]] || { echo "bash-completion not installed"; exit 77; }
+# shellcheck source=/dev/null
+source "$framework"
+source "$1/namer"
+source "$1/namerd"
+PATH=$(dirname "$2"):$(dirname "$3"):$PATH
+
+failures=0
+# expect "CANDIDATES" WORD...: completing the last WORD offers CANDIDATES.
+expect() {
+  local want=$1; shift
+  COMP_WORDS=("$@") COMP_CWORD=$(($# - 1)) COMP_LINE="$*" COMP_POINT=${#COMP_LINE}
+  COMPREPLY=()
+  "_$1"
+  local got="${COMPREPLY[*]}"
+  if [[ $got != "$want" ]]; then
+    echo "'$*': offered '$got', expected '$want'"
+    failures=$((failures + 1))
+  fi
+}
+
+expect "discover ping get set-ip status action supports watch load" namer ""
+expect "--help --version" namer --
+expect "--retries" namer ping --re
+expect "--password --password-file" namer action --pass
+expect "" namer get ""
+expect "text37 text38 text39 text40" namer get 02:00:00:00:00:01 te
+expect "mac" namer get --target 10.0.0.1 02:00:00:00:00:01 name m
+expect "" namer set-ip --address ""
+expect "set-ip set-ip-notify" namer supports 02:00:00:00:00:01 set
+expect "--service --settings-hook" namerd --se
+expect "lo" namerd --interface lo
+((failures == 0))
