@@ -32,11 +32,17 @@ const Bytes kDeviceRecord = {
     0x02, 0x00, 0x00, 0x00, 0x00, 0x01,  // the hardware address, first octet first
 };
 
+// A varint: 7 bits per byte, least significant group first.
+void AddVarint(Bytes& out, size_t number) {
+    for (; number >= 0x80; number >>= 7) out.push_back(static_cast<uint8_t>(number | 0x80));
+    out.push_back(static_cast<uint8_t>(number));
+}
+
 // A request: "ZYLR", version 4, flags 0, then command, status 0 and
-// payload length as one-byte varints (all values here are below 128).
+// payload length as varints (the commands here are below 128).
 Bytes Request(uint8_t command, const Bytes& payload) {
-    Bytes datagram = {0x5A, 0x59, 0x4C, 0x52, 0x04, 0x00, command, 0x00,
-                      static_cast<uint8_t>(payload.size())};
+    Bytes datagram = {0x5A, 0x59, 0x4C, 0x52, 0x04, 0x00, command, 0x00};
+    AddVarint(datagram, payload.size());
     datagram.insert(datagram.end(), payload.begin(), payload.end());
     return datagram;
 }
@@ -44,13 +50,13 @@ Bytes Request(uint8_t command, const Bytes& payload) {
 // Appends one record whose value is `value`.
 void AddRecord(Bytes& payload, uint8_t type, const Bytes& value) {
     payload.push_back(type);
-    payload.push_back(static_cast<uint8_t>(value.size()));
+    AddVarint(payload, value.size());
     payload.insert(payload.end(), value.begin(), value.end());
 }
 
 // A string field: varint length, then the bytes.
 void AddString(Bytes& value, const std::string& text) {
-    value.push_back(static_cast<uint8_t>(text.size()));
+    AddVarint(value, text.size());
     value.insert(value.end(), text.begin(), text.end());
 }
 
@@ -71,10 +77,26 @@ Bytes CredentialRecord(const std::string& user, const std::string& password) {
     return record;
 }
 
+// The longest user name and password that namerd --hash-password accepts.
+const std::string kLongestUser(62, 'u');
+const std::string kLongestPassword(62, 'p');
+
+// A users-file line made by namerd --hash-password, as an administrator
+// makes it.
+std::string HashedLine(const TempFolder& folder, const std::string& user, const std::string& password) {
+    folder.Write("password-input", password + "\n");
+    const std::string command = std::string(NAMERD_PATH) + " --hash-password " + user + " < " +
+                                folder.Path("password-input") + " > " + folder.Path("hashed-line");
+    if (std::system(command.c_str()) != 0) return "";
+    return TempFolder::Read(folder.Path("hashed-line"));
+}
+
 class NamerdCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder.Write("users", kAdminLine);
+        const std::string longestLine = HashedLine(folder, kLongestUser, kLongestPassword);
+        ASSERT_NE(longestLine, "");
+        folder.Write("users", kAdminLine + longestLine, 0600);
         folder.Write("host-hook", "#!/bin/sh\necho \"$1\" >> \"$0.codes\"\n[ \"$1\" = 1100 ] && exit 3\nexit 0\n",
                      0755);
         folder.Write("settings-hook", "#!/bin/sh\nenv > \"$0.env\"\nexit 0\n", 0755);
@@ -100,6 +122,7 @@ protected:
             EXPECT_EQ(namerd->WaitForExit(kStopLimit), 0);
             EXPECT_THAT(namerd->text(), Not(HasSubstr("s3cret")));
             EXPECT_THAT(namerd->text(), Not(HasSubstr("wrong-pass")));
+            EXPECT_THAT(namerd->text(), Not(HasSubstr(kLongestPassword)));
         }
     }
 
@@ -150,6 +173,12 @@ TEST_F(NamerdCommandsTest, HostActionNeedsTheRightPassword) {
     EXPECT_TRUE(namerd->WaitForLine("namerd: credentials of user \"admin\": accepted", kStopLimit));
     EXPECT_THAT(namerd->text(), HasSubstr("user \"admin\": refused (wrong password), status 10"));
     EXPECT_THAT(namerd->text(), HasSubstr("user \"nobody\": refused (unknown user), status 10"));
+}
+
+TEST_F(NamerdCommandsTest, LongestCredentialsOfTheHashToolWorkOverTheWire) {
+    EXPECT_EQ(Ask(9, CredentialRecord(kLongestUser, kLongestPassword)), 0);
+    EXPECT_TRUE(namerd->WaitForLine("namerd: credentials of user \"" + kLongestUser + "\": accepted",
+                                    kStopLimit));
 }
 
 TEST_F(NamerdCommandsTest, SettingsReachTheHook) {

@@ -43,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"WindowsLineEnds", "admin:" + kYescrypt + "\r\n", {"admin"}},
         {"BlanksAroundTheLine", "  admin:" + kYescrypt + " \t\n", {"admin"}},
         {"NoFinalLineEnd", "admin:" + kYescrypt, {"admin"}},
+        {"LongestUserName", std::string(62, 'u') + ":" + kYescrypt, {std::string(62, 'u')}},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"EmptyHash", "admin:\n", "line 1"},
         {"NoColon", "admin\n", "line 1: expected user:HASH"},
         {"EmptyUser", ":" + kYescrypt + "\n", "line 1: a user name needs"},
-        {"UserTooLong", std::string(64, 'u') + ":" + kYescrypt + "\n", "line 1: a user name needs"},
+        {"UserTooLongForAPeer", std::string(63, 'u') + ":" + kYescrypt + "\n", "line 1: a user name needs"},
         {"ControlInUser", "ad\x01min:" + kYescrypt + "\n", "line 1: a user name needs"},
         {"ListedTwice", "admin:" + kYescrypt + "\n\nadmin:" + kSha512 + "\n", "line 3: admin is listed twice"},
     }),
@@ -169,9 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(std::vector<HashInputCase>{
         {"NoInput", "", "admin", 2},
         {"EmptyLine", "\n", "admin", 2},
-        {"LongestPassword", "123456789012345678901234567890123456789012345678901234567890123\n", "admin", 0},
-        {"PasswordTooLongForAPeer", "1234567890123456789012345678901234567890123456789012345678901234\n",
+        {"LongestPassword", "12345678901234567890123456789012345678901234567890123456789012\n", "admin", 0},
+        {"PasswordTooLongForAPeer", "123456789012345678901234567890123456789012345678901234567890123\n",
          "admin", 2},
+        {"LongestUserName", "pw\n", "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu", 0},
+        {"UserNameTooLongForAPeer", "pw\n", "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu", 2},
         {"UserWithColon", "pw\n", "a:b", 2},
     }),
     [](const auto& info) { return std::string(info.param.name); });
