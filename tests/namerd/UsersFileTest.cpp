@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "tests/namerd/TempFolder.h"
 #include "tools/namerd/CredentialChecker.h"
 #include "tools/namerd/PasswordHash.h"
@@ -109,6 +112,66 @@ TEST_F(CredentialCheckTest, OnlyTheRightPasswordOfAKnownUserIsAccepted) {
     EXPECT_EQ(checker->Check("Admin", "s3cret"), kCredentialsRefused);
     EXPECT_EQ(checker->Check("nobody", "s3cret"), kCredentialsRefused);
     EXPECT_EQ(checker->Check("nobody", "decoy"), kCredentialsRefused);
+}
+
+struct DecoyCase {
+    const char* name;
+    std::vector<std::string> settings;  // one entry of the file per setting
+    const char* methodAndCost;
+};
+
+class DecoyHashTest : public ::testing::TestWithParam<DecoyCase> {};
+
+TEST_P(DecoyHashTest, CostsWhatMostEntriesCost) {
+    UserHashes users;
+    for (const std::string& setting : GetParam().settings) {
+        const std::optional<std::string> hash = HashWithSetting("pw", setting);
+        ASSERT_TRUE(hash) << setting;
+        users["user" + std::to_string(users.size())] = *hash;
+    }
+    const std::string decoy = MakeDecoyHash(users);
+    EXPECT_TRUE(IsAcceptedHash(decoy)) << decoy;
+    EXPECT_EQ(MethodAndCost(decoy), GetParam().methodAndCost);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DecoyHashTest,
+    ::testing::ValuesIn(std::vector<DecoyCase>{
+        {"Sha512", {"$6$abcdefgh$"}, "$6$"},
+        {"Sha512WithRounds", {"$6$rounds=1000$abcdefgh$"}, "$6$rounds=1000$"},
+        {"CheapYescrypt", {"$y$j75$4ceLNK4xGc1TXb9OIZ/Xf."}, "$y$j75$"},
+        {"Bcrypt", {"$2b$04$ogXAuqOycCFyLMKsOEyUEe"}, "$2b$04$"},
+        {"MostEntriesDecide",
+         {"$y$j75$4ceLNK4xGc1TXb9OIZ/Xf.", "$6$rounds=2000$aaaaaaaa$", "$6$rounds=2000$bbbbbbbb$"},
+         "$6$rounds=2000$"},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template <typename Action>
+double SecondsOf(Action action) {
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// With a users file of sha512crypt entries, which check far faster than
+// libcrypt's default yescrypt, an unknown user is answered as fast as a
+// known one with a wrong password.
+TEST(CredentialTimingTest, UnknownUserTakesAsLongAsAKnownOne) {
+    const CredentialChecker checker(UserHashes{{"admin", kSha512}});
+    std::vector<double> known, unknown;
+    for (int i = 0; i < 9; ++i) {
+        known.push_back(SecondsOf([&] { checker.Check("admin", "guess"); }));
+        unknown.push_back(SecondsOf([&] { checker.Check("nobody", "guess"); }));
+    }
+    const double ratio = Median(unknown) / Median(known);
+    EXPECT_GT(ratio, 0.5);
+    EXPECT_LT(ratio, 2.0);
 }
 
 TEST(PasswordHashTest, NewHashesAreSaltedAndVerify) {

@@ -15,11 +15,17 @@ namespace namerd {
 // all of them.  An unknown user and a wrong password get the same status.
 constexpr int32_t kCredentialsRefused = 10;
 
+// A hash that an unknown user's password is checked against, so that the
+// answer takes as long as for a known user and its time does not tell
+// which user names exist: made with the salt and settings of an entry
+// whose method and cost most entries share (the first such in name
+// order), or with libcrypt's default method when there is no entry.  Costs
+// one hash computation of that method.
+std::string MakeDecoyHash(const UserHashes& users);
+
 class CredentialChecker {
 public:
-    // Makes a decoy hash (one hash computation), so that an unknown user
-    // costs as much time as a known one and the answer time does not tell
-    // which user names exist.
+    // Makes the decoy hash (see MakeDecoyHash).
     explicit CredentialChecker(UserHashes users);
 
     // 0 when `password` matches the hash of `user`, else
