@@ -106,6 +106,14 @@ TEST_F(HostResponderTest, UnknownHostCodeDoesNotRunTheHook) {
     EXPECT_FALSE(std::filesystem::exists(probe + ".out"));
 }
 
+TEST_F(HostResponderTest, SameHostCodeAgainAtOnceIsBusyWithoutARun) {
+    setup.hostHook = folder.Write("count", "#!/bin/sh\necho \"$1\" >> \"$0.codes\"\nexit 3\n", 0755);
+    EXPECT_EQ(AnswerHostCommand(setup, 1100), 3);
+    EXPECT_EQ(AnswerHostCommand(setup, 1100), kBusy);
+    EXPECT_EQ(AnswerHostCommand(setup, 1099), 3);  // another kind of run is not held up
+    EXPECT_EQ(TempFolder::Read(setup.hostHook + ".codes"), "1100\n1099\n");
+}
+
 TEST_F(HostResponderTest, HookTimeOutGivesTwo) {
     setup.hostHook = folder.Write("slow", "#!/bin/sh\nsleep 30\n", 0755);
     setup.hookTimeout = std::chrono::milliseconds(200);

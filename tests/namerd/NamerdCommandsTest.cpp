@@ -164,6 +164,19 @@ TEST_F(NamerdCommandsTest, HostStatusIsTheHookExitStatus) {
     EXPECT_TRUE(WaitForFileText(folder.Path("host-hook.codes"), "1100\n"));
 }
 
+TEST_F(NamerdCommandsTest, HostStatusFloodRunsTheHookOnce) {
+    std::vector<int> statuses;
+    for (int i = 0; i < 5; ++i) statuses.push_back(Ask(7, {}));
+    EXPECT_THAT(statuses, ::testing::ElementsAre(3, 11, 11, 11, 11));
+    EXPECT_EQ(TempFolder::Read(folder.Path("host-hook.codes")), "1100\n");
+}
+
+TEST_F(NamerdCommandsTest, FailedChecksPauseTheNextOnes) {
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Ask(9, CredentialRecord("admin", "wrong-pass")), 10);
+    EXPECT_EQ(Ask(9, CredentialRecord("admin", "s3cret")), 11);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("host-hook.codes")));
+}
+
 TEST_F(NamerdCommandsTest, HostActionNeedsTheRightPassword) {
     EXPECT_EQ(Ask(9, CredentialRecord("admin", "wrong-pass")), 10);
     EXPECT_EQ(Ask(9, CredentialRecord("nobody", "s3cret")), 10);

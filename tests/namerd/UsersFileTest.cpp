@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "tests/namerd/FakeClock.h"
 #include "tests/namerd/TempFolder.h"
 #include "tools/namerd/CredentialChecker.h"
 #include "tools/namerd/PasswordHash.h"
@@ -98,7 +99,7 @@ protected:
         ASSERT_TRUE(hash);
         UsersOutcome users = ParseUsers("admin:" + *hash + "\noperator:" + kSha512 + "\n");
         ASSERT_EQ(users.error, "");
-        checker = std::make_unique<CredentialChecker>(std::move(users.users));
+        checker = std::make_unique<CredentialChecker>(std::move(users.users), HourlyClock());
     }
 
     std::unique_ptr<CredentialChecker> checker;
@@ -111,7 +112,7 @@ TEST_F(CredentialCheckTest, OnlyTheRightPasswordOfAKnownUserIsAccepted) {
     EXPECT_EQ(checker->Check("admin", ""), kCredentialsRefused);
     EXPECT_EQ(checker->Check("Admin", "s3cret"), kCredentialsRefused);
     EXPECT_EQ(checker->Check("nobody", "s3cret"), kCredentialsRefused);
-    EXPECT_EQ(checker->Check("nobody", "decoy"), kCredentialsRefused);
+    EXPECT_EQ(checker->Check("nobody", "namerd decoy"), kCredentialsRefused);
 }
 
 struct DecoyCase {
@@ -163,7 +164,7 @@ double SecondsOf(Action action) {
 // libcrypt's default yescrypt, an unknown user is answered as fast as a
 // known one with a wrong password.
 TEST(CredentialTimingTest, UnknownUserTakesAsLongAsAKnownOne) {
-    const CredentialChecker checker(UserHashes{{"admin", kSha512}});
+    CredentialChecker checker(UserHashes{{"admin", kSha512}}, HourlyClock());
     std::vector<double> known, unknown;
     for (int i = 0; i < 9; ++i) {
         known.push_back(SecondsOf([&] { checker.Check("admin", "guess"); }));
@@ -204,7 +205,7 @@ TEST(HashPasswordCommandTest, LineFromTheToolVerifies) {
     ASSERT_EQ(line.back(), '\n');
     const UsersOutcome users = LoadUsersFile(folder.Path("line"));
     ASSERT_EQ(users.error, "");
-    const CredentialChecker checker(users.users);
+    CredentialChecker checker(users.users);
     EXPECT_EQ(checker.Check("operator", "correct horse"), 0);
     EXPECT_EQ(checker.Check("operator", "correct horse\n"), kCredentialsRefused);
 }

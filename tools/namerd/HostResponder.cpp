@@ -24,9 +24,24 @@ bool IsHostCommandCode(int32_t code) {
     return code == 1099 || code == 1100 || code == 101 || code == 100;
 }
 
-int32_t RunAndLog(const HookRequest& request, const std::string& what) {
+// Runs the hook when the gate admits a run of `kind`.  A refusal is
+// always logged when `alwaysLogBusy` (the runs that follow a credential
+// check are rare), else only in detail, since a peer can ask for the others
+// as often as it likes.
+int32_t RunAndLog(const HostSetup& setup, const std::string& kind, const HookRequest& request,
+                  const std::string& what, bool alwaysLogBusy) {
+    if (!setup.hookGate->TryStart(kind)) {
+        const std::string line = what + ": busy (a hook runs or this one ran moments ago), result " +
+                                 std::to_string(kBusy);
+        if (alwaysLogBusy)
+            LogLine(line);
+        else
+            LogDetail(line);
+        return kBusy;
+    }
     LogDetail(what + ": running " + request.path);
     const HookOutcome outcome = RunHook(request);
+    setup.hookGate->Finish(kind);
     const int32_t result = HookResult(outcome);
     LogLine(what + ": hook " + DescribeOutcome(outcome, request.timeout) + ", result " +
             std::to_string(result));
@@ -84,7 +99,7 @@ int32_t AnswerSettings(const HostSetup& setup, const InterfaceInfo& proposed) {
                                     FormatIpv4(proposed.gateway) + " extra " +
                                     FormatIpv4(proposed.extraAddress)) +
         ", text " + Quoted(FieldText(proposed.settingsText).value_or("")) + ")";
-    return RunAndLog(SettingsHookRequest(setup, proposed), what);
+    return RunAndLog(setup, "settings", SettingsHookRequest(setup, proposed), what, true);
 }
 
 int32_t AnswerHostCommand(const HostSetup& setup, int32_t code) {
@@ -93,7 +108,10 @@ int32_t AnswerHostCommand(const HostSetup& setup, int32_t code) {
         LogLine(what + ": unknown code, result " + std::to_string(kNotSupported));
         return kNotSupported;
     }
-    return RunAndLog(HostHookRequest(setup, code), what);
+    // 1100 (host status) and 100 (boot action) need no credentials.
+    const bool afterCredentials = code == 1099 || code == 101;
+    return RunAndLog(setup, "host " + std::to_string(code), HostHookRequest(setup, code), what,
+                     afterCredentials);
 }
 
 }  // namespace namerd
