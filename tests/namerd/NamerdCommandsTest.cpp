@@ -194,9 +194,11 @@ TEST_F(NamerdCommandsTest, LongestCredentialsOfTheHashToolWorkOverTheWire) {
                                     kStopLimit));
 }
 
-TEST_F(NamerdCommandsTest, SettingsReachTheHook) {
+// A settings command with `name` as the new name, a fixed address and
+// `text` as the settings text.
+Bytes SettingsPayload(const std::string& name, const std::string& text) {
     Bytes payload = CredentialRecord("admin", "s3cret");
-    AddRecord(payload, 34, {'s', 'h', 'e', 'l', 'f'});  // new name
+    AddRecord(payload, 34, Bytes(name.begin(), name.end()));
     Bytes address;
     AddU32(address, 0x0A63001E);  // 10.99.0.30
     AddRecord(payload, 35, address);
@@ -204,10 +206,13 @@ TEST_F(NamerdCommandsTest, SettingsReachTheHook) {
     AddU32(settings, 0xFFFFFF00);  // netmask 255.255.255.0
     AddU32(settings, 0x0A630001);  // gateway 10.99.0.1
     AddU32(settings, 0);           // extra address
-    AddString(settings, "dns=10.99.0.1");
+    AddString(settings, text);
     AddRecord(payload, 36, settings);
+    return payload;
+}
 
-    EXPECT_EQ(Ask(4, payload), 0);
+TEST_F(NamerdCommandsTest, SettingsReachTheHook) {
+    EXPECT_EQ(Ask(4, SettingsPayload("shelf", "dns=10.99.0.1")), 0);
     const std::string envFile = folder.Path("settings-hook.env");
     ASSERT_TRUE(WaitForFileText(envFile, "NAMER_SETTINGS_TEXT"));
     const std::string env = TempFolder::Read(envFile);
@@ -216,6 +221,19 @@ TEST_F(NamerdCommandsTest, SettingsReachTheHook) {
                              "NAMER_GATEWAY=10.99.0.1\n", "NAMER_EXTRA=0.0.0.0\n",
                              "NAMER_SETTINGS_TEXT=dns=10.99.0.1\n"})
         EXPECT_THAT(env, HasSubstr(line));
+}
+
+// The library answers before it hands the settings over, so the peer sees
+// 0; the hook never runs.
+TEST_F(NamerdCommandsTest, ForgedNameNeverReachesTheHook) {
+    EXPECT_EQ(Ask(4, SettingsPayload("-eth0\nNAMER_ADDRESS=6.6.6.6", "dns=10.99.0.1")), 0);
+    EXPECT_TRUE(namerd->WaitForLine(
+        "namerd: settings for lo (name \"-eth0\\x0aNAMER_ADDRESS=6.6.6.6\", address 10.99.0.30 "
+        "netmask 255.255.255.0 gateway 10.99.0.1 extra 0.0.0.0, text \"dns=10.99.0.1\"): refused, "
+        "the name must have 1 to 15 characters of A-Z a-z 0-9 . _ - and not start with -; result 12",
+        kStopLimit))
+        << namerd->text();
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("settings-hook.env")));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "tools/namerd/AddressText.h"
 #include "tools/namerd/Log.h"
+#include "tools/namerd/PeerText.h"
 
 namespace namerd {
 
@@ -90,15 +91,26 @@ HookRequest HostHookRequest(const HostSetup& setup, int32_t code) {
 }
 
 int32_t AnswerSettings(const HostSetup& setup, const InterfaceInfo& proposed) {
+    const std::optional<std::string> name = FieldText(proposed.name);
+    const std::optional<std::string> text = FieldText(proposed.settingsText);
     const std::string what =
         "settings for " + setup.firstInterface + " (name " +
-        Quoted(FieldText(proposed.name).value_or("")) + ", " +
+        Quoted(name.value_or("")) + ", " +
         (proposed.autoAddress ? std::string("automatic address")
                               : "address " + FormatIpv4(proposed.address) + " netmask " +
                                     FormatIpv4(proposed.netmask) + " gateway " +
                                     FormatIpv4(proposed.gateway) + " extra " +
                                     FormatIpv4(proposed.extraAddress)) +
-        ", text " + Quoted(FieldText(proposed.settingsText).value_or("")) + ")";
+        ", text " + Quoted(text.value_or("")) + ")";
+    const char* refusal =
+        !name || !IsAcceptedPeerName(*name)
+            ? "the name must have 1 to 15 characters of A-Z a-z 0-9 . _ - and not start with -"
+        : !text || !IsPrintableText(*text) ? "the settings text must be printable ASCII"
+                                           : nullptr;
+    if (refusal) {
+        LogLine(what + ": refused, " + refusal + "; result " + std::to_string(kTextRefused));
+        return kTextRefused;
+    }
     return RunAndLog(setup, "settings", SettingsHookRequest(setup, proposed), what, true);
 }
 

@@ -38,7 +38,8 @@ extern const char* const kHookPath;
 int32_t AnswerCredentials(const HostSetup& setup, const CredentialBlock& block);
 
 // Runs the settings hook on the proposed settings; its exit status, or 2;
-// kBusy when the hook gate refuses the run.
+// kBusy when the hook gate refuses the run.  A name or settings text that
+// PeerText does not accept is answered with kTextRefused without a run.
 int32_t AnswerSettings(const HostSetup& setup, const InterfaceInfo& proposed);
 
 // Runs the host hook with `code`; its exit status, or 2; kBusy when the
