@@ -126,6 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"MacTooShort", {"--mac", "00:11:22:33:44"}, "--mac: expected XX:XX:XX:XX:XX:XX"},
         {"MacWithMixedSeparators", {"--mac", "00-11:22-33:44-55"}, "--mac"},
         {"MacNotHex", {"--mac", "00:11:22:33:44:5g"}, "--mac"},
+        {"MacAllZeros", {"--mac", "00:00:00:00:00:00"}, "--mac: all zeros is no hardware address"},
         {"Text37TooLong", {"--text37", std::string(16, 'a')}, "--text37: longer than 15 characters"},
         {"Text38TooLong", {"--text38", std::string(16, 'a')}, "--text38: longer than 15"},
         {"Text39TooLong", {"--text39", std::string(32, 'a')}, "--text39: longer than 31"},

@@ -169,10 +169,12 @@ OptionsOutcome BuildOptions(const SettingSource& settings) {
     ReadInterfaces(check, options);
     if (const std::string* text = check.Single("mac")) {
         const auto mac = ParseMac(*text);
-        if (mac)
-            options.mac = *mac;
-        else
+        if (!mac)
             check.Fail("mac", "expected XX:XX:XX:XX:XX:XX, not " + *text);
+        else if (*mac == 0)
+            check.Fail("mac", "all zeros is no hardware address");
+        else
+            options.mac = *mac;
     }
     ReadByte(check, "type", options.deviceType);
     ReadByte(check, "subtype", options.deviceSubtype);
