@@ -83,6 +83,17 @@ TEST(NamerdStartTest, PortInUseIsStatusOne) {
     EXPECT_THAT(namerd.text(), ::testing::Not(HasSubstr("boot-up complete")));
 }
 
+// A users file that is a pipe nobody writes to keeps the start waiting;
+// SIGTERM still ends it at once.
+TEST(NamerdStartTest, StopSignalEndsAStartThatWaits) {
+    TempFolder folder;
+    ASSERT_EQ(mkfifo(folder.Path("users").c_str(), 0600), 0);
+    RunningNamerd namerd({"--interface", "lo", "--mac", "02:00:00:00:00:01", "--users", folder.Path("users")});
+    ASSERT_TRUE(namerd.WaitForLine("namerd: starting, version " NAMERD_VERSION, kBootUpLimit)) << namerd.text();
+    kill(namerd.pid(), SIGTERM);
+    EXPECT_EQ(namerd.WaitForExit(std::chrono::seconds(5)), 128 + SIGTERM) << namerd.text();
+}
+
 TEST(NamerdStartTest, NoInterfaceButTheLoopbackIsStatusOne) {
     RunningNamerd namerd({});
     EXPECT_EQ(namerd.WaitForExit(kStopLimit), 1);
