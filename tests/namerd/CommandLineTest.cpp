@@ -7,6 +7,7 @@
 
 #include "tests/namerd/TempFolder.h"
 #include "tools/namerd/CommandLine.h"
+#include "tools/namerd/ConfigFile.h"
 
 namespace namerd {
 namespace {
@@ -216,6 +217,15 @@ TEST_F(ConfigFileTest, FlagsOverrideTheFileKeyByKey) {
     EXPECT_EQ(command.options.deviceSubtype, 4);
     EXPECT_THAT(command.options.interfaces, ElementsAre("c"));
     EXPECT_THAT(Names(command.options.services), ElementsAre("x=1"));
+}
+
+TEST_F(ConfigFileTest, LargerFilesAreRefusedUnread) {
+    const std::string json = R"({"verbose": true})";
+    const CommandLine largest = Parse(json + std::string(kConfigFileMax - json.size(), ' '));
+    EXPECT_EQ(largest.action, Action::Serve) << largest.text;
+    const CommandLine tooLarge = Parse(json + std::string(kConfigFileMax - json.size() + 1, ' '));
+    EXPECT_EQ(tooLarge.action, Action::UsageError);
+    EXPECT_EQ(tooLarge.text, "config " + folder.Path("namerd.json") + ": larger than 65536 bytes");
 }
 
 struct BadConfigCase {
