@@ -86,14 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
          [](const DaemonOptions& o) { EXPECT_EQ(o.hookTimeout, std::chrono::milliseconds(250)); }},
         {"HookTimeoutLongest", {"--hook-timeout", "3600"},
          [](const DaemonOptions& o) { EXPECT_EQ(o.hookTimeout, std::chrono::hours(1)); }},
-        {"UsersPathMadeAbsolute", {"--users", "some/users"},
-         [](const DaemonOptions& o) {
-             EXPECT_EQ(o.usersFile, (std::filesystem::current_path() / "some/users").string());
-         }},
+        {"UsersPathResolved", {"--users", "/etc/../etc/passwd"},
+         [](const DaemonOptions& o) { EXPECT_EQ(o.usersFile, "/etc/passwd"); }},
         {"HooksThatAreExecutable", {"--settings-hook", "/bin/true", "--host-hook", "/bin/false"},
          [](const DaemonOptions& o) {
-             EXPECT_EQ(o.settingsHook, "/bin/true");
-             EXPECT_EQ(o.hostHook, "/bin/false");
+             EXPECT_EQ(o.settingsHook, std::filesystem::canonical("/bin/true").string());
+             EXPECT_EQ(o.hostHook, std::filesystem::canonical("/bin/false").string());
          }},
         {"Verbose", {"--verbose"}, [](const DaemonOptions& o) { EXPECT_TRUE(o.verbose); }},
     }),
@@ -146,7 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"HookTimeoutNotNumber", {"--hook-timeout", "ten"}, "--hook-timeout"},
         {"HookTimeoutNegative", {"--hook-timeout", "-1"}, "--hook-timeout"},
         {"SettingsHookMissing", {"--settings-hook", "/nonexistent/apply"},
-         "--settings-hook: /nonexistent/apply is not an executable file"},
+         "--settings-hook: /nonexistent/apply: No such file or directory"},
+        {"UsersMissing", {"--users", "/nonexistent/users"},
+         "--users: /nonexistent/users: No such file or directory"},
         {"HostHookNotExecutable", {"--host-hook", "/proc/version"}, "--host-hook"},
         {"HostHookIsADevice", {"--host-hook", "/dev/null"}, "--host-hook"},
         {"HostHookIsAFolder", {"--host-hook", "/bin"}, "--host-hook"},
@@ -183,6 +183,7 @@ protected:
 };
 
 TEST_F(ConfigFileTest, EveryKeyIsRead) {
+    folder.Write("users", "");
     folder.Write("apply", "#!/bin/sh\n", 0755);
     folder.Write("host", "#!/bin/sh\n", 0755);
     const CommandLine command = Parse(R"({
@@ -203,7 +204,7 @@ TEST_F(ConfigFileTest, EveryKeyIsRead) {
     // Relative paths are taken from the configuration file's folder.
     EXPECT_EQ(o.usersFile, folder.Path("users"));
     EXPECT_EQ(o.settingsHook, folder.Path("apply"));
-    EXPECT_EQ(o.hostHook, "/bin/true");
+    EXPECT_EQ(o.hostHook, std::filesystem::canonical("/bin/true").string());
     EXPECT_EQ(o.hookTimeout, std::chrono::milliseconds(2500));
     EXPECT_TRUE(o.verbose);
 }
