@@ -4,11 +4,10 @@
 //   arg <argument>        for each argument after argv[0]
 //   env <NAME=value>      for each environment entry
 //   stdin <target>        where file descriptor 0 leads
-//   fd <number>           for each open descriptor above 2 (found without
-//                         /proc, which a test may hide)
+//   fd <number>           for each open descriptor above 2
 //
 // and exits with the number in <argv[0]>.status (0 when there is none).
-#include <fcntl.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -25,8 +24,15 @@ int main(int argc, char** argv) {
     char target[256] = {};
     if (readlink("/proc/self/fd/0", target, sizeof target - 1) > 0)
         lines.push_back(std::string("stdin ") + target);
-    for (int fd = 3; fd < 4096; ++fd)
-        if (fcntl(fd, F_GETFD) != -1) lines.push_back("fd " + std::to_string(fd));
+    if (DIR* fds = opendir("/proc/self/fd")) {
+        while (const dirent* entry = readdir(fds)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == ".." || std::stoi(name) <= 2 || std::stoi(name) == dirfd(fds))
+                continue;
+            lines.push_back("fd " + name);
+        }
+        closedir(fds);
+    }
     std::ofstream out(self + ".out");
     for (const std::string& line : lines) out << line << "\n";
     int status = 0;

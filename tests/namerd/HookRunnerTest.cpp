@@ -133,25 +133,29 @@ struct OldKernelCase {
 
 class OldKernelTest : public HookRunnerTest, public ::testing::WithParamInterface<OldKernelCase> {};
 
-// In a child process, so that the filter and the mount stay there.
+// In a child process, so that the filter and the mount stay there.  The
+// hook is a shell script, which (unlike a sanitizer build of the probe)
+// runs without /proc; the child reports the hook's result in a file, since
+// a sanitizer build's own exit status is not the child's without /proc.
 TEST_P(OldKernelTest, HookStartsWithoutCloseRangeAndGetsNoOtherFiles) {
-    const std::string probe = Probe(0);
+    const std::string hook =
+        Script("if (: <&9) 2>/dev/null; then echo open; else echo closed; fi > \"$0.out\"");
+    const std::string result = folder.Path("result");
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (GetParam().withoutProc && !HideProc()) _exit(100);
-        if (!RefuseCloseRange()) _exit(101);
-        if (open("/dev/null", O_RDONLY) < 0) _exit(102);  // inheritable, like a socket
+        if (GetParam().withoutProc && !HideProc()) _exit(1);
+        if (!RefuseCloseRange()) _exit(1);
+        // Inheritable, like the library's sockets.
+        if (dup2(open("/dev/null", O_RDONLY), 9) != 9) _exit(1);
         HookRequest request;
-        request.path = probe;
-        _exit(HookResult(RunHook(request)));
+        request.path = hook;
+        std::ofstream(result) << HookResult(RunHook(request));
+        _exit(0);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::vector<std::string> report = Lines(TempFolder::Read(probe + ".out"));
-    EXPECT_THAT(report, ::testing::Not(::testing::Contains(::testing::StartsWith("fd "))));
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    EXPECT_EQ(TempFolder::Read(result), "0");
+    EXPECT_EQ(TempFolder::Read(hook + ".out"), "closed\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, OldKernelTest,
