@@ -7,6 +7,7 @@
 
 #include "tests/namerd/TempFolder.h"
 #include "tools/namerd/CommandLine.h"
+#include "tools/namerd/ConfigFile.h"
 
 namespace namerd {
 namespace {
@@ -85,14 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
          [](const DaemonOptions& o) { EXPECT_EQ(o.hookTimeout, std::chrono::milliseconds(250)); }},
         {"HookTimeoutLongest", {"--hook-timeout", "3600"},
          [](const DaemonOptions& o) { EXPECT_EQ(o.hookTimeout, std::chrono::hours(1)); }},
-        {"UsersPathMadeAbsolute", {"--users", "some/users"},
-         [](const DaemonOptions& o) {
-             EXPECT_EQ(o.usersFile, (std::filesystem::current_path() / "some/users").string());
-         }},
+        {"UsersPathResolved", {"--users", "/etc/../etc/passwd"},
+         [](const DaemonOptions& o) { EXPECT_EQ(o.usersFile, "/etc/passwd"); }},
         {"HooksThatAreExecutable", {"--settings-hook", "/bin/true", "--host-hook", "/bin/false"},
          [](const DaemonOptions& o) {
-             EXPECT_EQ(o.settingsHook, "/bin/true");
-             EXPECT_EQ(o.hostHook, "/bin/false");
+             EXPECT_EQ(o.settingsHook, std::filesystem::canonical("/bin/true").string());
+             EXPECT_EQ(o.hostHook, std::filesystem::canonical("/bin/false").string());
          }},
         {"Verbose", {"--verbose"}, [](const DaemonOptions& o) { EXPECT_TRUE(o.verbose); }},
     }),
@@ -126,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"MacTooShort", {"--mac", "00:11:22:33:44"}, "--mac: expected XX:XX:XX:XX:XX:XX"},
         {"MacWithMixedSeparators", {"--mac", "00-11:22-33:44-55"}, "--mac"},
         {"MacNotHex", {"--mac", "00:11:22:33:44:5g"}, "--mac"},
+        {"MacAllZeros", {"--mac", "00:00:00:00:00:00"}, "--mac: all zeros is no hardware address"},
         {"Text37TooLong", {"--text37", std::string(16, 'a')}, "--text37: longer than 15 characters"},
         {"Text38TooLong", {"--text38", std::string(16, 'a')}, "--text38: longer than 15"},
         {"Text39TooLong", {"--text39", std::string(32, 'a')}, "--text39: longer than 31"},
@@ -144,7 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"HookTimeoutNotNumber", {"--hook-timeout", "ten"}, "--hook-timeout"},
         {"HookTimeoutNegative", {"--hook-timeout", "-1"}, "--hook-timeout"},
         {"SettingsHookMissing", {"--settings-hook", "/nonexistent/apply"},
-         "--settings-hook: /nonexistent/apply is not an executable file"},
+         "--settings-hook: /nonexistent/apply: No such file or directory"},
+        {"UsersMissing", {"--users", "/nonexistent/users"},
+         "--users: /nonexistent/users: No such file or directory"},
         {"HostHookNotExecutable", {"--host-hook", "/proc/version"}, "--host-hook"},
         {"HostHookIsADevice", {"--host-hook", "/dev/null"}, "--host-hook"},
         {"HostHookIsAFolder", {"--host-hook", "/bin"}, "--host-hook"},
@@ -181,6 +183,7 @@ protected:
 };
 
 TEST_F(ConfigFileTest, EveryKeyIsRead) {
+    folder.Write("users", "");
     folder.Write("apply", "#!/bin/sh\n", 0755);
     folder.Write("host", "#!/bin/sh\n", 0755);
     const CommandLine command = Parse(R"({
@@ -201,7 +204,7 @@ TEST_F(ConfigFileTest, EveryKeyIsRead) {
     // Relative paths are taken from the configuration file's folder.
     EXPECT_EQ(o.usersFile, folder.Path("users"));
     EXPECT_EQ(o.settingsHook, folder.Path("apply"));
-    EXPECT_EQ(o.hostHook, "/bin/true");
+    EXPECT_EQ(o.hostHook, std::filesystem::canonical("/bin/true").string());
     EXPECT_EQ(o.hookTimeout, std::chrono::milliseconds(2500));
     EXPECT_TRUE(o.verbose);
 }
@@ -215,6 +218,15 @@ TEST_F(ConfigFileTest, FlagsOverrideTheFileKeyByKey) {
     EXPECT_EQ(command.options.deviceSubtype, 4);
     EXPECT_THAT(command.options.interfaces, ElementsAre("c"));
     EXPECT_THAT(Names(command.options.services), ElementsAre("x=1"));
+}
+
+TEST_F(ConfigFileTest, LargerFilesAreRefusedUnread) {
+    const std::string json = R"({"verbose": true})";
+    const CommandLine largest = Parse(json + std::string(kConfigFileMax - json.size(), ' '));
+    EXPECT_EQ(largest.action, Action::Serve) << largest.text;
+    const CommandLine tooLarge = Parse(json + std::string(kConfigFileMax - json.size() + 1, ' '));
+    EXPECT_EQ(tooLarge.action, Action::UsageError);
+    EXPECT_EQ(tooLarge.text, "config " + folder.Path("namerd.json") + ": larger than 65536 bytes");
 }
 
 struct BadConfigCase {

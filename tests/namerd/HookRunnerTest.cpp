@@ -1,10 +1,19 @@
-// The hook runner: exit statuses, the exact process set-up a hook gets, and
-// the time-out.
+// The hook runner: exit statuses, the exact process set-up a hook gets (also
+// on kernels without close_range), and the time-out.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstddef>
 
 #include <chrono>
 #include <sstream>
@@ -95,6 +104,66 @@ TEST_F(HookRunnerTest, StopSignalsBlockedInTheDaemonAreUnblockedInTheHook) {
     EXPECT_EQ(outcome.value, SIGTERM);
     EXPECT_EQ(HookResult(outcome), 2);
 }
+
+// Makes close_range fail with ENOSYS in this process and its children, as
+// on kernels before 5.11.
+bool RefuseCloseRange() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close_range, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Puts an empty folder over /proc for this process and its children
+// (needs root).
+bool HideProc() {
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+}
+
+struct OldKernelCase {
+    const char* name;
+    bool withoutProc;
+};
+
+class OldKernelTest : public HookRunnerTest, public ::testing::WithParamInterface<OldKernelCase> {};
+
+// In a child process, so that the filter and the mount stay there.  The
+// hook is a shell script, which (unlike a sanitizer build of the probe)
+// runs without /proc; the child reports the hook's result in a file, since
+// a sanitizer build's own exit status is not the child's without /proc.
+TEST_P(OldKernelTest, HookStartsWithoutCloseRangeAndGetsNoOtherFiles) {
+    const std::string hook =
+        Script("if (: <&9) 2>/dev/null; then echo open; else echo closed; fi > \"$0.out\"");
+    const std::string result = folder.Path("result");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (GetParam().withoutProc && !HideProc()) _exit(1);
+        if (!RefuseCloseRange()) _exit(1);
+        // Inheritable, like the library's sockets.
+        if (dup2(open("/dev/null", O_RDONLY), 9) != 9) _exit(1);
+        HookRequest request;
+        request.path = hook;
+        std::ofstream(result) << HookResult(RunHook(request));
+        _exit(0);
+    }
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    EXPECT_EQ(TempFolder::Read(result), "0");
+    EXPECT_EQ(TempFolder::Read(hook + ".out"), "closed\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, OldKernelTest,
+                         ::testing::ValuesIn(std::vector<OldKernelCase>{
+                             {"DescriptorsListedInProc", false},
+                             {"NoProcEither", true},
+                         }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 bool ProcessGone(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

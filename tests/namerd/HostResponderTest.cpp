@@ -84,14 +84,53 @@ TEST_F(HostResponderTest, SettingsHookGetsExactlyTheDocumentedEnvironment) {
 
 TEST_F(HostResponderTest, AutomaticAddressIsOne) {
     UseProbe(0);
-    InterfaceInfo info = Proposed(5, "", "");
+    InterfaceInfo info = Proposed(5, "shelf", "");
     info.address = info.netmask = info.gateway = info.extraAddress = 0;
     EXPECT_EQ(AnswerSettings(setup, info), 0);
     const std::vector<std::string> report = ProbeReport();
     EXPECT_THAT(report, ::testing::Contains("env NAMER_AUTO=1"));
     EXPECT_THAT(report, ::testing::Contains("env NAMER_ADDRESS=0.0.0.0"));
-    EXPECT_THAT(report, ::testing::Contains("env NAMER_NAME="));
+    EXPECT_THAT(report, ::testing::Contains("env NAMER_SETTINGS_TEXT="));
 }
+
+struct PeerTextCase {
+    const char* name;
+    std::string peerName;
+    std::string settingsText;
+    bool reachesTheHook;
+};
+
+class PeerTextTest : public HostResponderTest, public ::testing::WithParamInterface<PeerTextCase> {};
+
+TEST_P(PeerTextTest, OnlyPlainTextsReachTheHook) {
+    UseProbe(0);
+    InterfaceInfo info = Proposed(0, "", "");
+    std::strncpy(info.name, GetParam().peerName.c_str(), sizeof info.name - 1);
+    std::strncpy(info.settingsText, GetParam().settingsText.c_str(), sizeof info.settingsText - 1);
+    EXPECT_EQ(AnswerSettings(setup, info), GetParam().reachesTheHook ? 0 : kTextRefused);
+    EXPECT_EQ(std::filesystem::exists(probe + ".out"), GetParam().reachesTheHook);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PeerTextTest,
+    ::testing::ValuesIn(std::vector<PeerTextCase>{
+        {"ShortestName", "a", "", true},
+        {"LongestName", "abcdefghij12345", "", true},
+        {"EveryNameCharacter", "Shelf-7_a.b", "", true},
+        {"PrintableTextIsPassedAsItIs", "shelf", "dns=10.0.0.53 $(id) `id`", true},
+        {"EmptyName", "", "", false},
+        {"NameTooLong", "abcdefghij123456", "", false},
+        {"NameStartingWithADash", "-eth0", "", false},
+        {"NameWithALineEnd", "eth0\nNAMER_ADDRESS=6.6.6.6", "", false},
+        {"NameWithASpace", "a b", "", false},
+        {"NameWithACommand", "$(id)", "", false},
+        {"NameNotAscii", "caf\xc3\xa9", "", false},
+        {"TextWithALineEnd", "shelf", "dns=1\nNAMER_ADDRESS=6.6.6.6", false},
+        {"TextWithATab", "shelf", "a\tb", false},
+        {"TextWithDelete", "shelf", "a\x7f", false},
+        {"TextNotAscii", "shelf", "caf\xc3\xa9", false},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostResponderTest, HostHookGetsTheCodeAndOnlyPath) {
     UseProbe(4);
@@ -104,6 +143,14 @@ TEST_F(HostResponderTest, UnknownHostCodeDoesNotRunTheHook) {
     UseProbe(0);
     EXPECT_EQ(AnswerHostCommand(setup, 5), 2);
     EXPECT_FALSE(std::filesystem::exists(probe + ".out"));
+}
+
+TEST_F(HostResponderTest, SameHostCodeAgainAtOnceIsBusyWithoutARun) {
+    setup.hostHook = folder.Write("count", "#!/bin/sh\necho \"$1\" >> \"$0.codes\"\nexit 3\n", 0755);
+    EXPECT_EQ(AnswerHostCommand(setup, 1100), 3);
+    EXPECT_EQ(AnswerHostCommand(setup, 1100), kBusy);
+    EXPECT_EQ(AnswerHostCommand(setup, 1099), 3);  // another kind of run is not held up
+    EXPECT_EQ(TempFolder::Read(setup.hostHook + ".codes"), "1100\n1099\n");
 }
 
 TEST_F(HostResponderTest, HookTimeOutGivesTwo) {

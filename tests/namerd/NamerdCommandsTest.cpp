@@ -32,11 +32,17 @@ const Bytes kDeviceRecord = {
     0x02, 0x00, 0x00, 0x00, 0x00, 0x01,  // the hardware address, first octet first
 };
 
+// A varint: 7 bits per byte, least significant group first.
+void AddVarint(Bytes& out, size_t number) {
+    for (; number >= 0x80; number >>= 7) out.push_back(static_cast<uint8_t>(number | 0x80));
+    out.push_back(static_cast<uint8_t>(number));
+}
+
 // A request: "ZYLR", version 4, flags 0, then command, status 0 and
-// payload length as one-byte varints (all values here are below 128).
+// payload length as varints (the commands here are below 128).
 Bytes Request(uint8_t command, const Bytes& payload) {
-    Bytes datagram = {0x5A, 0x59, 0x4C, 0x52, 0x04, 0x00, command, 0x00,
-                      static_cast<uint8_t>(payload.size())};
+    Bytes datagram = {0x5A, 0x59, 0x4C, 0x52, 0x04, 0x00, command, 0x00};
+    AddVarint(datagram, payload.size());
     datagram.insert(datagram.end(), payload.begin(), payload.end());
     return datagram;
 }
@@ -44,13 +50,13 @@ Bytes Request(uint8_t command, const Bytes& payload) {
 // Appends one record whose value is `value`.
 void AddRecord(Bytes& payload, uint8_t type, const Bytes& value) {
     payload.push_back(type);
-    payload.push_back(static_cast<uint8_t>(value.size()));
+    AddVarint(payload, value.size());
     payload.insert(payload.end(), value.begin(), value.end());
 }
 
 // A string field: varint length, then the bytes.
 void AddString(Bytes& value, const std::string& text) {
-    value.push_back(static_cast<uint8_t>(text.size()));
+    AddVarint(value, text.size());
     value.insert(value.end(), text.begin(), text.end());
 }
 
@@ -71,10 +77,26 @@ Bytes CredentialRecord(const std::string& user, const std::string& password) {
     return record;
 }
 
+// The longest user name and password that namerd --hash-password accepts.
+const std::string kLongestUser(62, 'u');
+const std::string kLongestPassword(62, 'p');
+
+// A users-file line made by namerd --hash-password, as an administrator
+// makes it.
+std::string HashedLine(const TempFolder& folder, const std::string& user, const std::string& password) {
+    folder.Write("password-input", password + "\n");
+    const std::string command = std::string(NAMERD_PATH) + " --hash-password " + user + " < " +
+                                folder.Path("password-input") + " > " + folder.Path("hashed-line");
+    if (std::system(command.c_str()) != 0) return "";
+    return TempFolder::Read(folder.Path("hashed-line"));
+}
+
 class NamerdCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder.Write("users", kAdminLine);
+        const std::string longestLine = HashedLine(folder, kLongestUser, kLongestPassword);
+        ASSERT_NE(longestLine, "");
+        folder.Write("users", kAdminLine + longestLine, 0600);
         folder.Write("host-hook", "#!/bin/sh\necho \"$1\" >> \"$0.codes\"\n[ \"$1\" = 1100 ] && exit 3\nexit 0\n",
                      0755);
         folder.Write("settings-hook", "#!/bin/sh\nenv > \"$0.env\"\nexit 0\n", 0755);
@@ -100,6 +122,7 @@ protected:
             EXPECT_EQ(namerd->WaitForExit(kStopLimit), 0);
             EXPECT_THAT(namerd->text(), Not(HasSubstr("s3cret")));
             EXPECT_THAT(namerd->text(), Not(HasSubstr("wrong-pass")));
+            EXPECT_THAT(namerd->text(), Not(HasSubstr(kLongestPassword)));
         }
     }
 
@@ -141,6 +164,19 @@ TEST_F(NamerdCommandsTest, HostStatusIsTheHookExitStatus) {
     EXPECT_TRUE(WaitForFileText(folder.Path("host-hook.codes"), "1100\n"));
 }
 
+TEST_F(NamerdCommandsTest, HostStatusFloodRunsTheHookOnce) {
+    std::vector<int> statuses;
+    for (int i = 0; i < 5; ++i) statuses.push_back(Ask(7, {}));
+    EXPECT_THAT(statuses, ::testing::ElementsAre(3, 11, 11, 11, 11));
+    EXPECT_EQ(TempFolder::Read(folder.Path("host-hook.codes")), "1100\n");
+}
+
+TEST_F(NamerdCommandsTest, FailedChecksPauseTheNextOnes) {
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Ask(9, CredentialRecord("admin", "wrong-pass")), 10);
+    EXPECT_EQ(Ask(9, CredentialRecord("admin", "s3cret")), 11);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("host-hook.codes")));
+}
+
 TEST_F(NamerdCommandsTest, HostActionNeedsTheRightPassword) {
     EXPECT_EQ(Ask(9, CredentialRecord("admin", "wrong-pass")), 10);
     EXPECT_EQ(Ask(9, CredentialRecord("nobody", "s3cret")), 10);
@@ -152,9 +188,17 @@ TEST_F(NamerdCommandsTest, HostActionNeedsTheRightPassword) {
     EXPECT_THAT(namerd->text(), HasSubstr("user \"nobody\": refused (unknown user), status 10"));
 }
 
-TEST_F(NamerdCommandsTest, SettingsReachTheHook) {
+TEST_F(NamerdCommandsTest, LongestCredentialsOfTheHashToolWorkOverTheWire) {
+    EXPECT_EQ(Ask(9, CredentialRecord(kLongestUser, kLongestPassword)), 0);
+    EXPECT_TRUE(namerd->WaitForLine("namerd: credentials of user \"" + kLongestUser + "\": accepted",
+                                    kStopLimit));
+}
+
+// A settings command with `name` as the new name, a fixed address and
+// `text` as the settings text.
+Bytes SettingsPayload(const std::string& name, const std::string& text) {
     Bytes payload = CredentialRecord("admin", "s3cret");
-    AddRecord(payload, 34, {'s', 'h', 'e', 'l', 'f'});  // new name
+    AddRecord(payload, 34, Bytes(name.begin(), name.end()));
     Bytes address;
     AddU32(address, 0x0A63001E);  // 10.99.0.30
     AddRecord(payload, 35, address);
@@ -162,10 +206,13 @@ TEST_F(NamerdCommandsTest, SettingsReachTheHook) {
     AddU32(settings, 0xFFFFFF00);  // netmask 255.255.255.0
     AddU32(settings, 0x0A630001);  // gateway 10.99.0.1
     AddU32(settings, 0);           // extra address
-    AddString(settings, "dns=10.99.0.1");
+    AddString(settings, text);
     AddRecord(payload, 36, settings);
+    return payload;
+}
 
-    EXPECT_EQ(Ask(4, payload), 0);
+TEST_F(NamerdCommandsTest, SettingsReachTheHook) {
+    EXPECT_EQ(Ask(4, SettingsPayload("shelf", "dns=10.99.0.1")), 0);
     const std::string envFile = folder.Path("settings-hook.env");
     ASSERT_TRUE(WaitForFileText(envFile, "NAMER_SETTINGS_TEXT"));
     const std::string env = TempFolder::Read(envFile);
@@ -174,6 +221,19 @@ TEST_F(NamerdCommandsTest, SettingsReachTheHook) {
                              "NAMER_GATEWAY=10.99.0.1\n", "NAMER_EXTRA=0.0.0.0\n",
                              "NAMER_SETTINGS_TEXT=dns=10.99.0.1\n"})
         EXPECT_THAT(env, HasSubstr(line));
+}
+
+// The library answers before it hands the settings over, so the peer sees
+// 0; the hook never runs.
+TEST_F(NamerdCommandsTest, ForgedNameNeverReachesTheHook) {
+    EXPECT_EQ(Ask(4, SettingsPayload("-eth0\nNAMER_ADDRESS=6.6.6.6", "dns=10.99.0.1")), 0);
+    EXPECT_TRUE(namerd->WaitForLine(
+        "namerd: settings for lo (name \"-eth0\\x0aNAMER_ADDRESS=6.6.6.6\", address 10.99.0.30 "
+        "netmask 255.255.255.0 gateway 10.99.0.1 extra 0.0.0.0, text \"dns=10.99.0.1\"): refused, "
+        "the name must have 1 to 15 characters of A-Z a-z 0-9 . _ - and not start with -; result 12",
+        kStopLimit))
+        << namerd->text();
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("settings-hook.env")));
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // namerd started for real: it opens the library's sockets and broadcasts,
 // so this binary runs only inside the private network namespace that
 // scripts/netns-run makes (see NetnsTestMain.cpp).
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "tests/namerd/RunningNamerd.h"
 #include "tests/namerd/TempFolder.h"
@@ -39,7 +42,7 @@ TEST_P(NamerdRunTest, BootsUpAndStopsCleanlyOnASignal) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, NamerdRunTest,
     ::testing::ValuesIn(std::vector<Case>{
-        {"PlainOnLoopback", {"--interface", "lo"}, SIGTERM, "namerd: received SIGTERM, stopping\n"},
+        {"PlainOnLoopback", {"--interface", "lo", "--mac", "02:00:00:00:00:01"}, SIGTERM, "namerd: received SIGTERM, stopping\n"},
         {"EverythingConfigured",
          {"--interface", "lo", "--mac", "02:00:00:00:00:01", "--service", "http=80", "--users", "USERS",
           "--settings-hook", "/bin/true", "--host-hook", "/bin/true", "--verbose"},
@@ -52,6 +55,43 @@ TEST(NamerdStartTest, UnknownInterfaceIsOneLineAndStatusTwo) {
     EXPECT_EQ(namerd.WaitForExit(kStopLimit), 2);
     EXPECT_THAT(namerd.text(), HasSubstr("namerd: --interface nosuch0: no such interface with an IPv4 address\n"));
     EXPECT_THAT(namerd.text(), ::testing::Not(HasSubstr("boot-up complete")));
+}
+
+// The namespace has only the loopback, whose hardware address is zeros.
+TEST(NamerdStartTest, NoHardwareAddressIsStatusOne) {
+    RunningNamerd namerd({"--interface", "lo"});
+    EXPECT_EQ(namerd.WaitForExit(kStopLimit), 1);
+    EXPECT_THAT(namerd.text(), HasSubstr("namerd: no up interface other than the loopback has a "
+                                         "hardware address that is not all zeros; give one with --mac\n"));
+    EXPECT_THAT(namerd.text(), ::testing::Not(HasSubstr("boot-up complete")));
+}
+
+// Another program holds port 1069: namerd says so and ends instead of
+// serving nobody.
+TEST(NamerdStartTest, PortInUseIsStatusOne) {
+    const int holder = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(1069);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+    RunningNamerd namerd({"--interface", "lo", "--mac", "02:00:00:00:00:01"});
+    EXPECT_EQ(namerd.WaitForExit(kBootUpLimit), 1) << namerd.text();
+    close(holder);
+    EXPECT_THAT(namerd.text(), HasSubstr("namerd: cannot start: UDP port 1069 or 51069 cannot be "
+                                         "opened (in use by another program?)\n"));
+    EXPECT_THAT(namerd.text(), ::testing::Not(HasSubstr("boot-up complete")));
+}
+
+// A users file that is a pipe nobody writes to keeps the start waiting;
+// SIGTERM still ends it at once.
+TEST(NamerdStartTest, StopSignalEndsAStartThatWaits) {
+    TempFolder folder;
+    ASSERT_EQ(mkfifo(folder.Path("users").c_str(), 0600), 0);
+    RunningNamerd namerd({"--interface", "lo", "--mac", "02:00:00:00:00:01", "--users", folder.Path("users")});
+    ASSERT_TRUE(namerd.WaitForLine("namerd: starting, version " NAMERD_VERSION, kBootUpLimit)) << namerd.text();
+    kill(namerd.pid(), SIGTERM);
+    EXPECT_EQ(namerd.WaitForExit(std::chrono::seconds(5)), 128 + SIGTERM) << namerd.text();
 }
 
 TEST(NamerdStartTest, NoInterfaceButTheLoopbackIsStatusOne) {

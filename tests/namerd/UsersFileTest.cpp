@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
+#include "tests/namerd/FakeClock.h"
 #include "tests/namerd/TempFolder.h"
 #include "tools/namerd/CredentialChecker.h"
 #include "tools/namerd/PasswordHash.h"
@@ -43,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"WindowsLineEnds", "admin:" + kYescrypt + "\r\n", {"admin"}},
         {"BlanksAroundTheLine", "  admin:" + kYescrypt + " \t\n", {"admin"}},
         {"NoFinalLineEnd", "admin:" + kYescrypt, {"admin"}},
+        {"LongestUserName", std::string(62, 'u') + ":" + kYescrypt, {std::string(62, 'u')}},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -71,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"EmptyHash", "admin:\n", "line 1"},
         {"NoColon", "admin\n", "line 1: expected user:HASH"},
         {"EmptyUser", ":" + kYescrypt + "\n", "line 1: a user name needs"},
-        {"UserTooLong", std::string(64, 'u') + ":" + kYescrypt + "\n", "line 1: a user name needs"},
+        {"UserTooLongForAPeer", std::string(63, 'u') + ":" + kYescrypt + "\n", "line 1: a user name needs"},
         {"ControlInUser", "ad\x01min:" + kYescrypt + "\n", "line 1: a user name needs"},
         {"ListedTwice", "admin:" + kYescrypt + "\n\nadmin:" + kSha512 + "\n", "line 3: admin is listed twice"},
     }),
@@ -94,7 +99,7 @@ protected:
         ASSERT_TRUE(hash);
         UsersOutcome users = ParseUsers("admin:" + *hash + "\noperator:" + kSha512 + "\n");
         ASSERT_EQ(users.error, "");
-        checker = std::make_unique<CredentialChecker>(std::move(users.users));
+        checker = std::make_unique<CredentialChecker>(std::move(users.users), HourlyClock());
     }
 
     std::unique_ptr<CredentialChecker> checker;
@@ -107,7 +112,67 @@ TEST_F(CredentialCheckTest, OnlyTheRightPasswordOfAKnownUserIsAccepted) {
     EXPECT_EQ(checker->Check("admin", ""), kCredentialsRefused);
     EXPECT_EQ(checker->Check("Admin", "s3cret"), kCredentialsRefused);
     EXPECT_EQ(checker->Check("nobody", "s3cret"), kCredentialsRefused);
-    EXPECT_EQ(checker->Check("nobody", "decoy"), kCredentialsRefused);
+    EXPECT_EQ(checker->Check("nobody", "namerd decoy"), kCredentialsRefused);
+}
+
+struct DecoyCase {
+    const char* name;
+    std::vector<std::string> settings;  // one entry of the file per setting
+    const char* methodAndCost;
+};
+
+class DecoyHashTest : public ::testing::TestWithParam<DecoyCase> {};
+
+TEST_P(DecoyHashTest, CostsWhatMostEntriesCost) {
+    UserHashes users;
+    for (const std::string& setting : GetParam().settings) {
+        const std::optional<std::string> hash = HashWithSetting("pw", setting);
+        ASSERT_TRUE(hash) << setting;
+        users["user" + std::to_string(users.size())] = *hash;
+    }
+    const std::string decoy = MakeDecoyHash(users);
+    EXPECT_TRUE(IsAcceptedHash(decoy)) << decoy;
+    EXPECT_EQ(MethodAndCost(decoy), GetParam().methodAndCost);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DecoyHashTest,
+    ::testing::ValuesIn(std::vector<DecoyCase>{
+        {"Sha512", {"$6$abcdefgh$"}, "$6$"},
+        {"Sha512WithRounds", {"$6$rounds=1000$abcdefgh$"}, "$6$rounds=1000$"},
+        {"CheapYescrypt", {"$y$j75$4ceLNK4xGc1TXb9OIZ/Xf."}, "$y$j75$"},
+        {"Bcrypt", {"$2b$04$ogXAuqOycCFyLMKsOEyUEe"}, "$2b$04$"},
+        {"MostEntriesDecide",
+         {"$y$j75$4ceLNK4xGc1TXb9OIZ/Xf.", "$6$rounds=2000$aaaaaaaa$", "$6$rounds=2000$bbbbbbbb$"},
+         "$6$rounds=2000$"},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template <typename Action>
+double SecondsOf(Action action) {
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// With a users file of sha512crypt entries, which check far faster than
+// libcrypt's default yescrypt, an unknown user is answered as fast as a
+// known one with a wrong password.
+TEST(CredentialTimingTest, UnknownUserTakesAsLongAsAKnownOne) {
+    CredentialChecker checker(UserHashes{{"admin", kSha512}}, HourlyClock());
+    std::vector<double> known, unknown;
+    for (int i = 0; i < 9; ++i) {
+        known.push_back(SecondsOf([&] { checker.Check("admin", "guess"); }));
+        unknown.push_back(SecondsOf([&] { checker.Check("nobody", "guess"); }));
+    }
+    const double ratio = Median(unknown) / Median(known);
+    EXPECT_GT(ratio, 0.5);
+    EXPECT_LT(ratio, 2.0);
 }
 
 TEST(PasswordHashTest, NewHashesAreSaltedAndVerify) {
@@ -140,7 +205,7 @@ TEST(HashPasswordCommandTest, LineFromTheToolVerifies) {
     ASSERT_EQ(line.back(), '\n');
     const UsersOutcome users = LoadUsersFile(folder.Path("line"));
     ASSERT_EQ(users.error, "");
-    const CredentialChecker checker(users.users);
+    CredentialChecker checker(users.users);
     EXPECT_EQ(checker.Check("operator", "correct horse"), 0);
     EXPECT_EQ(checker.Check("operator", "correct horse\n"), kCredentialsRefused);
 }
@@ -169,9 +234,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(std::vector<HashInputCase>{
         {"NoInput", "", "admin", 2},
         {"EmptyLine", "\n", "admin", 2},
-        {"LongestPassword", "123456789012345678901234567890123456789012345678901234567890123\n", "admin", 0},
-        {"PasswordTooLongForAPeer", "1234567890123456789012345678901234567890123456789012345678901234\n",
+        {"LongestPassword", "12345678901234567890123456789012345678901234567890123456789012\n", "admin", 0},
+        {"PasswordTooLongForAPeer", "123456789012345678901234567890123456789012345678901234567890123\n",
          "admin", 2},
+        {"LongestUserName", "pw\n", "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu", 0},
+        {"UserNameTooLongForAPeer", "pw\n", "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu", 2},
         {"UserWithColon", "pw\n", "a:b", 2},
     }),
     [](const auto& info) { return std::string(info.param.name); });

@@ -13,23 +13,34 @@ namespace {
 
 const char* const kFooter = R"(
 Device texts must fit their fields: text37 and text38 at most 15 characters,
-text39 at most 31, text40 at most 63; a longer text is refused.
+text39 at most 31, text40 at most 63; a longer text is refused. The services
+must fit a hello of 8192 bytes.
 
-Configuration file: a JSON object whose keys are the long option names without
-dashes, e.g. {"interface": ["eth0"], "service": ["http=80"], "users": "users"}.
+Configuration file: a JSON object of at most 65536 bytes whose keys are the
+long option names without dashes, e.g.
+{"interface": ["eth0"], "service": ["http=80"], "users": "users"}.
 Relative paths in it are taken from the file's folder.
 
-Users file: one "user:HASH" line per user, '#' starts a comment; HASH is a
-salted crypt(3) hash such as "namerd --hash-password USER" prints (yescrypt by
-default). Clear-text or legacy (DES, MD5) hashes are refused. A credential
-that does not match, or an unknown user, is refused with status 10.
+Users file: one "user:HASH" line per user (user names of at most 62
+characters), '#' starts a comment; HASH is a salted crypt(3) hash such as
+"namerd --hash-password USER" prints (yescrypt by default). Clear-text or
+legacy (DES, MD5) hashes are refused. A credential that does not match, or an
+unknown user, is refused with status 10. From the third failed check in a row
+checks pause, 1 s doubling up to 30 s; a check asked for then gets status 11.
 
 Settings hook: run without a shell, stdin from /dev/null, with only PATH and
 NAMER_INTERFACE, NAMER_NAME, NAMER_AUTO (0 or 1), NAMER_ADDRESS, NAMER_NETMASK,
 NAMER_GATEWAY, NAMER_EXTRA (dotted quads) and NAMER_SETTINGS_TEXT in its
-environment. Host hook: run the same way with the code as its one argument and
-only PATH in its environment. A hook's exit status is the result; a hook that
-cannot start, dies of a signal or outlives --hook-timeout gives 2.
+environment; all but PATH and NAMER_INTERFACE come from the peer. A name that
+is not 1 to 15 characters of A-Z a-z 0-9 . _ - or starts with '-', or a
+settings text with anything but printable ASCII, is refused without running
+the hook (result 12). Host hook: run the same way with the code as its one
+argument and only PATH in its environment. A hook's exit status is the result;
+a hook that cannot start, dies of a signal or outlives --hook-timeout gives 2.
+One hook runs at a time, and the same hook (the host hook per code) again only
+1 s after its last run ended, or as long after as that run took; a run refused
+so gives 11. The hooks and the users file, and every folder above them,
+must be owned by root and writable by neither group nor others.
 
 Exit status: 0 after SIGINT or SIGTERM, 1 when serving failed, 2 on a bad flag
 or configuration.)";

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 namespace namerd {
 
@@ -57,11 +56,20 @@ ConfigOutcome ReadConfigFile(const std::string& path) {
         outcome.error = where + ": cannot read: " + std::strerror(errno);
         return outcome;
     }
-    std::ostringstream content;
-    content << file.rdbuf();
+    std::string content(kConfigFileMax + 1, '\0');
+    file.read(content.data(), static_cast<std::streamsize>(content.size()));
+    if (file.bad()) {
+        outcome.error = where + ": cannot read: " + std::strerror(errno);
+        return outcome;
+    }
+    content.resize(static_cast<size_t>(file.gcount()));
+    if (content.size() > kConfigFileMax) {
+        outcome.error = where + ": larger than " + std::to_string(kConfigFileMax) + " bytes";
+        return outcome;
+    }
     json document;
     try {
-        document = json::parse(content.str());
+        document = json::parse(content);
     } catch (const json::parse_error& error) {
         outcome.error = where + ": not valid JSON: " + ParseProblem(error);
         return outcome;

@@ -8,10 +8,10 @@
 
 #include "tools/namerd/AddressText.h"
 #include "tools/namerd/DeviceDescription.h"
+#include "tools/namerd/HelloSize.h"
 #include "tools/namerd/LibraryCallbacks.h"
 #include "tools/namerd/Log.h"
 #include "tools/namerd/RouteTable.h"
-#include "zizovedi.h"
 
 namespace namerd {
 
@@ -62,11 +62,23 @@ std::string InterfaceLine(const InterfaceInfo& info) {
            " netmask " + FormatIpv4(info.netmask) + " gateway " + FormatIpv4(info.gateway);
 }
 
+// An error line when the hello of an interface would not fit a datagram
+// that a device can take in; empty otherwise.
+std::string HelloProblem(const DeviceInfo& device, const std::vector<InterfaceInfo>& infos,
+                         const std::vector<ServiceEntry>& services) {
+    for (const InterfaceInfo& info : infos) {
+        const size_t size = HelloSize(device, info, services);
+        if (size > kHelloMax)
+            return "the " + std::to_string(services.size()) + " services make the hello of " +
+                   info.name + " " + std::to_string(size) + " bytes, more than the " +
+                   std::to_string(kHelloMax) + " a device takes in; publish fewer or shorter ones";
+    }
+    return {};
+}
+
 }  // namespace
 
-int RunDaemon(const DaemonOptions& options) {
-    const sigset_t stopSignals = StopSignals();
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+int RunDaemon(const DaemonOptions& options, const LibraryApi& library) {
     signal(SIGCHLD, SIG_DFL);  // hooks are waited for; an inherited "ignore" would reap them
     SetDetailedLogging(options.verbose);
     LogLine(std::string("starting, version ") + NAMERD_VERSION);
@@ -84,10 +96,16 @@ int RunDaemon(const DaemonOptions& options) {
     }
     setup.firstInterface = chosen.interfaces.front().name;
 
+    // Peers address the device by its hardware address; one of zeros
+    // would also match a record 33 cut short.
     const std::optional<uint64_t> mac = ChooseDeviceMac(options);
-    if (!mac) LogLine("no hardware address found; publishing 00:00:00:00:00:00 (set one with --mac)");
+    if (!mac) {
+        LogLine("no up interface other than the loopback has a hardware address that is not all "
+                "zeros; give one with --mac");
+        return 1;
+    }
     const DeviceInfo device =
-        MakeDeviceInfo(options, mac.value_or(0), options.text39.value_or(HostNameText()));
+        MakeDeviceInfo(options, *mac, options.text39.value_or(HostNameText()));
     LogLine(DeviceLine(device));
 
     const std::string routes = ReadRouteTable();
@@ -96,29 +114,42 @@ int RunDaemon(const DaemonOptions& options) {
         infos.push_back(MakeInterfaceInfo(interface, DefaultGateway(routes, interface.name)));
         LogLine(InterfaceLine(infos.back()));
     }
+    const std::string tooLarge = HelloProblem(device, infos, options.services);
+    if (!tooLarge.empty()) {
+        LogLine(tooLarge);
+        return 2;
+    }
     std::vector<const InterfaceInfo*> infoPointers;
     for (const InterfaceInfo& info : infos) infoPointers.push_back(&info);
 
     const LibraryCallbacks callbacks = BindCallbacks(setup);
-    if (!ZizOvedi_Initialize(&device, infoPointers.data(), static_cast<int32_t>(infos.size()),
-                             callbacks.onHostCommand, callbacks.onCheckCredentials,
-                             callbacks.onApplySettings)) {
+    if (!library.initialize(&device, infoPointers.data(), static_cast<int32_t>(infos.size()),
+                            callbacks.onHostCommand, callbacks.onCheckCredentials,
+                            callbacks.onApplySettings)) {
         LogLine("the library could not be initialised");
         return 1;
     }
     // Published before the start, so that the boot-up probe and the first
     // hellos carry them already.
     for (const ServiceEntry& service : options.services) {
-        ZizOvedi_AddServiceRecord(service.name.c_str(), service.port);
+        library.addServiceRecord(service.name.c_str(), service.port);
         LogLine("service " + Quoted(service.name) + " = " + std::to_string(service.port));
     }
-    ZizOvedi_Start();
-    ZizOvedi_WaitForBootupComplete();
+
+    const sigset_t stopSignals = StopSignals();
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    if (library.start() != 1) {
+        LogLine("cannot start: UDP port 1069 or 51069 cannot be opened (in use by another "
+                "program?)");
+        library.stop();
+        return 1;
+    }
+    library.waitForBootupComplete();
     LogLine("boot-up complete");
 
     const int received = WaitForStopSignal();
     LogLine(std::string("received SIG") + sigabbrev_np(received) + ", stopping");
-    ZizOvedi_Stop();
+    library.stop();
     LogLine("stopped");
     return 0;
 }

@@ -4,14 +4,17 @@
 #define NAMERD_DAEMON_H
 
 #include "tools/namerd/DaemonOptions.h"
+#include "tools/namerd/LibraryApi.h"
 
 namespace namerd {
 
 // Returns the exit status: 0 after a stop signal, 1 when serving could not
-// begin, 2 for a bad users file or interface name.  Must be called before
-// the process has other threads: it blocks the stop signals for every
-// thread it and the library create.
-int RunDaemon(const DaemonOptions& options);
+// begin, 2 for a bad users file, interface name or service list.  Until
+// the library starts, SIGINT and SIGTERM end the process at once, however
+// long the preparation takes; from then on they stop it cleanly.  Must be
+// called before the process has other threads: just before the start it
+// blocks the stop signals for every thread it and the library create.
+int RunDaemon(const DaemonOptions& options, const LibraryApi& library);
 
 }  // namespace namerd
 

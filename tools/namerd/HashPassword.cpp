@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "tools/namerd/PasswordHash.h"
 #include "tools/namerd/UsersFile.h"
@@ -16,10 +17,6 @@
 namespace namerd {
 
 namespace {
-
-// A peer cannot send a longer password, so a longer one could never be
-// used.
-constexpr size_t kPasswordMax = 63;
 
 // The terminal settings to put back, also when a signal ends the program
 // while echo is off.
@@ -80,8 +77,9 @@ bool ReadLine(char* buffer, size_t size, bool& tooLong) {
 int RunHashPassword(const std::string& user) {
     if (!IsValidUserName(user)) {
         std::fprintf(stderr,
-                     "namerd: --hash-password: a user name needs 1 to 63 characters, no ':' "
-                     "and no control characters\n");
+                     "namerd: --hash-password: a user name needs 1 to %zu characters, no ':' "
+                     "and no control characters\n",
+                     kUserNameMax);
         return 2;
     }
     char password[kPasswordMax + 2];
@@ -96,10 +94,11 @@ int RunHashPassword(const std::string& user) {
         gotLine = ReadLine(password, sizeof password, tooLong);
     }
     const size_t length = strlen(password);
-    const char* problem = !gotLine || length == 0 ? "no password given on stdin"
-                          : tooLong || length > kPasswordMax
-                              ? "the password is longer than 63 characters"
-                              : nullptr;
+    const std::string tooLongText =
+        "the password is longer than " + std::to_string(kPasswordMax) + " characters";
+    const char* problem = !gotLine || length == 0            ? "no password given on stdin"
+                          : tooLong || length > kPasswordMax ? tooLongText.c_str()
+                                                             : nullptr;
     const std::optional<std::string> hash = problem ? std::nullopt : MakePasswordHash(password);
     explicit_bzero(password, sizeof password);
     if (problem) {

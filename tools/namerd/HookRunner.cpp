@@ -5,11 +5,15 @@
 // before the fork.
 #include "tools/namerd/HookRunner.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -29,10 +33,57 @@ std::vector<char*> PointerArray(const std::vector<std::string>& texts) {
     return pointers;
 }
 
+// The descriptor named by a /proc/self/fd entry; -1 for "." and "..".
+int DescriptorOf(const char* name) {
+    if (*name == '\0') return -1;
+    int value = 0;
+    for (; *name; ++name) {
+        if (*name < '0' || *name > '9' || value > 100000000) return -1;
+        value = value * 10 + (*name - '0');
+    }
+    return value;
+}
+
+// Marks every descriptor from 3 up close-on-exec, in the child between
+// fork and exec (so async-signal-safe calls only).  close_range does it in
+// one call from Linux 5.11 on; older kernels refuse it, and then the
+// descriptors listed in /proc/self/fd are marked one by one, or, without
+// /proc, every number below `limit`.  Cost of the fallbacks: one fcntl per
+// open descriptor, or per number below the limit.
+bool MarkCloseOnExecFrom3(int limit) {
+    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return true;
+    const int listing = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) {
+        for (int fd = 3; fd < limit; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+        return true;
+    }
+    alignas(dirent64) char entries[4096];
+    ssize_t got;
+    bool marked = true;
+    while ((got = getdents64(listing, entries, sizeof entries)) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const dirent64* entry = reinterpret_cast<const dirent64*>(entries + at);
+            const int fd = DescriptorOf(entry->d_name);
+            if (fd > 2 && fd != listing && fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) marked = false;
+            at += entry->d_reclen;
+        }
+    }
+    close(listing);
+    return marked && got == 0;
+}
+
+// The highest descriptor number a process may have, plus one, capped so
+// that the last fallback above stays quick.
+int DescriptorLimit() {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+    return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
+}
+
 // The child's side: set up the process and exec; on failure report errno
 // through `errorPipe` (closed on a successful exec) and exit.
 [[noreturn]] void BecomeHook(const char* path, char* const* argv, char* const* envp,
-                             int errorPipe) {
+                             int errorPipe, int descriptorLimit) {
     setpgid(0, 0);
     sigset_t none;
     sigemptyset(&none);
@@ -45,7 +96,7 @@ std::vector<char*> PointerArray(const std::vector<std::string>& texts) {
     const int devNull = open("/dev/null", O_RDONLY);
     if (devNull >= 0 && dup2(devNull, STDIN_FILENO) >= 0 &&
         dup2(STDERR_FILENO, STDOUT_FILENO) >= 0 &&
-        close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        MarkCloseOnExecFrom3(descriptorLimit))
         execve(path, argv, envp);
     const int error = errno;
     if (write(errorPipe, &error, sizeof error) != sizeof error) {
@@ -87,6 +138,8 @@ HookOutcome RunHook(const HookRequest& request) {
     const std::vector<char*> argv = PointerArray(argvTexts);
     const std::vector<char*> envp = PointerArray(request.environment);
 
+    const int descriptorLimit = DescriptorLimit();
+
     HookOutcome outcome;
     int errorPipe[2];
     if (pipe2(errorPipe, O_CLOEXEC) != 0) {
@@ -94,7 +147,8 @@ HookOutcome RunHook(const HookRequest& request) {
         return outcome;
     }
     const pid_t pid = fork();
-    if (pid == 0) BecomeHook(request.path.c_str(), argv.data(), envp.data(), errorPipe[1]);
+    if (pid == 0)
+        BecomeHook(request.path.c_str(), argv.data(), envp.data(), errorPipe[1], descriptorLimit);
     close(errorPipe[1]);
     if (pid < 0) {
         outcome.value = errno;

@@ -5,6 +5,7 @@
 
 #include "tools/namerd/AddressText.h"
 #include "tools/namerd/Log.h"
+#include "tools/namerd/PeerText.h"
 
 namespace namerd {
 
@@ -24,9 +25,24 @@ bool IsHostCommandCode(int32_t code) {
     return code == 1099 || code == 1100 || code == 101 || code == 100;
 }
 
-int32_t RunAndLog(const HookRequest& request, const std::string& what) {
+// Runs the hook when the gate admits a run of `kind`.  A refusal is
+// always logged when `alwaysLogBusy` (the runs that follow a credential
+// check are rare), else only in detail, since a peer can ask for the others
+// as often as it likes.
+int32_t RunAndLog(const HostSetup& setup, const std::string& kind, const HookRequest& request,
+                  const std::string& what, bool alwaysLogBusy) {
+    if (!setup.hookGate->TryStart(kind)) {
+        const std::string line = what + ": busy (a hook runs or this one ran moments ago), result " +
+                                 std::to_string(kBusy);
+        if (alwaysLogBusy)
+            LogLine(line);
+        else
+            LogDetail(line);
+        return kBusy;
+    }
     LogDetail(what + ": running " + request.path);
     const HookOutcome outcome = RunHook(request);
+    setup.hookGate->Finish(kind);
     const int32_t result = HookResult(outcome);
     LogLine(what + ": hook " + DescribeOutcome(outcome, request.timeout) + ", result " +
             std::to_string(result));
@@ -75,16 +91,27 @@ HookRequest HostHookRequest(const HostSetup& setup, int32_t code) {
 }
 
 int32_t AnswerSettings(const HostSetup& setup, const InterfaceInfo& proposed) {
+    const std::optional<std::string> name = FieldText(proposed.name);
+    const std::optional<std::string> text = FieldText(proposed.settingsText);
     const std::string what =
         "settings for " + setup.firstInterface + " (name " +
-        Quoted(FieldText(proposed.name).value_or("")) + ", " +
+        Quoted(name.value_or("")) + ", " +
         (proposed.autoAddress ? std::string("automatic address")
                               : "address " + FormatIpv4(proposed.address) + " netmask " +
                                     FormatIpv4(proposed.netmask) + " gateway " +
                                     FormatIpv4(proposed.gateway) + " extra " +
                                     FormatIpv4(proposed.extraAddress)) +
-        ", text " + Quoted(FieldText(proposed.settingsText).value_or("")) + ")";
-    return RunAndLog(SettingsHookRequest(setup, proposed), what);
+        ", text " + Quoted(text.value_or("")) + ")";
+    const char* refusal =
+        !name || !IsAcceptedPeerName(*name)
+            ? "the name must have 1 to 15 characters of A-Z a-z 0-9 . _ - and not start with -"
+        : !text || !IsPrintableText(*text) ? "the settings text must be printable ASCII"
+                                           : nullptr;
+    if (refusal) {
+        LogLine(what + ": refused, " + refusal + "; result " + std::to_string(kTextRefused));
+        return kTextRefused;
+    }
+    return RunAndLog(setup, "settings", SettingsHookRequest(setup, proposed), what, true);
 }
 
 int32_t AnswerHostCommand(const HostSetup& setup, int32_t code) {
@@ -93,7 +120,10 @@ int32_t AnswerHostCommand(const HostSetup& setup, int32_t code) {
         LogLine(what + ": unknown code, result " + std::to_string(kNotSupported));
         return kNotSupported;
     }
-    return RunAndLog(HostHookRequest(setup, code), what);
+    // 1100 (host status) and 100 (boot action) need no credentials.
+    const bool afterCredentials = code == 1099 || code == 101;
+    return RunAndLog(setup, "host " + std::to_string(code), HostHookRequest(setup, code), what,
+                     afterCredentials);
 }
 
 }  // namespace namerd

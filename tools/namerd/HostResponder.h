@@ -2,9 +2,10 @@
 // credentials from the users file, network settings and host commands
 // through the hooks.
 //
-// The callbacks run on the library's receive thread.  Everything here only
-// reads a HostSetup that is complete before the library starts and stays
-// unchanged until it has stopped, so the answers are thread-safe.
+// The callbacks run on the library's receive thread.  The HostSetup is
+// complete before the library starts and stays unchanged until it has
+// stopped; what changes as peers ask (the credential backoff and the hook
+// gate) guards itself, so the answers are thread-safe.
 #ifndef NAMERD_HOSTRESPONDER_H
 #define NAMERD_HOSTRESPONDER_H
 
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "tools/namerd/CredentialChecker.h"
+#include "tools/namerd/HookGate.h"
 #include "tools/namerd/HookRunner.h"
 #include "zizovedi.h"
 
@@ -24,6 +26,7 @@ struct HostSetup {
     std::string settingsHook;                        // empty: none
     std::string hostHook;                            // empty: none
     std::chrono::milliseconds hookTimeout{10000};
+    std::unique_ptr<HookGate> hookGate = std::make_unique<HookGate>();
     std::string firstInterface;  // system name of the interface that takes settings
 };
 
@@ -34,11 +37,14 @@ extern const char* const kHookPath;
 // within their fields.
 int32_t AnswerCredentials(const HostSetup& setup, const CredentialBlock& block);
 
-// Runs the settings hook on the proposed settings; its exit status, or 2.
+// Runs the settings hook on the proposed settings; its exit status, or 2;
+// kBusy when the hook gate refuses the run.  A name or settings text that
+// PeerText does not accept is answered with kTextRefused without a run.
 int32_t AnswerSettings(const HostSetup& setup, const InterfaceInfo& proposed);
 
-// Runs the host hook with `code`; its exit status, or 2.  Codes other than
-// 1099, 1100, 101 and 100 are answered with 2 without running it.
+// Runs the host hook with `code`; its exit status, or 2; kBusy when the
+// hook gate refuses the run.  Codes other than 1099, 1100, 101 and 100 are
+// answered with 2 without running it.
 int32_t AnswerHostCommand(const HostSetup& setup, int32_t code);
 
 // The hook runs that the two answers above make.

@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <filesystem>
 #include <set>
 #include <sys/stat.h>
 
 #include "tools/namerd/AddressText.h"
+#include "tools/namerd/TrustedFile.h"
 
 namespace namerd {
 
@@ -124,15 +124,20 @@ void ReadServices(Checker& check, DaemonOptions& options) {
     }
 }
 
-void ReadPath(Checker& check, const char* name, std::string& target) {
-    if (const std::string* text = check.Single(name)) {
-        if (text->empty()) return check.Fail(name, "empty path");
-        target = std::filesystem::absolute(*text).lexically_normal().string();
-    }
+// A hook or the users file: resolved, and only where no one but root can
+// change it (TrustedFile.h).
+void ReadTrustedPath(Checker& check, const char* name, std::string& target) {
+    const std::string* text = check.Single(name);
+    if (!text) return;
+    if (text->empty()) return check.Fail(name, "empty path");
+    const TrustedPath trusted = ResolveTrustedPath(*text);
+    if (!trusted.error.empty())
+        return check.Fail(name, trusted.error);
+    target = trusted.path;
 }
 
 void ReadHook(Checker& check, const char* name, std::string& target) {
-    ReadPath(check, name, target);
+    ReadTrustedPath(check, name, target);
     if (target.empty()) return;
     struct stat info;
     if (stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
@@ -169,10 +174,12 @@ OptionsOutcome BuildOptions(const SettingSource& settings) {
     ReadInterfaces(check, options);
     if (const std::string* text = check.Single("mac")) {
         const auto mac = ParseMac(*text);
-        if (mac)
-            options.mac = *mac;
-        else
+        if (!mac)
             check.Fail("mac", "expected XX:XX:XX:XX:XX:XX, not " + *text);
+        else if (*mac == 0)
+            check.Fail("mac", "all zeros is no hardware address");
+        else
+            options.mac = *mac;
     }
     ReadByte(check, "type", options.deviceType);
     ReadByte(check, "subtype", options.deviceSubtype);
@@ -184,7 +191,7 @@ OptionsOutcome BuildOptions(const SettingSource& settings) {
     }
     ReadText(check, "text40", kText40Max, options.text40);
     ReadServices(check, options);
-    ReadPath(check, "users", options.usersFile);
+    ReadTrustedPath(check, "users", options.usersFile);
     ReadHook(check, "settings-hook", options.settingsHook);
     ReadHook(check, "host-hook", options.hostHook);
     ReadHookTimeout(check, options);

@@ -16,8 +16,10 @@ struct OptionsOutcome {
     std::string error;  // empty on success
 };
 
-// Also checks that each hook is an executable file and makes hook and
-// users-file paths absolute (relative to the working directory).
+// Also checks that each hook is an executable file, and that the hooks and
+// the users file are where only root can change them; their paths become
+// the resolved ones (see TrustedFile.h), relative paths taken from the
+// working directory.
 OptionsOutcome BuildOptions(const SettingSource& settings);
 
 }  // namespace namerd

@@ -10,8 +10,8 @@ const SettingName kSettingNames[] = {
      "IPv4 address, the loopback too). Default: every up IPv4 interface "
      "except the loopback"},
     {"mac", "XX:XX:XX:XX:XX:XX", false,
-     "Device hardware address. Default: that of the first up, non-loopback "
-     "interface"},
+     "Device hardware address, not all zeros. Default: that of the first up, "
+     "non-loopback interface that has one; without either namerd does not start"},
     {"type", "N", false, "Device type, 0 to 255. Default: 0"},
     {"subtype", "N", false, "Device subtype, 0 to 255. Default: 0"},
     {"text37", "TEXT", false, "Device text 37, at most 15 characters. Default: namerd"},

@@ -52,8 +52,8 @@ UsersOutcome ParseUsers(std::string_view text) {
         const std::string user(line.substr(0, colon));
         const std::string_view hash = line.substr(colon + 1);
         if (!IsValidUserName(user))
-            return Failure(where +
-                           "a user name needs 1 to 63 characters, no ':' and no control characters");
+            return Failure(where + "a user name needs 1 to " + std::to_string(kUserNameMax) +
+                           " characters, no ':' and no control characters");
         if (!IsAcceptedHash(hash))
             return Failure(where + "the entry of " + user +
                            " is not a salted password hash (make one with namerd --hash-password)");

@@ -3,7 +3,7 @@
 //   # comment lines and blank lines are skipped
 //   admin:$y$j9T$...
 //
-// Spaces and tabs around a line are ignored.  A user name has 1 to 63
+// Spaces and tabs around a line are ignored.  A user name has 1 to 62
 // bytes, no ':' and no control characters; each user appears once; HASH
 // must be a complete salted hash of a current method (IsAcceptedHash), so a
 // clear-text password is refused with the line's number.
@@ -16,8 +16,11 @@
 
 namespace namerd {
 
-// The longest user name a peer can send.
-constexpr size_t kUserNameMax = 63;
+// The longest user name and password a peer can send: a peer scrambles
+// each text into one byte more than its plain text, and the library
+// refuses scrambled texts of 64 bytes or more.
+constexpr size_t kUserNameMax = 62;
+constexpr size_t kPasswordMax = 62;
 
 using UserHashes = std::map<std::string, std::string>;
 

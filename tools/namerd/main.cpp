@@ -6,13 +6,23 @@
 #include "tools/namerd/CommandLine.h"
 #include "tools/namerd/Daemon.h"
 #include "tools/namerd/HashPassword.h"
+#include "tools/namerd/LibraryApi.h"
+
+namespace {
+
+const namerd::LibraryApi kLinkedLibrary = {
+    ZizOvedi_Initialize, ZizOvedi_Start, ZizOvedi_WaitForBootupComplete, ZizOvedi_Stop,
+    ZizOvedi_AddServiceRecord,
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const namerd::CommandLine command =
         namerd::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (command.action) {
     case namerd::Action::Serve:
-        return namerd::RunDaemon(command.options);
+        return namerd::RunDaemon(command.options, kLinkedLibrary);
     case namerd::Action::HashPassword:
         return namerd::RunHashPassword(command.user);
     case namerd::Action::ShowText:
