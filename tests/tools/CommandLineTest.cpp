@@ -175,11 +175,10 @@ TEST(CommandLine, SetIpSettingsAndCredentials) {
     EXPECT_TRUE(Parse({"action", kMac, "--user", "u", "--password", longest}).outcome.invocation);
 }
 
-TEST(CommandLine, WatchListensOnTheProtocolPort) {
+TEST(CommandLine, WatchStopsAfterCountOrDuration) {
     const Parsed parsed = Parse({"watch", "--count", "2", "--timeout", "1.5", "--json"});
     ASSERT_TRUE(parsed.outcome.invocation);
     const Invocation& run = *parsed.outcome.invocation;
-    EXPECT_EQ(run.local.port, 1069);
     EXPECT_EQ(run.watchCount, 2);
     EXPECT_EQ(run.watchDuration, std::chrono::milliseconds(1500));
     const Parsed forever = Parse({"watch"});

@@ -15,7 +15,7 @@ namespace {
 
 // Column widths while rows are printed as they come: wide enough for the
 // usual contents, so that most rows line up.
-const std::vector<size_t> kStreamingWidths = {17, 15, 9, 7, 15, 15, 20, 24};
+const std::vector<size_t> kStreamingWidths = {17, 15, 7, 9, 9, 7, 15, 15, 20, 24};
 
 }  // namespace
 
