@@ -28,7 +28,7 @@ constexpr size_t kMaxNameBytes = 63;
 constexpr size_t kMaxSettingsTextBytes = 255;
 
 constexpr auto kAddressedTimeout = std::chrono::milliseconds(1000);
-constexpr auto kConfirmWait = std::chrono::seconds(2);
+constexpr auto kConfirmWait = std::chrono::seconds(5);
 
 // Longest time any option may give, in seconds (about 11 days): far above
 // any use, far below what the clock's duration can hold.
@@ -325,7 +325,7 @@ void DefineCommands(CLI::App& app, Typed& typed) {
     setIp->add_flag("--notify", typed.notify, "Use the notifying variant, which also tells the device's host");
     setIp->add_flag("--force", typed.force, "Send a gateway that lies outside the new subnet");
     setIp->add_option("--wait", typed.wait,
-                      "Seconds to look for the device at its new address after it accepted (default 2)")
+                      "Seconds to look for the device at its new address after it accepted (default 5)")
         ->check(SecondsCheck(false));
     setIp->add_flag("--json", typed.json, "Print the outcome as a JSON object");
     AddCredentialOptions(setIp, typed);
