@@ -20,13 +20,16 @@ size_t EncodedSize(const WireRecord& record) {
     return 1 + VarintSize(static_cast<uint32_t>(record.value.size())) + record.value.size();
 }
 
-// The hello in a datagram, if it is one that answers a query with these
-// filters, placed on the interface it arrived on.
-std::optional<DeviceDescription> HelloIn(const Datagram& datagram, const std::vector<WireRecord>& filters,
-                                         const DatagramChannel& channel) {
+// The hello in a datagram, if it is one that can answer a query with these
+// filters sent to `target`, placed on the interface it arrived on.
+std::optional<DeviceDescription> HelloIn(const Datagram& datagram, Endpoint target,
+                                         const std::vector<WireRecord>& filters, const DatagramChannel& channel) {
     std::optional<Message> message = DecodeMessage(datagram.bytes.data(), datagram.bytes.size());
     if (!message || message->IsResponse() || message->command != Command::Hello) return std::nullopt;
-    if (datagram.toProtocolPort && !HelloMatches(*message, filters)) return std::nullopt;
+    if (datagram.toProtocolPort) {
+        if (target.address != LimitedBroadcast && datagram.from.address != target.address) return std::nullopt;
+        if (!HelloMatches(*message, filters)) return std::nullopt;
+    }
     std::optional<DeviceDescription> device = DescribeDevice(*message, datagram.from.address);
     if (device) PlaceDevice(*device, datagram.arrivedOn, channel.Interfaces());
     return device;
@@ -92,10 +95,10 @@ std::vector<DeviceDescription> Discover(DatagramChannel& channel, const Discover
         const Clock::time_point deadline = Clock::now() + options.window;
         Datagram datagram;
         while (channel.Receive(datagram, deadline)) {
-            std::optional<DeviceDescription> device = HelloIn(datagram, options.filters, channel);
+            std::optional<DeviceDescription> device = HelloIn(datagram, options.target, options.filters, channel);
             if (!device) continue;
             const bool isNew = seen.insert(device->mac).second;
-            if (events.onHello) events.onHello(round + 1, *device, isNew);
+            if (events.onHello) events.onHello(round + 1, *device, isNew, datagram.toProtocolPort);
             if (!isNew) continue;
             if (device->address) knownAddresses.push_back(*device->address);
             found.push_back(std::move(*device));
@@ -112,7 +115,7 @@ std::optional<DeviceDescription> LookUpDevice(DatagramChannel& channel, Endpoint
     const Clock::time_point deadline = Clock::now() + window;
     Datagram datagram;
     while (channel.Receive(datagram, deadline)) {
-        std::optional<DeviceDescription> device = HelloIn(datagram, {}, channel);
+        std::optional<DeviceDescription> device = HelloIn(datagram, target, {}, channel);
         if (device && device->mac == mac) return device;
     }
     return std::nullopt;

@@ -8,7 +8,8 @@
 // without a route back, or on a foreign subnet, answers that one by
 // broadcast.  A device is listed once whichever way it answered; hellos
 // that reach port 1069 from elsewhere (announcements, answers to other
-// peers) count only when they match the filters.  The window of a
+// peers) count only when they match the filters, and, for a query to one
+// address, only when they come from there.  The window of a
 // round has to cover that delay plus the time the device takes to notice
 // the query, hence the default of 2.5 s.  Later rounds carry a KnownDevices
 // record naming every device found so far, so that only new ones answer.
@@ -52,8 +53,10 @@ Bytes EncodeQuery(const std::vector<WireRecord>& filters, const std::vector<uint
 struct DiscoveryEvents {
     // A round's query went out naming `known` devices (rounds count from 1).
     std::function<void(int round, size_t known)> onQuery;
-    // A hello arrived; `isNew` is false for a device already found.
-    std::function<void(int round, const DeviceDescription& device, bool isNew)> onHello;
+    // A hello arrived; `isNew` is false for a device already found,
+    // `broadcast` tells that it came to port 1069 (an answer with flag
+    // 0x40, or an announcement, or an answer to another peer).
+    std::function<void(int round, const DeviceDescription& device, bool isNew, bool broadcast)> onHello;
 };
 
 // Runs the rounds and returns every device found, one per hardware address,
