@@ -491,6 +491,12 @@ s.bind(("0.0.0.0", 1069))
 sys.exit(subprocess.call(sys.argv[1:]))' "$NAMER" ping "$(mac_of 3)" >"$file" 2>"$file.err" || fail "ping with the port held: $(cat "$file" "$file.err")"
   expect_eq "one note on the held port" "$(grep -c 'cannot listen on port 1069' "$file.err")" 1
   expect_eq "the direct answer" "$(grep -c "^reply from $(reach_address_of 3): seq=1 " "$file")" 1
+
+  # On a device's own host, unicast requests to port 1069 still reach the
+  # device, not the tool's listeners.
+  lab exec dev3 "$NAMER" supports "$(mac_of 3)" ping --target "$(reach_address_of 3)" --retries 0 >"$file" 2>&1 ||
+    fail "request to the device on the tool's own host: $(<"$file")"
+  echo "ok: the device on the tool's own host gets its unicast requests"
 }
 
 case $CASE in

@@ -92,11 +92,15 @@ bool UdpChannel::Open(const UdpChannelSetup& setup, std::ostream& notes, std::st
     }
 
     // Listeners: one per interface while sockets can be bound to one,
-    // otherwise a single one that hears them all.
+    // otherwise a single one that hears them all.  Waiting for answers,
+    // they take only the limited broadcast: a unicast datagram to port
+    // 1069 of this host is for a device here, never for the tool.  watch
+    // takes every datagram, hellos to an interface's broadcast address too.
+    const uint32_t listenAddress = setup.requests ? LimitedBroadcast : 0;
     std::vector<const LocalInterface*> listeners = selected;
     if (!deviceBinding_ || listeners.empty()) listeners.assign(1, nullptr);
     for (const LocalInterface* local : listeners) {
-        if (!OpenSocket(0, NamerPort, local, true, socket, error)) {
+        if (!OpenSocket(listenAddress, NamerPort, local, true, socket, error)) {
             const bool held = errno == EADDRINUSE;
             if (held) error = "port " + std::to_string(NamerPort) + " is held by a socket that does not share it";
             if (!setup.requests) return false;

@@ -13,8 +13,11 @@
 // sockets stay unbound and one listener serves every interface.
 //
 // The listeners share the port (SO_REUSEADDR): the tool is a peer, not a
-// device.  When a socket that does not share it holds the port (a device
-// on this host), the channel says so once and does without them.
+// device.  While the tool waits for answers they are bound to
+// 255.255.255.255, so that unicast datagrams for a device on this host
+// still reach the device.  When a socket that does not share the port
+// holds it (a device on this host), the channel says so once and does
+// without them.
 #ifndef NAMER_TOOL_UDPCHANNEL_H
 #define NAMER_TOOL_UDPCHANNEL_H
 
