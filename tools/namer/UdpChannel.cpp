@@ -2,7 +2,6 @@
 #include "tools/namer/UdpChannel.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -12,6 +11,7 @@
 #include <unistd.h>
 
 #include "namer/wire/Protocol.h"
+#include "tools/namer/AddressText.h"
 #include "tools/namer/SocketAddress.h"
 
 namespace peer {
@@ -158,7 +158,7 @@ bool UdpChannel::Send(const Bytes& bytes, Endpoint to, unsigned via) {
     }
     const ssize_t sent = sendmsg(from->fd, &message, 0);
     if (sent < 0) {
-        std::cerr << "namer: send to " << inet_ntoa(address.sin_addr);
+        std::cerr << "namer: send to " << FormatIpv4(to.address);
         if (const LocalInterface* local = InterfaceByIndex(interfaces_, via)) std::cerr << " on " << local->name;
         std::cerr << ": " << std::strerror(errno) << '\n';
         return false;
@@ -197,6 +197,8 @@ bool UdpChannel::ReadOne(const Socket& socket, Datagram& out) {
 
 bool UdpChannel::Receive(Datagram& out, Clock::time_point deadline) {
     std::vector<pollfd> waiting(sockets_.size());
+    const bool anySelected = std::any_of(interfaces_.begin(), interfaces_.end(),
+                                         [](const LocalInterface& local) { return local.selected; });
     for (;;) {
         const Clock::time_point now = Clock::now();
         if (now >= deadline || sockets_.empty()) return false;
@@ -220,8 +222,6 @@ bool UdpChannel::Receive(Datagram& out, Clock::time_point deadline) {
             }
             nextToRead_ = i + 1;
             // A listener that hears every interface keeps to the selected ones.
-            const bool anySelected = std::any_of(interfaces_.begin(), interfaces_.end(),
-                                                 [](const LocalInterface& local) { return local.selected; });
             const LocalInterface* arrived = InterfaceByIndex(interfaces_, out.arrivedOn);
             if (sockets_[i].protocolPort && anySelected && !(arrived && arrived->selected)) continue;
             return true;
