@@ -80,8 +80,34 @@ INSTANTIATE_TEST_SUITE_P(
         {"SupportsBadCommand", {"supports", kMac, "reboot"}},
         {"SupportsCommandTooLarge", {"supports", kMac, "4294967296"}},
         {"WatchHasNoTarget", {"watch", "--target", "10.77.0.10"}},
+        // Times beyond any use would overflow the clock's duration.
+        {"TimeoutHuge", {"discover", "--timeout", "1e20"}},
+        {"TimeoutNotFinite", {"ping", kMac, "--timeout", "inf"}},
+        {"TimeoutNotANumber", {"ping", kMac, "--timeout", "nan"}},
+        {"IntervalHuge", {"ping", kMac, "--interval", "1e20"}},
+        {"DurationHuge", {"watch", "--duration", "1e19"}},
+        {"WaitHuge", {"set-ip", kMac, "--dhcp", "--wait", "1e19"}},
+        {"PasswordFileIsADirectory", {"action", kMac, "--user", "a", "--password-file", "/"}},
+        // Settings that cannot work are not sent.
+        {"SetIpNetmaskWithAHole", {"set-ip", kMac, "--address", "10.77.0.50", "--netmask", "255.0.255.0"}},
+        {"SetIpNetworkAddress", {"set-ip", kMac, "--address", "10.77.0.0", "--netmask", "255.255.255.0"}},
+        {"SetIpGatewayElsewhere",
+         {"set-ip", kMac, "--address", "10.77.0.50", "--netmask", "255.255.255.0", "--gateway", "10.78.0.1"}},
     }),
     [](const testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
+
+TEST(CommandLine, ForceSendsAGatewayOutsideTheSubnetAndWaitIsKept) {
+    const Parsed parsed = Parse({"set-ip", kMac, "--address", "10.77.0.50", "--netmask", "255.255.255.0",
+                                 "--gateway", "10.78.0.1", "--force", "--wait", "7.5", "--interface", "eth1",
+                                 "--interface", "eth2", "--broadcast-reply"});
+    ASSERT_TRUE(parsed.outcome.invocation) << parsed.err;
+    const Invocation& run = *parsed.outcome.invocation;
+    EXPECT_EQ(run.settings.gateway, 0x0A4E0001u);
+    EXPECT_EQ(run.confirmWait, std::chrono::milliseconds(7500));
+    EXPECT_EQ(run.interfaces, (std::vector<std::string>{"eth1", "eth2"}));
+    EXPECT_TRUE(run.broadcastReply);
+    EXPECT_EQ(Parse({"set-ip", kMac, "--dhcp"}).outcome.invocation->confirmWait, std::chrono::seconds(5));
+}
 
 TEST(CommandLine, HelpAndVersionExitZeroOnStdout) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
@@ -175,11 +201,10 @@ TEST(CommandLine, SetIpSettingsAndCredentials) {
     EXPECT_TRUE(Parse({"action", kMac, "--user", "u", "--password", longest}).outcome.invocation);
 }
 
-TEST(CommandLine, WatchListensOnTheProtocolPort) {
+TEST(CommandLine, WatchStopsAfterCountOrDuration) {
     const Parsed parsed = Parse({"watch", "--count", "2", "--timeout", "1.5", "--json"});
     ASSERT_TRUE(parsed.outcome.invocation);
     const Invocation& run = *parsed.outcome.invocation;
-    EXPECT_EQ(run.local.port, 1069);
     EXPECT_EQ(run.watchCount, 2);
     EXPECT_EQ(run.watchDuration, std::chrono::milliseconds(1500));
     const Parsed forever = Parse({"watch"});

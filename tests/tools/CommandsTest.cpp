@@ -39,6 +39,7 @@ class ScriptedDevice {
 public:
     uint32_t status = 0;
     std::vector<peer::Message> requests;
+    peer::Endpoint pingsFrom = kDeviceEndpoint;  // where its answers to pings come from
 
     FakeChannel::Responder Responder() {
         return [this](const peer::Bytes& bytes, peer::Endpoint, FakeChannel& channel) {
@@ -55,8 +56,8 @@ public:
                     if (asked.type == 37) records.push_back({37, Text("abc")});
             records.push_back({33, Mac(kMac)});
             channel.Deliver(Datagram(request->command, static_cast<uint8_t>(0x80 | (request->flags & 0x20)),
-                                     records, status),
-                            kDeviceEndpoint);
+                                     records, request->command == 0 ? 0 : status),
+                            request->command == 0 ? pingsFrom : kDeviceEndpoint);
         };
     }
 };
@@ -91,9 +92,9 @@ TEST(DiscoverCommand, AlignedTableSortedByHardwareAddress) {
     const Outcome run = RunArgs({"discover"}, channel);
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
     EXPECT_EQ(run.out,
-              "MAC                ADDRESS     INTERFACE  TYPE  TEXT37  TEXT38  TEXT39  TEXT40  SERVICES\n"
-              "02:77:00:00:00:01  10.77.0.10  eth0       5/1   first   -       -       -       http=80\n"
-              "02:77:00:00:00:02  10.77.0.11  eth0       5/1   second  -       -       -       http=80\n");
+              "MAC                ADDRESS     SUBNET  HEARD-ON  INTERFACE  TYPE  TEXT37  TEXT38  TEXT39  TEXT40  SERVICES\n"
+              "02:77:00:00:00:01  10.77.0.10  -       -         eth0       5/1   first   -       -       -       http=80\n"
+              "02:77:00:00:00:02  10.77.0.11  -       -         eth0       5/1   second  -       -       -       http=80\n");
 }
 
 TEST(DiscoverCommand, JsonArrayAndNoAnswerExitsOne) {
@@ -182,15 +183,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SetIpCommand, KeepsTheCurrentNameAndSendsScrambledCredentials) {
     ScriptedDevice device;
+    device.pingsFrom = peer::Endpoint{0x0A4D0032u, 1069};  // it took the new address
     FakeChannel channel;
     channel.responder = device.Responder();
     const Outcome run = RunArgs({"set-ip", kMacText, "--address", "10.77.0.50", "--netmask", "255.255.0.0", "--user",
                              "admin", "--password", "lab-secret"},
                             channel);
     EXPECT_EQ(run.exitCode, peer::ExitSuccess) << run.err;
-    EXPECT_EQ(run.out, "name: \"eth0\" (kept)\nstatus: StatusOk\n");
-    ASSERT_EQ(device.requests.size(), 2u);
+    EXPECT_EQ(run.out, "name: \"eth0\" (kept)\nstatus: StatusOk\napplied: seen at 10.77.0.50\n");
+    ASSERT_EQ(device.requests.size(), 3u);
     EXPECT_EQ(device.requests[0].command, 2u);  // a query to learn the name
+    EXPECT_EQ(device.requests[2].command, 0u);  // a ping to see it at its new address
     const peer::Message& set = device.requests[1];
     EXPECT_EQ(set.command, 4u);
     ASSERT_TRUE(set.Find(34));
@@ -222,9 +225,9 @@ TEST(SetIpCommand, RefusalExitsOneWithTheStatus) {
                             channel);
     EXPECT_EQ(run.exitCode, peer::ExitFailure);
     EXPECT_EQ(run.out, "status: status 13\n");
-    ASSERT_EQ(device.requests.size(), 1u);  // the name was given: no query
-    EXPECT_FALSE(device.requests[0].Find(35));
-    EXPECT_EQ(device.requests[0].Find(36)->value[0], 1);
+    ASSERT_EQ(device.requests.size(), 2u);  // a query to learn where it is, the settings
+    EXPECT_FALSE(device.requests[1].Find(35));
+    EXPECT_EQ(device.requests[1].Find(36)->value[0], 1);
 }
 
 TEST(SetIpCommand, NotifyVariantNeedsNoName) {
@@ -233,23 +236,32 @@ TEST(SetIpCommand, NotifyVariantNeedsNoName) {
     channel.responder = device.Responder();
     const Outcome run = RunArgs({"set-ip", kMacText, "--dhcp", "--notify"}, channel);
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
-    ASSERT_EQ(device.requests.size(), 1u);
-    EXPECT_EQ(device.requests[0].command, 5u);
-    EXPECT_FALSE(device.requests[0].Find(34));
-    EXPECT_FALSE(device.requests[0].Find(2));
+    ASSERT_EQ(device.requests.size(), 2u);
+    EXPECT_EQ(device.requests[1].command, 5u);
+    EXPECT_FALSE(device.requests[1].Find(34));
+    EXPECT_FALSE(device.requests[1].Find(2));
 }
 
 TEST(SetIpCommand, UnknownNameAndNoAnswerExitOne) {
     FakeChannel silent;
     const Outcome run = RunArgs({"set-ip", kMacText, "--dhcp", "--timeout", "0.1"}, silent);
     EXPECT_EQ(run.exitCode, peer::ExitFailure);
-    EXPECT_EQ(run.err, "namer: 02:77:00:00:00:01 did not say its current name; give --name\n");
+    EXPECT_EQ(run.err, "namer: 02:77:00:00:00:01 did not answer a discovery query\n");
     ASSERT_EQ(silent.sent.size(), 1u);  // only the query
 
+    FakeChannel nameless;
+    nameless.responder = [](const peer::Bytes&, peer::Endpoint, FakeChannel& ch) {
+        ch.Deliver(Datagram(1, 0, {{33, Mac(kMac)}}), kDeviceEndpoint);
+    };
+    const Outcome unnamed = RunArgs({"set-ip", kMacText, "--dhcp"}, nameless);
+    EXPECT_EQ(unnamed.exitCode, peer::ExitFailure);
+    EXPECT_EQ(unnamed.err, "namer: 02:77:00:00:00:01 did not say its current name; give --name\n");
+
     FakeChannel stillSilent;
-    const Outcome named = RunArgs({"set-ip", kMacText, "--dhcp", "--name", "eth0"}, stillSilent);
+    const Outcome named =
+        RunArgs({"set-ip", kMacText, "--dhcp", "--name", "eth0", "--target", "10.77.0.10"}, stillSilent);
     EXPECT_EQ(named.exitCode, peer::ExitFailure);
-    EXPECT_EQ(named.err, "namer: no answer from 02:77:00:00:00:01 via 255.255.255.255\n");
+    EXPECT_EQ(named.err, "namer: no answer from 02:77:00:00:00:01 via 10.77.0.10\n");
 }
 
 struct HostCase {
@@ -275,9 +287,9 @@ TEST_P(HostCommands, StatusByNameAndExitCode) {
     if (c.out) {
         EXPECT_EQ(run.out, c.out);
     }
-    ASSERT_FALSE(device.requests.empty());
-    EXPECT_EQ(device.requests[0].command, c.command);
-    EXPECT_EQ((device.requests[0].flags & 0x20) != 0, c.supportFlag);
+    ASSERT_FALSE(device.requests.empty());  // action with credentials asks where the device is first
+    EXPECT_EQ(device.requests.back().command, c.command);
+    EXPECT_EQ((device.requests.back().flags & 0x20) != 0, c.supportFlag);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -346,7 +358,7 @@ TEST(WatchCommand, TextLineNamesEventSourceAndFields) {
     // After the local time: event, source and the discover columns.
     const std::string rest = run.out.substr(run.out.find(' ') + 1);
     EXPECT_EQ(rest,
-              "hello from 10.77.0.10:1069 mac=02:77:00:00:00:01 address=10.77.0.10 interface=eth0 type=5/1 "
+              "hello from 10.77.0.10:1069 mac=02:77:00:00:00:01 address=10.77.0.10 subnet=- heard-on=- interface=eth0 type=5/1 "
               "text37=abc text38=- text39=- text40=- services=http=80\n");
 }
 

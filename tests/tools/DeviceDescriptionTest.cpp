@@ -55,8 +55,8 @@ TEST(DeviceDescription, DecodesEveryFieldOfAHello) {
 
 TEST(DeviceDescription, TableRowEscapesControlsAndMarksEmptyFields) {
     EXPECT_EQ(peer::DeviceTableRow(Described()),
-              (std::vector<std::string>{"02:77:00:00:00:01", "10.77.0.11", "eth0", "5/7", "abc", "\\x1bA", "z", "-",
-                                        "http=80,ssh=22"}));
+              (std::vector<std::string>{"02:77:00:00:00:01", "10.77.0.11", "-", "-", "eth0", "5/7", "abc", "\\x1bA",
+                                        "z", "-", "http=80,ssh=22"}));
     EXPECT_EQ(peer::DeviceTableRow(Described()).size(), peer::DeviceTableHeader().size());
 }
 
@@ -87,9 +87,82 @@ TEST(DeviceDescription, NoHardwareAddressNoDevice) {
     EXPECT_FALSE(peer::DescribeDevice(*peer::DecodeMessage(bytes.data(), bytes.size()), 1));
 }
 
-TEST(JsonText, InvalidUtf8BecomesReplacementCharacter) {
-    EXPECT_EQ(peer::JsonText(nlohmann::json(std::string("a\xff" "b"))), "\"a\xEF\xBF\xBD" "b\"");
+// Where the device was heard decides the SUBNET and HEARD-ON cells: its
+// address and netmask (10.77.0.11/16) against the interface's subnets.
+struct PlaceCase {
+    const char* name;
+    std::vector<peer::Subnet> subnets;
+    const char* subnet;       // the cell
+    nlohmann::json reachable;  // the JSON field
+};
+
+class PlaceDevice : public testing::TestWithParam<PlaceCase> {};
+
+TEST_P(PlaceDevice, MarksDevicesOnForeignSubnets) {
+    peer::LocalInterface bench;
+    bench.index = 4;
+    bench.name = "bench0";
+    bench.subnets = GetParam().subnets;
+    peer::DeviceDescription device = Described();
+    peer::PlaceDevice(device, 4, {bench});
+    const std::vector<std::string> row = peer::DeviceTableRow(device);
+    EXPECT_EQ(row[2], GetParam().subnet);
+    EXPECT_EQ(row[3], "bench0");
+    const nlohmann::json json = peer::DeviceToJson(device);
+    EXPECT_EQ(json["reachable"], GetParam().reachable);
+    EXPECT_EQ(json["heardOn"], "bench0");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlaceDevice,
+    testing::ValuesIn(std::vector<PlaceCase>{
+        {"SameSubnet", {{0x0A4D0001u, 0xFFFF0000u}}, "ok", true},
+        {"WiderHostSubnetHoldsBoth", {{0x0A4D0001u, 0xFF000000u}}, "ok", true},
+        {"DeviceOutsideANarrowerHostSubnet", {{0x0A4D0101u, 0xFFFFFF00u}}, "foreign", false},
+        {"OtherSubnet", {{0xAC1F0505u, 0xFFFFFF00u}}, "foreign", false},
+        {"SecondAddressFits", {{0xAC1F0505u, 0xFFFFFF00u}, {0x0A4D0001u, 0xFFFF0000u}}, "ok", true},
+        {"InterfaceWithoutAddress", {}, "foreign", false},
+    }),
+    [](const testing::TestParamInfo<PlaceCase>& info) { return info.param.name; });
+
+TEST(PlaceDevice, HostWithinTheDevicesSubnetButNotTheReverseIsForeign) {
+    // Host 10.77.0.1/16 holds the device 10.77.0.11, and the device's /28
+    // (10.77.0.0 to .15) holds the host; its /29 (.8 to .15) does not, so
+    // the device could not answer directly.
+    peer::LocalInterface host;
+    host.index = 2;
+    host.subnets = {{0x0A4D0001u, 0xFFFF0000u}};
+    EXPECT_TRUE(peer::FitsInterface(0x0A4D000Bu, 0xFFFFFFF0u, host));
+    EXPECT_FALSE(peer::FitsInterface(0x0A4D000Bu, 0xFFFFFFF8u, host));
+    EXPECT_TRUE(peer::FitsInterface(0x0A4D000Bu, std::nullopt, host));
+    EXPECT_FALSE(peer::FitsInterface(0, std::nullopt, host));
+}
+
+// JSON output is ASCII: nothing a device sends reaches a terminal as a
+// control (C0, DEL, C1) or a bidirectional override.
+struct JsonCase {
+    const char* name;
+    std::string raw;
+    const char* json;
+};
+
+class JsonText : public testing::TestWithParam<JsonCase> {};
+
+TEST_P(JsonText, EscapesEverythingOutsidePrintableAscii) {
+    EXPECT_EQ(peer::JsonText(nlohmann::json(GetParam().raw)), GetParam().json);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JsonText,
+    testing::ValuesIn(std::vector<JsonCase>{
+        {"Plain", "lab-model 1", "\"lab-model 1\""},
+        {"Escape", "\x1b[2J", "\"\\u001b[2J\""},
+        {"Delete", "a\x7f", "\"a\\u007f\""},
+        {"C1Control", "a\xc2\x9b" "b", "\"a\\u009bb\""},
+        {"RightToLeftOverride", "x\xe2\x80\xae" "y", "\"x\\u202ey\""},
+        {"InvalidUtf8", "a\xff" "b", "\"a\\ufffdb\""},
+    }),
+    [](const testing::TestParamInfo<JsonCase>& info) { return info.param.name; });
 
 TEST(PrintableText, EscapesEverythingATerminalCouldActOn) {
     EXPECT_EQ(peer::PrintableText("plain text 1-2_3"), "plain text 1-2_3");

@@ -88,7 +88,7 @@ TEST(Discover, LaterRoundsNameTheFoundDevicesAndFindOnlyNewOnes) {
     std::vector<std::pair<int, size_t>> queries;
     peer::DiscoveryEvents events;
     events.onQuery = [&](int round, size_t known) { queries.emplace_back(round, known); };
-    events.onHello = [&](int round, const peer::DeviceDescription& d, bool isNew) {
+    events.onHello = [&](int round, const peer::DeviceDescription& d, bool isNew, bool) {
         EXPECT_TRUE(isNew);
         hellos.emplace_back(round, d.mac);
     };
@@ -117,7 +117,7 @@ TEST(Discover, OneRowPerHardwareAddressAndOnlyHellosCount) {
     peer::DiscoveryOptions options;
     int repeats = 0;
     peer::DiscoveryEvents events;
-    events.onHello = [&](int, const peer::DeviceDescription&, bool isNew) { repeats += isNew ? 0 : 1; };
+    events.onHello = [&](int, const peer::DeviceDescription&, bool isNew, bool) { repeats += isNew ? 0 : 1; };
     bool sendOk = false;
     const auto found = peer::Discover(channel, options, events, sendOk);
     EXPECT_EQ(repeats, 1);
@@ -131,6 +131,69 @@ TEST(Discover, ReportsAQueryThatCouldNotBeSent) {
     bool sendOk = true;
     EXPECT_TRUE(peer::Discover(channel, peer::DiscoveryOptions{}, peer::DiscoveryEvents{}, sendOk).empty());
     EXPECT_FALSE(sendOk);
+}
+
+// Hellos on port 1069 may answer someone else's query: they count when
+// they could answer this one.
+struct StrayCase {
+    const char* name;
+    std::vector<peer::WireRecord> filters;
+    uint32_t target;
+    uint32_t from;
+    bool listed;
+};
+
+class HelloOnPort1069 : public testing::TestWithParam<StrayCase> {};
+
+TEST_P(HelloOnPort1069, CountsOnlyWhenItMatchesTheQuery) {
+    const StrayCase& c = GetParam();
+    FakeChannel channel;
+    channel.hearsProtocolPort = true;
+    channel.interfaces = {{2, "eth0", true, true, {{0xAC1F0505u, 0xFFFFFF00u}}}};
+    channel.responder = [&](const peer::Bytes&, peer::Endpoint, FakeChannel& ch) {
+        ch.Deliver(Datagram(1, 0, {{33, testwire::Mac(0x027700000001ull)}, {35, testwire::U32(c.from)},
+                                   {32, Hex("0501")}, {37, testwire::Text("lab-model")}}),
+                   peer::Endpoint{c.from, 1069}, 2, true);
+    };
+    peer::DiscoveryOptions options;
+    options.target = peer::Endpoint{c.target, 1069};
+    options.filters = c.filters;
+    bool sendOk = false;
+    const auto found = peer::Discover(channel, options, peer::DiscoveryEvents{}, sendOk);
+    ASSERT_EQ(found.size(), c.listed ? 1u : 0u);
+    if (c.listed) {
+        EXPECT_EQ(found[0].heardOn, "eth0");
+        EXPECT_EQ(found[0].reachable, false);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HelloOnPort1069,
+    testing::ValuesIn(std::vector<StrayCase>{
+        {"NoFilter", {}, 0xFFFFFFFFu, 0x0A4D000Bu, true},
+        {"TypeMatches", {{32, Hex("0500")}}, 0xFFFFFFFFu, 0x0A4D000Bu, true},
+        {"SubtypeDiffers", {{32, Hex("0502")}}, 0xFFFFFFFFu, 0x0A4D000Bu, false},
+        {"TextMatches", {{37, testwire::Text("lab-model")}}, 0xFFFFFFFFu, 0x0A4D000Bu, true},
+        {"TextIsAPrefix", {{37, testwire::Text("lab")}}, 0xFFFFFFFFu, 0x0A4D000Bu, false},
+        {"TypeNotCarried", {{38, testwire::Text("fw-1")}}, 0xFFFFFFFFu, 0x0A4D000Bu, false},
+        {"FromTheTarget", {}, 0x0A4D000Bu, 0x0A4D000Bu, true},
+        {"NotFromTheTarget", {}, 0x0A4D000Cu, 0x0A4D000Bu, false},
+    }),
+    [](const testing::TestParamInfo<StrayCase>& info) { return info.param.name; });
+
+TEST(Discover, AsksEveryInterfaceForDirectAndBroadcastAnswers) {
+    FakeChannel channel;
+    channel.hearsProtocolPort = true;
+    channel.interfaces = {{2, "eth0", true, true, {{0xAC1F0505u, 0xFFFFFF00u}}}, {3, "eth1", true, true, {}}};
+    peer::DiscoveryOptions options;
+    options.target = kBroadcast;
+    bool sendOk = false;
+    peer::Discover(channel, options, peer::DiscoveryEvents{}, sendOk);
+    ASSERT_EQ(channel.sent.size(), 3u);
+    EXPECT_EQ(channel.sentVia, (std::vector<unsigned>{2, 2, 3}));
+    EXPECT_EQ(channel.sent[0].first[5], 0x00);
+    EXPECT_EQ(channel.sent[1].first[5], 0x40);
+    EXPECT_EQ(channel.sent[2].first[5], 0x40);  // no address there: only broadcast answers can come
 }
 
 TEST(LookUpDevice, WaitsForTheHelloOfThatDevice) {

@@ -88,7 +88,6 @@ TEST(Exchange, SkipsStrangersAndReturnsTheAnswerWithItsStatus) {
         ch.Deliver(Datagram(7, 0x80, {{33, Mac(kMac)}}, 12), peer::Endpoint{0x0A4D000Bu, 1069});
     };
     peer::ExchangeOptions options;
-    options.target = peer::Endpoint{0xFFFFFFFFu, 1069};
     const std::optional<peer::Reply> reply = peer::Exchange(channel, Request(7), options);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->message.status, 12u);

@@ -1,7 +1,8 @@
-// FakeChannel: a scripted stand-in for the tool's UDP socket.  Sends are
+// FakeChannel: a scripted stand-in for the tool's UDP sockets.  Sends are
 // recorded and handed to an optional responder, which may queue answers;
 // Receive hands out queued datagrams and reports the deadline at once when
-// none is left, so tests never wait.
+// none is left, so tests never wait.  Without interfaces it behaves like a
+// host whose broadcasts follow the routing table.
 #pragma once
 
 #include <deque>
@@ -16,24 +17,32 @@ namespace peertest {
 using peer::Bytes;
 using peer::Endpoint;
 
+
 class FakeChannel : public peer::DatagramChannel {
 public:
     using Responder = std::function<void(const Bytes& request, Endpoint to, FakeChannel& channel)>;
 
     std::vector<std::pair<Bytes, Endpoint>> sent;
+    std::vector<unsigned> sentVia;  // the interface of each entry of `sent`
     Responder responder;
     bool acceptSends = true;
+    std::vector<peer::LocalInterface> interfaces;
+    bool hearsProtocolPort = false;
 
-    void Deliver(Bytes bytes, Endpoint from) {
+    // Queues a datagram; `arrivedOn` and `toProtocolPort` say where it came.
+    void Deliver(Bytes bytes, Endpoint from, unsigned arrivedOn = peer::AnyInterface, bool toProtocolPort = false) {
         peer::Datagram datagram;
         datagram.bytes = std::move(bytes);
         datagram.from = from;
+        datagram.arrivedOn = arrivedOn;
+        datagram.toProtocolPort = toProtocolPort;
         inbox_.push_back(std::move(datagram));
     }
 
-    bool Send(const Bytes& bytes, Endpoint to) override {
+    bool Send(const Bytes& bytes, Endpoint to, unsigned via) override {
         if (!acceptSends) return false;
         sent.emplace_back(bytes, to);
+        sentVia.push_back(via);
         if (responder) responder(bytes, to, *this);
         return true;
     }
@@ -45,6 +54,9 @@ public:
         inbox_.pop_front();
         return true;
     }
+
+    const std::vector<peer::LocalInterface>& Interfaces() const override { return interfaces; }
+    bool HearsProtocolPort() const override { return hearsProtocolPort; }
 
 private:
     std::deque<peer::Datagram> inbox_;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end tests of namer against namerd in a virtual lab of three
-# devices (scripts/lab), run by CTest one case at a time:
+# devices (scripts/lab), or, for the reach_* cases, a lab of two LANs with
+# the peer on a foreign subnet of the first, run by CTest one case at a
+# time:
 #
 #   lab_e2e.sh --lab LAB --id ID --namer NAMER --namerd NAMERD CASE
 #
@@ -92,7 +94,7 @@ expected_device() {  # expected_device I: the discover fields of device I
     netmask: "255.255.0.0", gateway: "10.77.0.1", extra: "0.0.0.0", automatic: false, settingsText: "",
     type: 5, subtype: $i,
     text37: "lab-model", text38: "fw-1.\($i)", text39: "serial-\($i)", text40: "device \($i) of lab \($id)",
-    services: [{name: "http", port: 80}, {name: "ctl", port: (5000 + $i)}]}'
+    services: [{name: "http", port: 80}, {name: "ctl", port: (5000 + $i)}], heardOn: "eth0", reachable: true}'
 }
 
 macs_of() { jq -r '[.[].mac] | join(" ")' <<<"$1"; }
@@ -104,11 +106,13 @@ case_up() {
   lab up "$DEVICES" --namerd "$NAMERD"
 }
 
-case_down() {
+case_down() { stop_devices_and_remove_lab "$DEVICES"; }
+
+stop_devices_and_remove_lab() {  # stop_devices_and_remove_lab COUNT
   # Daemons stop first, so that their logs are complete when read.
   local logs= i dir
   if dir=$(state 2>/dev/null); then
-    for ((i = 1; i <= DEVICES; i++)); do lab stop "dev$i" || true; done
+    for ((i = 1; i <= $1; i++)); do lab stop "dev$i" || true; done
     logs=$(grep -lE 'Sanitizer|runtime error:' "$dir"/dev*/namerd.log* || true)
   fi
   lab down
@@ -125,15 +129,15 @@ case_discover() {
   for ((i = 1; i <= DEVICES; i++)); do
     expect_eq "fields of dev$i" "$(jq -c --argjson i "$i" '.[$i - 1]
       | {mac, source, address, interface, netmask, gateway, extra, automatic, settingsText, type, subtype,
-         text37, text38, text39, text40, services}' <<<"$OUT")" "$(expected_device "$i")"
+         text37, text38, text39, text40, services, heardOn, reachable}' <<<"$OUT")" "$(expected_device "$i")"
   done
 
   run_namer discover
   expect_rc "discover table" 0
   expect_eq "table header" "$(head -n 1 <<<"$OUT" | tr -s ' ')" \
-    "MAC ADDRESS INTERFACE TYPE TEXT37 TEXT38 TEXT39 TEXT40 SERVICES"
+    "MAC ADDRESS SUBNET HEARD-ON INTERFACE TYPE TEXT37 TEXT38 TEXT39 TEXT40 SERVICES"
   expect_eq "table row of dev2" "$(grep "^$(mac_of 2) " <<<"$OUT" | tr -s ' ')" \
-    "$(mac_of 2) $(address_of 2) eth0 5/2 lab-model fw-1.2 serial-2 device 2 of lab $ID http=80,ctl=5002"
+    "$(mac_of 2) $(address_of 2) ok eth0 eth0 5/2 lab-model fw-1.2 serial-2 device 2 of lab $ID http=80,ctl=5002"
 }
 
 case_rounds() {
@@ -141,7 +145,8 @@ case_rounds() {
   expect_rc "discover in two rounds" 0
   expect_eq "devices found" "$(jq length <<<"$OUT")" "$DEVICES"
   expect_eq "second query names the devices found" "$(grep -c 'round 2: query sent .* naming 3 known' <<<"$ERR")" 1
-  expect_eq "known devices stay silent" "$(grep -c 'round 2: hello' <<<"$ERR" || true)" 0
+  # Port 1069 may still carry the devices' announcements after boot-up.
+  expect_eq "known devices stay silent" "$(grep 'round 2: hello' <<<"$ERR" | grep -vc 'on port 1069' || true)" 0
 
   # dev3 joins while discovery runs: only it answers the later rounds.
   lab stop dev3
@@ -150,12 +155,14 @@ case_rounds() {
   run_namer discover --rounds 3 --verbose --json
   wait "$starter" || fail "dev3 did not start again"
   expect_rc "discover while dev3 starts" 0
+  # Each device answers both queries of a round: the direct one and the one
+  # with flag 0x40.
   expect_eq "round 1 finds the running devices" \
-    "$(grep 'round 1: hello' <<<"$ERR" | grep -o '02:77[0-9a-f:]*' | sort | tr '\n' ' ')" "$(mac_of 1) $(mac_of 2) "
+    "$(grep 'round 1: hello' <<<"$ERR" | grep -o '02:77[0-9a-f:]*' | sort -u | tr '\n' ' ')" "$(mac_of 1) $(mac_of 2) "
   expect_eq "no known device answers later rounds" \
-    "$(grep -E 'round [23]: hello from ($(mac_of 1)|$(mac_of 2))' <<<"$ERR" || true)" ""
+    "$(grep -E 'round [23]: hello from ($(mac_of 1)|$(mac_of 2))' <<<"$ERR" | grep -v 'on port 1069' || true)" ""
   expect_eq "dev3 found once, in a later round" \
-    "$(grep -cE "round [23]: hello from $(mac_of 3) \\([0-9.]+\\)$" <<<"$ERR")" 1
+    "$(grep -cE "round [23]: hello from $(mac_of 3) \\([0-9.]+\\)( on port 1069)?$" <<<"$ERR")" 1
   expect_eq "all devices listed" "$(macs_of "$OUT")" "$(mac_of 1) $(mac_of 2) $(mac_of 3)"
 }
 
@@ -221,10 +228,12 @@ case_set_ip() {
   dir=$(state)
   rm -f "$dir"/dev*/settings.env
   run_namer set-ip "$(mac_of 1)" --address 10.77.0.50 --netmask 255.255.255.0 --gateway 10.77.0.1 \
-    --extra 10.77.0.2 --settings-text "lab settings" --user admin --password "$PASSWORD"
+    --extra 10.77.0.2 --settings-text "lab settings" --user admin --password "$PASSWORD" --wait 1
   expect_rc "set-ip with credentials" 0
+  # This lab's hook only records the settings: the device stays where it is.
   expect_eq "accepted, name kept" "$OUT" "name: \"eth0\" (kept)
-status: StatusOk"
+status: StatusOk
+accepted, not yet seen at 10.77.0.50"
   wait_for_file "$dir/dev1/settings.env"
   expect_eq "what the settings hook received" "$(<"$dir/dev1/settings.env")" "NAMER_ADDRESS=10.77.0.50
 NAMER_AUTO=0
@@ -318,7 +327,180 @@ case_services() {
   done
 }
 
+# --- reaching devices: a lab of two LANs -----------------------------------------
+# LAN 1 (peer eth0 172.31.5.5/24, a foreign subnet): dev1, dev2 at
+# 10.77.0.11/16, 10.77.0.12/16.  LAN 2 (peer eth1 10.77.200.1/24): dev3,
+# dev4 at 10.77.200.11/24, .12/24.  No device has a default route; the
+# settings hook applies static addresses and restarts namerd.
+
+readonly REACH_LAN1=2 REACH_LAN2=2
+
+case_reach_up() {
+  lab down >/dev/null 2>&1 || true
+  lab up "$REACH_LAN1" --lan2 "$REACH_LAN2" --no-gateway --peer-address 172.31.5.5/24 --apply-settings \
+    --namerd "$NAMERD"
+}
+
+case_reach_down() { stop_devices_and_remove_lab $((REACH_LAN1 + REACH_LAN2)); }
+
+reach_address_of() { if (($1 > REACH_LAN1)); then echo "10.77.200.$(($1 - REACH_LAN1 + 10))"; else address_of "$1"; fi; }
+
+# Waits until the settings hook's restart of devI's namerd has booted.
+wait_for_restart() {  # wait_for_restart I OLD_PID
+  local dir tries=150
+  dir=$(state)/dev$1
+  while ((tries-- > 0)); do
+    if [[ $(cat "$dir/namerd.pid" 2>/dev/null) != "$2" ]] && grep -q 'namerd: boot-up complete' "$dir/namerd.log" 2>/dev/null; then
+      echo "ok: dev$1 restarted with its new settings"
+      return
+    fi
+    sleep 0.1
+  done
+  fail "dev$1 did not restart after its settings were applied"
+}
+
+warnings_in() { grep -c 'credentials go as a broadcast' <<<"$1" || true; }
+
+case_reach_foreign() {
+  local dir mac1 pid
+  dir=$(state)
+  mac1=$(mac_of 1)
+  run_namer discover --json
+  expect_rc "discover from a foreign subnet" 0
+  expect_eq "every device of both LANs, where heard, whether reachable" \
+    "$(jq -c '[.[] | {mac, address, heardOn, reachable}]' <<<"$OUT")" \
+    "$(for i in 1 2 3 4; do
+      jq -cn --arg mac "$(mac_of "$i")" --arg a "$(reach_address_of "$i")" --argjson lan2 $((i > REACH_LAN1)) \
+        '{mac: $mac, address: $a, heardOn: (if $lan2 == 1 then "eth1" else "eth0" end), reachable: ($lan2 == 1)}'
+    done | jq -sc .)"
+  run_namer discover
+  expect_eq "table marks foreign subnets" "$(grep "^$mac1 " <<<"$OUT" | awk '{print $3, $4}')" "foreign eth0"
+
+  run_namer ping "$mac1"
+  expect_rc "ping of a device without a route back" 0
+  expect_eq "answered by broadcast from its own address" "$(grep -c "^reply from 10.77.0.11: seq=1 " <<<"$OUT")" 1
+  run_namer get "$mac1" text38
+  expect_rc "get" 0
+  expect_eq "its record" "$(head -n 1 <<<"$OUT")" 'text38: "fw-1.1"'
+
+  rm -f "$dir/dev1/settings.env"
+  run_namer set-ip "$mac1" --address 172.31.5.0 --netmask 255.255.255.0 --user admin --password "$PASSWORD"
+  expect_rc "the subnet's network address is refused before sending" 2
+  run_namer set-ip "$mac1" --address 172.31.5.20 --netmask 255.255.255.0
+  expect_rc "set-ip without credentials" 1
+  expect_eq "refused" "$OUT" $'name: "eth0" (kept)\nstatus: StatusNoCredentials'
+  expect_eq "no credentials, no warning" "$(warnings_in "$ERR")" 0
+  run_namer set-ip "$mac1" --address 172.31.5.20 --netmask 255.255.255.0 --user admin --password wrong-secret
+  expect_rc "set-ip with a wrong password" 1
+  expect_eq "refused by the device" "$(tail -n 1 <<<"$OUT")" "status: status 10"
+  expect_eq "the broadcast credentials are announced" "$(warnings_in "$ERR")" 1
+  [[ ! -e $dir/dev1/settings.env ]] || fail "the hook ran for a refused request"
+
+  pid=$(cat "$dir/dev1/namerd.pid")
+  run_namer set-ip "$mac1" --address 172.31.5.20 --netmask 255.255.255.0 --user admin --password "$PASSWORD" \
+    --wait 10 --json
+  expect_rc "set-ip onto the peer's subnet" 0
+  expect_eq "applied and seen" "$(jq -c '{result, address, status}' <<<"$OUT")" \
+    '{"result":"applied","address":"172.31.5.20","status":"StatusOk"}'
+  expect_eq "one warning" "$(warnings_in "$ERR")" 1
+  wait_for_restart 1 "$pid"
+  run_namer ping "$mac1" --target 172.31.5.20
+  expect_rc "ping at the new address" 0
+  expect_eq "answered by unicast" "$(grep -c '^reply from 172.31.5.20: seq=1 ' <<<"$OUT")" 1
+
+  # Now on the peer's subnet: the credentials go by unicast, no warning.
+  pid=$(cat "$dir/dev1/namerd.pid")
+  run_namer set-ip "$mac1" --address 10.77.0.11 --netmask 255.255.0.0 --user admin --password "$PASSWORD" --wait 10
+  expect_rc "set-ip back to its first address" 0
+  expect_eq "applied, seen by broadcast" "$(tail -n 1 <<<"$OUT")" "applied: seen at 10.77.0.11"
+  expect_eq "credentials by unicast: no warning" "$(warnings_in "$ERR")" 0
+  wait_for_restart 1 "$pid"
+}
+
+case_reach_interfaces() {
+  run_namer discover --interface eth1 --json
+  expect_eq "--interface eth1: LAN 2 only" "$(macs_of "$OUT")" "$(mac_of 3) $(mac_of 4)"
+  run_namer discover --interface eth0 --json
+  expect_eq "--interface eth0: LAN 1 only" "$(macs_of "$OUT")" "$(mac_of 1) $(mac_of 2)"
+  run_namer ping "$(mac_of 3)" --interface eth0 --timeout 0.5 --retries 1
+  expect_rc "ping of a LAN 2 device on LAN 1" 1
+  run_namer discover --interface eth7
+  expect_rc "an interface that is not there" 2
+
+  # A bench cable without an IPv4 address still gets the broadcast.
+  lab exec peer ip addr flush dev eth1
+  run_namer discover --interface eth1 --json
+  lab exec peer ip addr add 10.77.200.1/24 dev eth1
+  expect_eq "devices behind an interface without address" \
+    "$(jq -c '[.[] | {mac, heardOn, reachable}]' <<<"$OUT")" \
+    "[{\"mac\":\"$(mac_of 3)\",\"heardOn\":\"eth1\",\"reachable\":false},{\"mac\":\"$(mac_of 4)\",\"heardOn\":\"eth1\",\"reachable\":false}]"
+}
+
+case_reach_credentials() {
+  # action: by unicast to a device on the peer's subnet, by broadcast on
+  # the one interface where a foreign one was heard.
+  run_namer action "$(mac_of 3)" --user admin --password "$PASSWORD"
+  expect_rc "action on LAN 2" 0
+  expect_eq "no warning for a device on the peer's subnet" "$(warnings_in "$ERR")" 0
+  run_namer action "$(mac_of 2)" --user admin --password "$PASSWORD"
+  expect_rc "action on a foreign subnet" 0
+  expect_eq "warning naming the interface" "$(grep 'credentials go as a broadcast' <<<"$ERR" | grep -c ' on eth0,')" 1
+}
+
+# Forged answers broadcast to port 1069 from dev2: sends each hex datagram.
+forge() { lab exec dev2 python3 -c '
+import socket, sys, time
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+for d in sys.argv[1:]:
+    s.sendto(bytes.fromhex(d), ("255.255.255.255", 1069))
+    time.sleep(0.05)' "$@"; }
+
+case_reach_port1069() {
+  local file=$scratch/ping absent=020000000099
+  # A ping of an absent device; strays arrive meanwhile: a ping answer of
+  # another device, an answer of another command for this one.
+  (
+    set +e
+    namer ping 02:00:00:00:00:99 --interface eth0 --timeout 3 --retries 0 >"$file" 2>&1
+    echo "rc=$?" >>"$file"
+  ) &
+  local pinger=$!
+  sleep 1
+  forge "5a594c520480000008 2106 020000000098" "5a594c5204800a0008 2106 $absent"
+  wait "$pinger"
+  expect_eq "strays on port 1069 are not taken" "$(tail -n 1 "$file")" "rc=1"
+
+  (
+    set +e
+    namer ping 02:00:00:00:00:99 --interface eth0 --timeout 3 --retries 0 >"$file" 2>&1
+    echo "rc=$?" >>"$file"
+  ) &
+  pinger=$!
+  sleep 1
+  forge "5a594c520480000008 2106 $absent"
+  wait "$pinger"
+  expect_eq "the answer on port 1069 is taken" "$(grep -c '^reply from 10.77.0.12: seq=1 ' "$file")" 1
+
+  # Port 1069 held by a socket that does not share it: said once, and
+  # direct answers still count.
+  lab exec peer python3 -c '
+import socket, subprocess, sys
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("0.0.0.0", 1069))
+sys.exit(subprocess.call(sys.argv[1:]))' "$NAMER" ping "$(mac_of 3)" >"$file" 2>"$file.err" || fail "ping with the port held: $(cat "$file" "$file.err")"
+  expect_eq "one note on the held port" "$(grep -c 'cannot listen on port 1069' "$file.err")" 1
+  expect_eq "the direct answer" "$(grep -c "^reply from $(reach_address_of 3): seq=1 " "$file")" 1
+
+  # On a device's own host, unicast requests to port 1069 still reach the
+  # device, not the tool's listeners.
+  lab exec dev3 "$NAMER" supports "$(mac_of 3)" ping --target "$(reach_address_of 3)" --retries 0 >"$file" 2>&1 ||
+    fail "request to the device on the tool's own host: $(<"$file")"
+  echo "ok: the device on the tool's own host gets its unicast requests"
+}
+
 case $CASE in
   up | down | discover | rounds | filters | ping_get | set_ip | host_commands | watch | services) "case_$CASE" ;;
+  reach_up | reach_down | reach_foreign | reach_interfaces | reach_credentials | reach_port1069) "case_$CASE" ;;
   *) echo "lab_e2e: unknown case $CASE" >&2; exit 2 ;;
 esac

@@ -1,6 +1,8 @@
 // CommandLine: CLI11 set-up and the conversion into an Invocation.
 #include "tools/namer/CommandLine.h"
 
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -12,6 +14,7 @@
 #include "tools/namer/Discovery.h"
 #include "tools/namer/NumberText.h"
 #include "tools/namer/ProtocolNames.h"
+#include "tools/namer/SettingsCheck.h"
 
 namespace peer {
 
@@ -25,11 +28,20 @@ constexpr size_t kMaxNameBytes = 63;
 constexpr size_t kMaxSettingsTextBytes = 255;
 
 constexpr auto kAddressedTimeout = std::chrono::milliseconds(1000);
+constexpr auto kConfirmWait = std::chrono::seconds(5);
+
+// Longest time any option may give, in seconds (about 11 days): far above
+// any use, far below what the clock's duration can hold.
+constexpr double kMaxSeconds = 1e6;
 
 // The options as typed; converted once parsing succeeded.
 struct Typed {
     std::string target = "255.255.255.255";
     std::string bind = "0.0.0.0";
+    std::vector<std::string> interfaces;
+    bool broadcastReply = false;
+    bool force = false;
+    double wait = 0;
     double timeout = 0;
     int retries = -1;
     bool json = false;
@@ -86,6 +98,21 @@ std::optional<DeviceKind> ParseDeviceKind(const std::string& text) {
 }
 bool ValidDeviceKind(const std::string& text) { return ParseDeviceKind(text).has_value(); }
 
+// A number of seconds: finite, positive (or zero when `zero` allows it) and
+// at most kMaxSeconds.
+CLI::Validator SecondsCheck(bool zero) {
+    return CLI::Validator(
+        [zero](std::string& text) {
+            double value = 0;
+            if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value < 0 ||
+                (value == 0 && !zero) || value > kMaxSeconds)
+                return text + " is not a number of seconds from " + (zero ? "0" : "above 0") + " to " +
+                       std::to_string(static_cast<long>(kMaxSeconds));
+            return std::string();
+        },
+        "SECONDS");
+}
+
 const CLI::Validator kIpv4 = Checked("IPV4", "a dotted IPv4 address", ValidIpv4);
 const CLI::Validator kMac = Checked("MAC", "a hardware address XX:XX:XX:XX:XX:XX", ValidMac);
 const CLI::Validator kRecordType = Checked("TYPE", "a record type (0..255 or a name)", ValidRecordType);
@@ -96,11 +123,19 @@ Clock::duration Seconds(double seconds) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
+void AddInterfaceOption(CLI::App* sub, Typed& typed) {
+    sub->add_option("--interface", typed.interfaces,
+                    "Use only this local interface (repeatable; default: every interface that is up, has a link and can broadcast)")
+        ->type_name("NAME")
+        ->allow_extra_args(false);
+}
+
 void AddSocketOptions(CLI::App* sub, Typed& typed, const std::string& timeoutHelp) {
     sub->add_option("--target", typed.target, "Device or broadcast address to send to (default 255.255.255.255)")
         ->check(kIpv4);
-    sub->add_option("--timeout", typed.timeout, timeoutHelp)->check(CLI::PositiveNumber);
-    sub->add_option("--bind", typed.bind, "Local address of the tool's socket (default 0.0.0.0)")->check(kIpv4);
+    sub->add_option("--timeout", typed.timeout, timeoutHelp)->check(SecondsCheck(false));
+    sub->add_option("--bind", typed.bind, "Local address of the tool's sockets (default 0.0.0.0)")->check(kIpv4);
+    AddInterfaceOption(sub, typed);
 }
 
 CLI::App* AddAddressed(CLI::App& app, Typed& typed, const char* name, const char* help, int defaultRetries) {
@@ -110,6 +145,8 @@ CLI::App* AddAddressed(CLI::App& app, Typed& typed, const char* name, const char
     sub->add_option("--retries", typed.retries,
                     "Further attempts when no answer came (default " + std::to_string(defaultRetries) + ")")
         ->check(CLI::Range(0, 100));
+    sub->add_flag("--broadcast-reply", typed.broadcastReply,
+                  "Ask the device to answer by broadcast to port 1069 (flag 0x40), as for a device on a foreign subnet");
     return sub;
 }
 
@@ -127,9 +164,12 @@ std::string ReadPassword(const std::string& path, std::istream& in) {
     if (path == "-") {
         if (!std::getline(in, line) && line.empty()) throw UsageError("--password-file: nothing on stdin");
     } else {
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error)) throw UsageError("--password-file: " + path + " is a directory");
         std::ifstream file(path);
         if (!file) throw UsageError("--password-file: cannot read " + path);
         std::getline(file, line);
+        if (file.bad()) throw UsageError("--password-file: cannot read " + path);
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
@@ -164,7 +204,11 @@ void ConvertSetIp(const Typed& typed, Invocation& run) {
         run.settings.netmask = Ipv4(typed.netmask);
         run.settings.gateway = Ipv4(typed.gateway);
         run.settings.extra = Ipv4(typed.extra);
+        if (std::optional<std::string> problem =
+                StaticSettingsProblem(*run.address, run.settings.netmask, run.settings.gateway, typed.force))
+            throw UsageError("set-ip: " + *problem);
     }
+    run.confirmWait = typed.wait > 0 ? Seconds(typed.wait) : Clock::duration(kConfirmWait);
     if (typed.settingsText.size() > kMaxSettingsTextBytes)
         throw UsageError("--settings-text takes at most " + std::to_string(kMaxSettingsTextBytes) + " bytes");
     run.settings.text = typed.settingsText;
@@ -179,6 +223,8 @@ Invocation Convert(const CLI::App& app, const Typed& typed, std::istream& in) {
     const std::string verb = sub->get_name();
     run.target = Endpoint{Ipv4(typed.target), NamerPort};
     run.local = Endpoint{Ipv4(typed.bind), 0};
+    run.interfaces = typed.interfaces;
+    run.broadcastReply = typed.broadcastReply;
     run.timeout = typed.timeout > 0 ? Seconds(typed.timeout) : kAddressedTimeout;
     run.json = typed.json;
     run.verbose = typed.verbose;
@@ -220,7 +266,6 @@ Invocation Convert(const CLI::App& app, const Typed& typed, std::istream& in) {
         run.command = *ParseCommand(typed.command);
     } else {
         run.verb = Verb::Watch;
-        run.local.port = NamerPort;
         if (typed.count > 0) run.watchCount = typed.count;
         const double duration = typed.duration > 0 ? typed.duration : typed.timeout;
         if (duration > 0) run.watchDuration = Seconds(duration);
@@ -258,8 +303,7 @@ void DefineCommands(CLI::App& app, Typed& typed) {
 
     CLI::App* ping = AddAddressed(app, typed, "ping", "Check that a device answers, and how fast", 2);
     ping->add_option("--count", typed.count, "Pings to send (default 1)")->check(CLI::Range(1, 1000000));
-    ping->add_option("--interval", typed.interval, "Seconds between pings (default 1)")
-        ->check(CLI::NonNegativeNumber);
+    ping->add_option("--interval", typed.interval, "Seconds between pings (default 1)")->check(SecondsCheck(true));
 
     CLI::App* get = AddAddressed(app, typed, "get", "Read records that the device stores", 2);
     get->add_option("types", typed.types, "Record types: numbers or " + RecordTypeWords())
@@ -279,6 +323,11 @@ void DefineCommands(CLI::App& app, Typed& typed) {
     setIp->add_option("--name", typed.name, "Name to give the device (default: the name it has now)");
     setIp->add_option("--settings-text", typed.settingsText, "Settings text to send along");
     setIp->add_flag("--notify", typed.notify, "Use the notifying variant, which also tells the device's host");
+    setIp->add_flag("--force", typed.force, "Send a gateway that lies outside the new subnet");
+    setIp->add_option("--wait", typed.wait,
+                      "Seconds to look for the device at its new address after it accepted (default 5)")
+        ->check(SecondsCheck(false));
+    setIp->add_flag("--json", typed.json, "Print the outcome as a JSON object");
     AddCredentialOptions(setIp, typed);
 
     AddAddressed(app, typed, "status", "Ask the device's host for its status", 2);
@@ -292,9 +341,9 @@ void DefineCommands(CLI::App& app, Typed& typed) {
 
     CLI::App* watch = app.add_subcommand("watch", "Print the hellos and boot-up probes that reach port 1069");
     watch->add_option("--count", typed.count, "Stop after this many")->check(CLI::Range(1, 1000000000));
-    watch->add_option("--duration", typed.duration, "Stop after this many seconds")->check(CLI::PositiveNumber);
-    watch->add_option("--timeout", typed.timeout, "Same as --duration")->check(CLI::PositiveNumber);
-    watch->add_option("--bind", typed.bind, "Local address to listen on (default 0.0.0.0)")->check(kIpv4);
+    watch->add_option("--duration", typed.duration, "Stop after this many seconds")->check(SecondsCheck(false));
+    watch->add_option("--timeout", typed.timeout, "Same as --duration")->check(SecondsCheck(false));
+    AddInterfaceOption(watch, typed);
     watch->add_flag("--json", typed.json, "Print one JSON object per line");
 }
 

@@ -4,11 +4,13 @@
 //   namer ping MAC [--count N] [--interval S] [--retries R]
 //   namer get MAC TYPE...
 //   namer set-ip MAC (--dhcp | --address A --netmask M [--gateway G] [--extra E])
-//                [--name N] [--settings-text T] [--notify]
+//                [--name N] [--settings-text T] [--notify] [--force] [--wait S] [--json]
 //                [--user U (--password P | --password-file F)]
 //   namer status MAC        namer action MAC [--user U ...]
 //   namer supports MAC CMD  namer watch [--count N] [--duration S] [--json]
-// Every command that sends takes --target ADDR, --timeout S and --bind ADDR.
+// Every command that sends takes --target ADDR, --timeout S and --bind ADDR;
+// every command takes --interface NAME (repeatable); the commands addressed
+// to one device take --retries R and --broadcast-reply.
 #ifndef NAMER_TOOL_COMMANDLINE_H
 #define NAMER_TOOL_COMMANDLINE_H
 

@@ -40,6 +40,16 @@ std::optional<DeviceDescription> DescribeDevice(const Message& message, uint32_t
     return device;
 }
 
+void PlaceDevice(DeviceDescription& device, unsigned arrivedOn, const std::vector<LocalInterface>& interfaces) {
+    const LocalInterface* local = InterfaceByIndex(interfaces, arrivedOn);
+    if (!local) return;
+    device.heardOnIndex = local->index;
+    device.heardOn = local->name;
+    std::optional<uint32_t> netmask;
+    if (device.settings) netmask = device.settings->netmask;
+    device.reachable = device.address && FitsInterface(*device.address, netmask, *local);
+}
+
 std::string DeviceKindText(DeviceKind kind) {
     return std::to_string(kind.type) + "/" + std::to_string(kind.subtype);
 }
@@ -54,13 +64,16 @@ std::string ServicesText(const std::vector<Service>& services) {
 }
 
 std::vector<std::string> DeviceTableHeader() {
-    return {"MAC", "ADDRESS", "INTERFACE", "TYPE", "TEXT37", "TEXT38", "TEXT39", "TEXT40", "SERVICES"};
+    return {"MAC",    "ADDRESS", "SUBNET", "HEARD-ON", "INTERFACE", "TYPE",
+            "TEXT37", "TEXT38",  "TEXT39", "TEXT40",   "SERVICES"};
 }
 
 std::vector<std::string> DeviceTableRow(const DeviceDescription& device) {
     std::vector<std::string> row;
     row.push_back(FormatMac(device.mac));
     row.push_back(device.address ? FormatIpv4(*device.address) : "-");
+    row.push_back(!device.reachable ? "-" : *device.reachable ? "ok" : "foreign");
+    row.push_back(device.heardOn ? PrintableText(*device.heardOn) : "-");
     row.push_back(CellText(device.interfaceName));
     row.push_back(device.kind ? DeviceKindText(*device.kind) : "-");
     for (const std::optional<std::string>& text : device.texts) row.push_back(CellText(text));
@@ -92,11 +105,13 @@ nlohmann::json DeviceToJson(const DeviceDescription& device) {
         for (const Service& s : list) entries.push_back({{"name", s.name}, {"port", s.port}});
         return entries;
     });
+    out["heardOn"] = OrNull(device.heardOn, text);
+    out["reachable"] = OrNull(device.reachable, [](bool b) { return nlohmann::json(b); });
     return out;
 }
 
 std::string JsonText(const nlohmann::json& value, int indent) {
-    return value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+    return value.dump(indent, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace peer

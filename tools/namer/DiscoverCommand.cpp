@@ -15,7 +15,7 @@ namespace {
 
 // Column widths while rows are printed as they come: wide enough for the
 // usual contents, so that most rows line up.
-const std::vector<size_t> kStreamingWidths = {17, 15, 9, 7, 15, 15, 20, 24};
+const std::vector<size_t> kStreamingWidths = {17, 15, 7, 9, 9, 7, 15, 15, 20, 24};
 
 }  // namespace
 
@@ -29,10 +29,11 @@ int RunDiscover(const Invocation& run, DatagramChannel& channel, std::ostream& o
     const bool printRows = streaming && !run.json;
     if (printRows) out << FormatRow(DeviceTableHeader(), kStreamingWidths) << std::endl;
     DiscoveryEvents events;
-    events.onHello = [&](int round, const DeviceDescription& device, bool isNew) {
+    events.onHello = [&](int round, const DeviceDescription& device, bool isNew, bool broadcast) {
         if (run.verbose)
             err << "namer: round " << round << ": hello from " << FormatMac(device.mac) << " ("
-                << FormatIpv4(device.source) << ")" << (isNew ? "" : ", already found") << std::endl;
+                << FormatIpv4(device.source) << ")" << (broadcast ? " on port 1069" : "")
+                << (isNew ? "" : ", already found") << std::endl;
         if (printRows && isNew) out << FormatRow(DeviceTableRow(device), kStreamingWidths) << std::endl;
     };
     if (run.verbose)

@@ -14,8 +14,17 @@ namespace peer {
 int RunHostCommand(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err) {
     AddressedRequest request;
     request.command = run.verb == Verb::Action ? Command::HostAction : Command::HostStatus;
-    if (run.credentials) request.records.push_back(CredentialsRecord(*run.credentials));
-    std::optional<Reply> reply = AskDevice(run, channel, request, err);
+    Route route = PlanRoute(run, std::nullopt, channel.Interfaces());
+    if (run.credentials) {
+        request.records.push_back(CredentialsRecord(*run.credentials));
+        // Credentials go only where the device is: learn it first.
+        if (route.target.address == LimitedBroadcast) {
+            const std::optional<DeviceDescription> device = FindDevice(run, channel, err);
+            if (!device) return ExitFailure;
+            route = CredentialsRoute(run, *device, channel, err);
+        }
+    }
+    std::optional<Reply> reply = AskDevice(run, channel, request, route, err);
     if (!reply) return ExitFailure;
     return ReportStatus(reply->message.status, out);
 }

@@ -24,7 +24,8 @@ struct Credentials {
 struct Invocation {
     Verb verb = Verb::Discover;
     Endpoint target;           // where requests go (port 1069)
-    Endpoint local;            // what the tool's socket binds
+    Endpoint local;            // what the tool's request sockets bind
+    std::vector<std::string> interfaces;  // --interface; empty: every one
     Clock::duration timeout{};  // discovery window, or wait per attempt
     int retries = 0;
     bool json = false;
@@ -36,6 +37,7 @@ struct Invocation {
 
     // commands addressed to one device
     uint64_t mac = 0;
+    bool broadcastReply = false;  // always ask for the answer on port 1069
 
     // ping
     int count = 1;
@@ -50,6 +52,7 @@ struct Invocation {
     NetworkSettings settings;
     std::optional<std::string> name;
     std::optional<Credentials> credentials;  // set-ip and action
+    Clock::duration confirmWait{};           // how long to look for the device at its new address
 
     // supports
     uint32_t command = 0;

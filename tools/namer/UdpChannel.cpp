@@ -2,7 +2,6 @@
 #include "tools/namer/UdpChannel.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -11,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "namer/wire/Protocol.h"
+#include "tools/namer/AddressText.h"
 #include "tools/namer/SocketAddress.h"
 
 namespace peer {
@@ -19,79 +20,211 @@ namespace {
 
 constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
 
+std::string Failed(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
 }  // namespace
 
 UdpChannel::~UdpChannel() {
-    if (fd_ >= 0) close(fd_);
+    for (const Socket& socket : sockets_) close(socket.fd);
 }
 
-bool UdpChannel::Open(Endpoint local, bool shared, std::string& error) {
-    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) {
-        error = std::string("socket: ") + std::strerror(errno);
+bool UdpChannel::OpenSocket(uint32_t address, uint16_t port, const LocalInterface* device, bool shared,
+                            Socket& out, std::string& error) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = Failed("socket");
         return false;
     }
     const int on = 1;
-    if (setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
-        error = std::string("SO_BROADCAST: ") + std::strerror(errno);
-        return false;
-    }
-    if (shared && setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
-        error = std::string("SO_REUSEADDR: ") + std::strerror(errno);
-        return false;
-    }
+    bool ok = setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0 &&
+              setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) == 0 &&
+              (!shared || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0);
+    if (!ok) error = Failed("setsockopt");
     // The kernel caps SO_RCVBUF at net.core.rmem_max; SO_RCVBUFFORCE passes
     // the cap when the tool runs as root.  A smaller buffer still works.
-    if (setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &kReceiveBufferBytes, sizeof kReceiveBufferBytes) != 0)
-        setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &kReceiveBufferBytes, sizeof kReceiveBufferBytes);
-    const sockaddr_in address = ToSockaddr(local);
-    if (bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        error = std::string("bind: ") + std::strerror(errno);
+    if (ok && setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &kReceiveBufferBytes, sizeof kReceiveBufferBytes) != 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kReceiveBufferBytes, sizeof kReceiveBufferBytes);
+    if (ok && device && deviceBinding_ &&
+        setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, device->name.c_str(),
+                   static_cast<socklen_t>(device->name.size())) != 0) {
+        if (errno == EPERM || errno == EACCES) {
+            deviceBinding_ = false;
+        } else {
+            error = Failed(("binding a socket to " + device->name).c_str());
+            ok = false;
+        }
+    }
+    const sockaddr_in local = ToSockaddr(Endpoint{address, port});
+    if (ok && bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        error = Failed("bind");
+        ok = false;
+    }
+    if (!ok) {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
         return false;
     }
+    out.fd = fd;
+    out.via = device ? device->index : AnyInterface;
     return true;
 }
 
-bool UdpChannel::Send(const Bytes& bytes, Endpoint to) {
-    const sockaddr_in address = ToSockaddr(to);
-    const ssize_t sent =
-        sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+bool UdpChannel::Open(const UdpChannelSetup& setup, std::ostream& notes, std::string& error, bool& usage) {
+    usage = false;
+    interfaces_ = ListLocalInterfaces();
+    if (!SelectInterfaces(interfaces_, setup.interfaces, error)) {
+        usage = true;
+        return false;
+    }
+    std::vector<const LocalInterface*> selected;
+    for (const LocalInterface& local : interfaces_)
+        if (local.selected) selected.push_back(&local);
+
+    Socket socket;
+    if (setup.requests) {
+        if (!OpenSocket(setup.bindAddress, 0, nullptr, false, socket, error)) return false;
+        sockets_.push_back(socket);
+        for (const LocalInterface* local : selected) {
+            if (!OpenSocket(setup.bindAddress, 0, local, false, socket, error)) return false;
+            sockets_.push_back(socket);
+        }
+    }
+
+    // Listeners: one per interface while sockets can be bound to one,
+    // otherwise a single one that hears them all.  Waiting for answers,
+    // they take only the limited broadcast: a unicast datagram to port
+    // 1069 of this host is for a device here, never for the tool.  watch
+    // takes every datagram, hellos to an interface's broadcast address too.
+    const uint32_t listenAddress = setup.requests ? LimitedBroadcast : 0;
+    std::vector<const LocalInterface*> listeners = selected;
+    if (!deviceBinding_ || listeners.empty()) listeners.assign(1, nullptr);
+    for (const LocalInterface* local : listeners) {
+        if (!OpenSocket(listenAddress, NamerPort, local, true, socket, error)) {
+            if (errno == EADDRINUSE) error = "held by a socket on this host that does not share it (a device's?)";
+            error = "port " + std::to_string(NamerPort) + ": " + error;
+            if (!setup.requests) return false;
+            notes << "namer: cannot listen on " << error << "; only answers sent straight back are seen\n";
+            for (auto it = sockets_.begin(); it != sockets_.end();) {
+                if (!it->protocolPort) {
+                    ++it;
+                    continue;
+                }
+                close(it->fd);
+                it = sockets_.erase(it);
+            }
+            break;
+        }
+        socket.protocolPort = true;
+        sockets_.push_back(socket);
+        // Refused just now: this listener stays unbound and hears them all.
+        if (!deviceBinding_) break;
+    }
+    hearsProtocolPort_ = std::any_of(sockets_.begin(), sockets_.end(), [](const Socket& s) { return s.protocolPort; });
+    if (!deviceBinding_)
+        notes << "namer: cannot bind sockets to interfaces (this kernel wants CAP_NET_RAW for it): "
+                 "each datagram names its interface instead\n";
+    return true;
+}
+
+bool UdpChannel::Send(const Bytes& bytes, Endpoint to, unsigned via) {
+    const Socket* from = nullptr;
+    for (const Socket& socket : sockets_) {
+        if (socket.protocolPort) continue;
+        if (!from && socket.via == AnyInterface) from = &socket;
+        if (via != AnyInterface && socket.via == via) from = &socket;
+    }
+    if (!from) return false;
+    sockaddr_in address = ToSockaddr(to);
+    iovec part{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+    msghdr message{};
+    message.msg_name = &address;
+    message.msg_namelen = sizeof address;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    if (via != AnyInterface) {
+        // Names the interface even where the socket could not be bound to it.
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = IPPROTO_IP;
+        header->cmsg_type = IP_PKTINFO;
+        header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_ifindex = static_cast<int>(via);
+        std::memcpy(CMSG_DATA(header), &info, sizeof info);
+    }
+    const ssize_t sent = sendmsg(from->fd, &message, 0);
     if (sent < 0) {
-        std::cerr << "namer: send: " << std::strerror(errno) << '\n';
+        std::cerr << "namer: send to " << FormatIpv4(to.address);
+        if (const LocalInterface* local = InterfaceByIndex(interfaces_, via)) std::cerr << " on " << local->name;
+        std::cerr << ": " << std::strerror(errno) << '\n';
         return false;
     }
     return static_cast<size_t>(sent) == bytes.size();
 }
 
+bool UdpChannel::ReadOne(const Socket& socket, Datagram& out) {
+    out.bytes.resize(kMaxDatagram);
+    sockaddr_in from{};
+    iovec part{out.bytes.data(), out.bytes.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+    msghdr message{};
+    message.msg_name = &from;
+    message.msg_namelen = sizeof from;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = recvmsg(socket.fd, &message, MSG_DONTWAIT);
+    if (n < 0) return false;
+    out.bytes.resize(static_cast<size_t>(n));
+    out.from.address = ntohl(from.sin_addr.s_addr);
+    out.from.port = ntohs(from.sin_port);
+    out.received = Clock::now();
+    out.toProtocolPort = socket.protocolPort;
+    out.arrivedOn = socket.via;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_PKTINFO) continue;
+        in_pktinfo info;
+        std::memcpy(&info, CMSG_DATA(header), sizeof info);
+        out.arrivedOn = static_cast<unsigned>(info.ipi_ifindex);
+    }
+    return true;
+}
+
 bool UdpChannel::Receive(Datagram& out, Clock::time_point deadline) {
+    std::vector<pollfd> waiting(sockets_.size());
+    const bool anySelected = std::any_of(interfaces_.begin(), interfaces_.end(),
+                                         [](const LocalInterface& local) { return local.selected; });
     for (;;) {
         const Clock::time_point now = Clock::now();
-        if (now >= deadline) return false;
+        if (now >= deadline || sockets_.empty()) return false;
+        for (size_t i = 0; i < sockets_.size(); ++i) waiting[i] = pollfd{sockets_[i].fd, POLLIN, 0};
         // Rounded up so that the wait never ends just before the deadline.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-        pollfd waiting{fd_, POLLIN, 0};
-        const int ready = poll(&waiting, 1, static_cast<int>(std::min<long long>(left, 60000)));
+        const int ready = poll(waiting.data(), waiting.size(), static_cast<int>(std::min<long long>(left, 60000)));
         if (ready < 0) {
             if (errno == EINTR) continue;
             std::cerr << "namer: poll: " << std::strerror(errno) << '\n';
             return false;
         }
-        if (ready == 0) continue;
-        out.bytes.resize(kMaxDatagram);
-        sockaddr_in from{};
-        socklen_t fromLength = sizeof from;
-        const ssize_t n = recvfrom(fd_, out.bytes.data(), out.bytes.size(), 0, reinterpret_cast<sockaddr*>(&from),
-                                   &fromLength);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            std::cerr << "namer: receive: " << std::strerror(errno) << '\n';
-            return false;
+        // Taken in turn, so that a busy socket cannot starve the others.
+        for (size_t k = 0; k < sockets_.size() && ready > 0; ++k) {
+            const size_t i = (nextToRead_ + k) % sockets_.size();
+            if (!(waiting[i].revents & POLLIN)) continue;
+            if (!ReadOne(sockets_[i], out)) {
+                if (errno == EINTR || errno == EAGAIN) continue;
+                std::cerr << "namer: receive: " << std::strerror(errno) << '\n';
+                return false;
+            }
+            nextToRead_ = i + 1;
+            // A listener that hears every interface keeps to the selected ones.
+            const LocalInterface* arrived = InterfaceByIndex(interfaces_, out.arrivedOn);
+            if (sockets_[i].protocolPort && anySelected && !(arrived && arrived->selected)) continue;
+            return true;
         }
-        out.bytes.resize(static_cast<size_t>(n));
-        out.from.address = ntohl(from.sin_addr.s_addr);
-        out.from.port = ntohs(from.sin_port);
-        out.received = Clock::now();
-        return true;
     }
 }
 

@@ -55,6 +55,7 @@ int RunWatch(const Invocation& run, DatagramChannel& channel, std::ostream& out,
         if (!event) continue;
         std::optional<DeviceDescription> device = DescribeDevice(*message, datagram.from.address);
         if (!device) continue;
+        PlaceDevice(*device, datagram.arrivedOn, channel.Interfaces());
         const auto now = std::chrono::system_clock::now();
         if (run.json) {
             nlohmann::json line = DeviceToJson(*device);

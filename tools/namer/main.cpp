@@ -1,9 +1,8 @@
 // namer: the peer tool of the name service.  Parses the command line, opens
-// the UDP socket and runs the command; see CommandLine.h for the commands.
+// the UDP sockets and runs the command; see CommandLine.h for the commands.
 #include <iostream>
 #include <unistd.h>
 
-#include "tools/namer/AddressText.h"
 #include "tools/namer/CommandLine.h"
 #include "tools/namer/Commands.h"
 #include "tools/namer/LoadCommand.h"
@@ -17,11 +16,15 @@ int main(int argc, char** argv) {
     const Invocation& run = *parsed.invocation;
 
     UdpChannel channel;
+    UdpChannelSetup setup;
+    setup.bindAddress = run.local.address;
+    setup.interfaces = run.interfaces;
+    setup.requests = run.verb != Verb::Watch;
     std::string error;
-    if (!channel.Open(run.local, run.verb == Verb::Watch, error)) {
-        std::cerr << "namer: cannot open a UDP socket on " << FormatIpv4(run.local.address) << ":"
-                  << run.local.port << ": " << error << '\n';
-        return ExitFailure;
+    bool usage = false;
+    if (!channel.Open(setup, std::cerr, error, usage)) {
+        std::cerr << "namer: " << (usage ? "" : "cannot open the UDP sockets: ") << error << '\n';
+        return usage ? ExitUsage : ExitFailure;
     }
     const bool terminal = isatty(STDOUT_FILENO) == 1;
     return RunInvocation(run, channel, std::cout, std::cerr, terminal);
