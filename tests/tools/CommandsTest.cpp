@@ -129,6 +129,43 @@ TEST(DiscoverCommand, VerboseReportsEachQueryAndHello) {
               "namer: round 1: hello from 02:77:00:00:00:01 (10.77.0.10), already found\n");
 }
 
+// Dropped datagrams may be missing devices: said whenever there were any,
+// and with --verbose also when there were none.
+struct DropCase {
+    const char* name;
+    std::optional<uint64_t> dropped;
+    bool verbose;
+    const char* err;
+};
+
+class DiscoverDrops : public testing::TestWithParam<DropCase> {};
+
+TEST_P(DiscoverDrops, ReportedOnStandardError) {
+    FakeChannel channel;
+    channel.dropped = GetParam().dropped;
+    std::vector<std::string> args{"discover", "--json"};
+    if (GetParam().verbose) args.push_back("--verbose");
+    const Outcome run = RunArgs(args, channel);
+    const std::string none = "namer: no device answered\n";
+    ASSERT_GE(run.err.size(), none.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - none.size()), none);
+    const std::string before = run.err.substr(0, run.err.size() - none.size());
+    const std::string query = "namer: round 1: query sent to 255.255.255.255 naming 0 known device(s)\n";
+    EXPECT_EQ(before, (GetParam().verbose ? query : "") + GetParam().err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DiscoverDrops,
+    testing::ValuesIn(std::vector<DropCase>{
+        {"SomeDropped", 3, false,
+         "namer: 3 datagram(s) dropped by full receive buffers; devices may be missing (a second round finds "
+         "them: --rounds 2)\n"},
+        {"NoneDropped", 0, false, ""},
+        {"NoneDroppedVerbose", 0, true, "namer: 0 datagram(s) dropped by full receive buffers\n"},
+        {"CounterUnknownVerbose", std::nullopt, true, ""},
+    }),
+    [](const testing::TestParamInfo<DropCase>& info) { return info.param.name; });
+
 TEST(GetCommand, PrintsTheAskedRecordsAndTheStatusByName) {
     ScriptedDevice device;
     FakeChannel channel;

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,7 @@ public:
     bool acceptSends = true;
     std::vector<peer::LocalInterface> interfaces;
     bool hearsProtocolPort = false;
+    std::optional<uint64_t> dropped;
 
     // Queues a datagram; `arrivedOn` and `toProtocolPort` say where it came.
     void Deliver(Bytes bytes, Endpoint from, unsigned arrivedOn = peer::AnyInterface, bool toProtocolPort = false) {
@@ -57,6 +59,7 @@ public:
 
     const std::vector<peer::LocalInterface>& Interfaces() const override { return interfaces; }
     bool HearsProtocolPort() const override { return hearsProtocolPort; }
+    std::optional<uint64_t> DroppedDatagrams() const override { return dropped; }
 
 private:
     std::deque<peer::Datagram> inbox_;

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "tools/namer/LocalInterface.h"
@@ -54,6 +55,10 @@ public:
     virtual const std::vector<LocalInterface>& Interfaces() const = 0;
     // Whether datagrams sent to port 1069 reach the channel.
     virtual bool HearsProtocolPort() const = 0;
+    // Datagrams the system dropped before the channel could read them
+    // (a full receive buffer, mostly), over all its sockets since they
+    // opened; empty where the system does not tell.
+    virtual std::optional<uint64_t> DroppedDatagrams() const = 0;
 };
 
 }  // namespace peer

@@ -61,6 +61,14 @@ int RunDiscover(const Invocation& run, DatagramChannel& channel, std::ostream& o
             for (const TableRow& row : rows) out << FormatRow(row, widths) << '\n';
         }
     }
+    // Every hello a full receive buffer dropped is a device perhaps missing
+    // from the list: always worth a line, and with --verbose so is none.
+    if (const std::optional<uint64_t> dropped = channel.DroppedDatagrams()) {
+        if (*dropped || run.verbose)
+            err << "namer: " << *dropped << " datagram(s) dropped by full receive buffers"
+                << (*dropped ? "; devices may be missing (a second round finds them: --rounds 2)" : "")
+                << std::endl;
+    }
     if (devices.empty()) {
         err << "namer: no device answered\n";
         return ExitFailure;

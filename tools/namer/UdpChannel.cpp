@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -163,6 +164,22 @@ bool UdpChannel::Send(const Bytes& bytes, Endpoint to, unsigned via) {
         return false;
     }
     return static_cast<size_t>(sent) == bytes.size();
+}
+
+// The kernel's per-socket drop counter (SO_MEMINFO) counts every datagram
+// that found the receive buffer full, read at any time, so no datagram
+// has to arrive after a drop for it to show.
+std::optional<uint64_t> UdpChannel::DroppedDatagrams() const {
+    uint64_t total = 0;
+    for (const Socket& socket : sockets_) {
+        uint32_t meminfo[SK_MEMINFO_VARS] = {};
+        socklen_t size = sizeof meminfo;
+        if (getsockopt(socket.fd, SOL_SOCKET, SO_MEMINFO, meminfo, &size) != 0 ||
+            size < (SK_MEMINFO_DROPS + 1) * sizeof(uint32_t))
+            return std::nullopt;
+        total += meminfo[SK_MEMINFO_DROPS];
+    }
+    return total;
 }
 
 bool UdpChannel::ReadOne(const Socket& socket, Datagram& out) {

@@ -51,6 +51,7 @@ public:
     bool Receive(Datagram& out, Clock::time_point deadline) override;
     const std::vector<LocalInterface>& Interfaces() const override { return interfaces_; }
     bool HearsProtocolPort() const override { return hearsProtocolPort_; }
+    std::optional<uint64_t> DroppedDatagrams() const override;
 
 private:
     struct Socket {
