@@ -54,6 +54,7 @@ public:
     uint64_t pingsSent = 0;
     uint64_t pingsOnBusySocket = 0;
     uint64_t renewals = 0;
+    uint64_t lateAnswersDelivered = 0;  // late answers that reached a live port
     std::set<size_t> pingSockets;
     std::set<uint16_t> targetPorts;
     std::map<size_t, uint64_t> queriesBySocket;
@@ -78,7 +79,7 @@ public:
         const bool dropped = drop && drop(pingsSent);
         if (dropped && lateBy == Clock::duration::zero()) return true;
         const Bytes reply = AnswerTo(bytes);
-        if (!reply.empty()) Schedule(socket, Clock::now() + (dropped ? lateBy : latency_), reply);
+        if (!reply.empty()) Schedule(socket, Clock::now() + (dropped ? lateBy : latency_), reply, dropped);
         return true;
     }
 
@@ -96,6 +97,7 @@ public:
             if (pending.generation != generation_[pending.socket]) continue;  // its port is closed
             std::this_thread::sleep_until(pending.due);
             busy_[pending.socket] = false;
+            if (pending.late) ++lateAnswersDelivered;
             socket = pending.socket;
             out.bytes = pending.bytes;
             out.from = Endpoint{0x0A4D000B, NamerPort};
@@ -117,6 +119,7 @@ private:
         size_t socket;
         uint64_t generation;
         Bytes bytes;
+        bool late;
     };
 
     static Bytes Record33(uint64_t mac) { return peer::EncodeHwAddress(mac); }
@@ -141,8 +144,8 @@ private:
         return {};
     }
 
-    void Schedule(size_t socket, Clock::time_point due, Bytes bytes) {
-        queue_.push_back(Pending{due, socket, generation_[socket], std::move(bytes)});
+    void Schedule(size_t socket, Clock::time_point due, Bytes bytes, bool late = false) {
+        queue_.push_back(Pending{due, socket, generation_[socket], std::move(bytes), late});
     }
 
     Answer answer_;

@@ -28,11 +28,6 @@ LoadPlan Plan(size_t window, Clock::duration duration) {
     return plan;
 }
 
-Clock::duration Longest(const LoadResult& result) {
-    return result.latencies.empty() ? Clock::duration::zero()
-                                    : *std::max_element(result.latencies.begin(), result.latencies.end());
-}
-
 TEST(LoadRun, KeepsTheWindowInFlightOneSocketPerPing) {
     FakeDevicePool pool(4, Answer::Device, 2ms);
     const LoadResult result = RunLoad(pool, Plan(4, 300ms));
@@ -60,7 +55,9 @@ TEST(LoadRun, LateAnswerAfterATimeoutIsNotTakenForTheNextPing) {
     EXPECT_EQ(result.answered + result.lost, result.sent);
     EXPECT_EQ(pool.renewals, result.lost) << "each lost ping's socket needs a fresh port";
     EXPECT_EQ(result.unmatched, 0u);
-    EXPECT_LT(Longest(result), 20ms) << "a late answer was matched to a later ping";
+    // Matching is by socket alone, so a late answer that reached a port still
+    // in use would be taken for that port's next ping.
+    EXPECT_EQ(pool.lateAnswersDelivered, 0u) << "a late answer reached a port in use";
 }
 
 struct MatchCase {
