@@ -167,6 +167,11 @@ void NamerCore::SendHello(uint32_t address, uint16_t port,
         Log(3, "Unable to send hello message");
 }
 
+bool NamerCore::PauseWhileRunning(uint32_t ms) {
+    if (running) stopWake.Wait(ms);
+    return running;
+}
+
 // Broadcasts the boot-up probe of interface i three times, 500 ms apart,
 // after a random wait of 0 to 499 ms.  The first failed send ends the probe
 // silently.  The boot-up wait of the host ends after the probe of the last

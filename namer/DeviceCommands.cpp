@@ -1,7 +1,8 @@
-// The device commands behind the dispatch of the receive thread: the
+// The device commands, the handlers of the command table: ping, the
 // discovery query, the two network-settings commands, the host status and
-// host action commands, the record request, the boot action, and the
-// credential check that the settings and host-action commands share.
+// host action commands, the record request, the boot action and the user
+// commands, and the credential check that the settings and host-action
+// commands share.  Handlers answer through the send path (SendPath.cpp).
 //
 // Every handler runs on the receive thread.  Whatever reads the record
 // table or sets an interface's name holds `sendLock` for just that and
@@ -86,12 +87,15 @@ bool ListsThisDevice(const NamerRecord& known, uint32_t own,
 
 }  // namespace
 
-void NamerCore::HandleQuery(const RecordList& request, uint8_t flags,
-                            uint32_t replyAddress, uint16_t replyPort,
-                            int32_t interfaceIndex) {
+void NamerCore::HandlePing(const CommandRequest& r) {
+    SendEmptyResponse(Command::Ping, 0, StatusOk, r.replyAddress, r.replyPort);
+}
+
+void NamerCore::HandleQuery(const CommandRequest& r) {
+    const RecordList& request = r.records;
     bool answer = true;
     bool named = false;
-    const uint32_t own = interfaces[interfaceIndex]->getAddress();
+    const uint32_t own = interfaces[r.interfaceIndex]->getAddress();
     {
         rt::MutexLock guard(sendLock);
         const ByteString name = GetRecordText(Record::Name);
@@ -119,9 +123,9 @@ void NamerCore::HandleQuery(const RecordList& request, uint8_t flags,
         }
     }
     if (!answer) return;
-    const bool late = (flags & FlagBroadcastReply) || !named;
-    events.Post(late ? KindDelayedHello : KindHello, replyAddress, replyPort,
-                static_cast<uint32_t>(interfaceIndex));
+    const bool late = (r.flags & FlagBroadcastReply) || !named;
+    events.Post(late ? KindDelayedHello : KindHello, r.replyAddress,
+                r.replyPort, static_cast<uint32_t>(r.interfaceIndex));
 }
 
 int32_t NamerCore::VerifyCredentials(const RecordList& request) {
@@ -143,10 +147,11 @@ int32_t NamerCore::VerifyCredentials(const RecordList& request) {
     return s;
 }
 
-void NamerCore::HandleNetworkSettings(int32_t command,
-                                      const RecordList& request,
-                                      uint32_t replyAddress,
-                                      uint16_t replyPort) {
+void NamerCore::HandleNetworkSettings(const CommandRequest& r) {
+    const int32_t command = r.command;
+    const RecordList& request = r.records;
+    const uint32_t replyAddress = r.replyAddress;
+    const uint16_t replyPort = r.replyPort;
     // While a boot-up probe runs no credentials are needed.
     const int32_t s = bootProbeActive ? StatusOk : VerifyCredentials(request);
     if (s != StatusOk) {
@@ -216,15 +221,14 @@ void NamerCore::HandleNetworkSettings(int32_t command,
     if (!name) SendEmptyResponse(command, 0, StatusOk, replyAddress, replyPort);
 }
 
-void NamerCore::HandleHostStatus(uint32_t replyAddress, uint16_t replyPort) {
+void NamerCore::HandleHostStatus(const CommandRequest& r) {
     const int32_t s = callbacks.forward1100();
-    SendEmptyResponse(Command::HostStatus, 0, s, replyAddress, replyPort);
+    SendEmptyResponse(Command::HostStatus, 0, s, r.replyAddress, r.replyPort);
 }
 
-void NamerCore::HandleHostAction(const RecordList& request,
-                                 uint32_t replyAddress, uint16_t replyPort) {
-    const int32_t s = VerifyCredentials(request);
-    SendEmptyResponse(Command::HostAction, 0, s, replyAddress, replyPort);
+void NamerCore::HandleHostAction(const CommandRequest& r) {
+    const int32_t s = VerifyCredentials(r.records);
+    SendEmptyResponse(Command::HostAction, 0, s, r.replyAddress, r.replyPort);
     // The host acts only after the peer has been answered.
     if (s == StatusOk) callbacks.forward1099();
 }
@@ -234,8 +238,8 @@ void NamerCore::HandleHostAction(const RecordList& request,
 // the request (a spoofed sender would have it sent to a victim).  The reply
 // list is sized once; growing it record by record would copy it whole at
 // every step.  Linear in the request, plus one copy of each record sent.
-void NamerCore::HandleGetRecords(const RecordList& request,
-                                 uint32_t replyAddress, uint16_t replyPort) {
+void NamerCore::HandleGetRecords(const CommandRequest& r) {
+    const RecordList& request = r.records;
     const uint32_t TypeCount = 256;  // a type is one byte on the wire
     bool asked[TypeCount] = {};
     const NamerRecord* found[TypeCount];
@@ -259,10 +263,21 @@ void NamerCore::HandleGetRecords(const RecordList& request,
         if (!reply.Resize(foundCount, true)) foundCount = reply.Count();
         for (uint32_t i = 0; i < foundCount; ++i) reply[i] = *found[i];
     }
-    SendResponse(Command::GetRecords, 0, s, reply, replyAddress, replyPort);
+    SendResponse(Command::GetRecords, 0, s, reply, r.replyAddress,
+                 r.replyPort);
 }
 
-void NamerCore::HandleBootAction(uint32_t senderAddress, uint16_t senderPort) {
+// Answers the sender itself, whatever flag 0x40 asked for.
+void NamerCore::HandleBootAction(const CommandRequest& r) {
     const int32_t s = callbacks.forward100();
-    SendEmptyResponse(Command::BootAction, 0, s, senderAddress, senderPort);
+    SendEmptyResponse(Command::BootAction, 0, s, r.senderAddress,
+                      r.senderPort);
+}
+
+// The host's reply records go back as they are; record 33 is added only
+// when the host gave none.
+void NamerCore::HandleUserCommand(const CommandRequest& r) {
+    RecordList reply;
+    const int32_t s = callbacks.runUserCommand(r.command, r.records, reply);
+    SendResponse(r.command, 0, s, reply, r.replyAddress, r.replyPort);
 }

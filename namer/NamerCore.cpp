@@ -1,9 +1,7 @@
-// NamerCore lifecycle: construction, start, the boot-up wait, destruction,
-// the send path, broadcast addresses and logging.
+// NamerCore lifecycle: construction, start, the boot-up wait, the stop and
+// the destruction.
 #include "namer/NamerCore.h"
 
-#include <stdarg.h>
-#include <stdio.h>
 #include <string.h>
 
 #include <new>
@@ -15,9 +13,7 @@
 namespace {
 
 const uint32_t ThreadStopWaitMs = 2000;
-const uint32_t LinkLocalNet = 0xA9FE0000u;  // 169.254.0.0
 const int32_t DefaultLogThreshold = 2;
-const uint32_t LogBufferSize = 256;
 
 // Waits for a thread that was asked to stop: first the bounded wait, then,
 // if the body is still running (inside a host callback, say), without end,
@@ -165,11 +161,6 @@ int32_t NamerCore::Start() {
     return 1;
 }
 
-bool NamerCore::PauseWhileRunning(uint32_t ms) {
-    if (running) stopWake.Wait(ms);
-    return running;
-}
-
 // The event keeps no state of its own: the flags say whether boot-up has
 // completed or the core no longer runs, and every wait checks them before
 // it blocks.  A waiter that wakes passes the signal on, so that several
@@ -196,30 +187,4 @@ void NamerCore::RefreshIdentity() {
     for (int32_t i = 0; i < interfaceCount; ++i)
         events.Post(KindDelayedHello, BroadcastAddress(i), NamerPort,
                     static_cast<uint32_t>(i));
-}
-
-bool NamerCore::SendPacket(const ByteArray* packet, uint32_t address,
-                           uint16_t port) {
-    if (!started || !packet) return false;
-    rt::MutexLock guard(sendLock);
-    return transport.send(packet->Items(), packet->Count(), address, port);
-}
-
-uint32_t NamerCore::BroadcastAddress(int32_t i) const {
-    const uint32_t mask = interfaces[i]->getNetmask();
-    const uint32_t net = interfaces[i]->getAddress() & mask;
-    if (net == LinkLocalNet) return BroadcastAll;
-    return net | ~mask;
-}
-
-void NamerCore::Log(int32_t level, const char* format, ...) {
-    if (level < logThreshold) return;
-    // Longer texts are cut to 255 characters; the buffer always ends in 0.
-    char text[LogBufferSize];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    text[sizeof text - 1] = 0;
-    callbacks.log(level, text);
 }

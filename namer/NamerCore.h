@@ -6,13 +6,18 @@
 // boot-up signal and the send lock, and implements the whole protocol
 // engine.  The engine is split over several source files, one concern each:
 //
-//   NamerCore.cpp        construction, start, stop, send path, logging
+//   NamerCore.cpp        construction, start, stop
 //   RecordTable.cpp      the local record table
 //   ServiceRecords.cpp   the published service list (record 43)
-//   Announcements.cpp    identity records, hello caches, boot-up probe
 //   EventLoop.cpp        the event thread and its 16 reply slots
-//   Reception.cpp        the receive thread, header checks, dispatch, responses
-//   DeviceCommands.cpp   query, settings, host commands, record requests
+//   Announcements.cpp    identity records, hello caches, boot-up probe
+//   Reception.cpp        the receive thread, header checks, support, dispatch
+//   CommandTable.cpp     one row per command: sender, support, records, handler
+//   DeviceCommands.cpp   the command handlers
+//   SendPath.cpp         datagrams, responses and log lines out of the device
+//
+// Calls run one way: reception -> command table -> handlers -> send path,
+// and event thread -> announcements -> send path.
 //
 // Threads and locking.  The host's thread calls the constructor, Start,
 // WaitForBootupComplete, the service operations and the destructor.  The
@@ -29,6 +34,7 @@
 
 #include <atomic>
 
+#include "namer/CommandRule.h"
 #include "namer/HostBase.h"
 #include "namer/NetworkInterfaceBase.h"
 #include "namer/TransportBase.h"
@@ -150,27 +156,36 @@ public:
                       uint32_t senderAddress, uint16_t senderPort);
     bool IsForThisDevice(const uint8_t* payload, uint32_t payloadLength) const;
     int32_t SelectInterface(uint32_t senderAddress) const;
+    // The status a support query is answered with, as the command's row
+    // says: 0, 2, the host's answer, or 8 for a boot-up-only command the
+    // host serves.
     int32_t CheckCommandSupport(int32_t command);
+
+    // ---- send path (any thread) ----
+    // Appends the device's record 33 to `list` unless it holds one already,
+    // and sends the response to address:port, or to everyone on port 1069
+    // when that fails; a level-3 line when both fail.
     void SendResponse(int32_t command, uint8_t flags, int32_t status,
                       RecordList& list, uint32_t address, uint16_t port);
     void SendEmptyResponse(int32_t command, uint8_t flags, int32_t status,
                            uint32_t address, uint16_t port);
 
-    // ---- device commands (receive thread) ----
-    void HandleQuery(const RecordList& request, uint8_t flags,
-                     uint32_t replyAddress, uint16_t replyPort,
-                     int32_t interfaceIndex);
+    // ---- command handlers, the rows' last column (receive thread) ----
+    void HandlePing(const CommandRequest& request);
+    void HandleQuery(const CommandRequest& request);
+    void HandleNetworkSettings(const CommandRequest& request);
+    void HandleHostStatus(const CommandRequest& request);
+    void HandleHostAction(const CommandRequest& request);
+    void HandleGetRecords(const CommandRequest& request);
+    void HandleBootAction(const CommandRequest& request);
+    void HandleUserCommand(const CommandRequest& request);
     int32_t VerifyCredentials(const RecordList& request);
-    void HandleNetworkSettings(int32_t command, const RecordList& request,
-                               uint32_t replyAddress, uint16_t replyPort);
-    void HandleHostStatus(uint32_t replyAddress, uint16_t replyPort);
-    void HandleHostAction(const RecordList& request, uint32_t replyAddress,
-                          uint16_t replyPort);
-    void HandleGetRecords(const RecordList& request, uint32_t replyAddress,
-                          uint16_t replyPort);
-    void HandleBootAction(uint32_t senderAddress, uint16_t senderPort);
 
 private:
+    // The row of `command` (the user-command row from 64 on), or null.
+    static const CommandRule* FindCommandRule(int32_t command);
+    bool IsServed(const CommandRule* rule, int32_t status) const;
+
     friend struct NamerCoreTestAccess;  // tests drive single steps
 
     NamerCore(const NamerCore&);

@@ -360,6 +360,11 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+// A record request from Peer, as the receive thread hands it over.
+CommandRequest GetRecordsRequest(const RecordList& records) {
+    return {10, 0, records, Peer, PeerPort, Peer, PeerPort, 0};
+}
+
 // A request naming a record thousands of times (about 8 KB of two-byte
 // records) costs the receive thread next to nothing: each type is looked up
 // and copied once, and the reply list is not grown record by record.
@@ -373,7 +378,7 @@ TEST(GetRecordsTest, ThousandsOfRequestedRecordsAreAnsweredAtOnce) {
         request[i] = NamerRecord(i % 2 ? 37 : 38, nullptr, 0);
 
     const auto begin = std::chrono::steady_clock::now();
-    h.core->HandleGetRecords(request, Peer, PeerPort);
+    h.core->HandleGetRecords(GetRecordsRequest(request));
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(100));
 
     const std::vector<Expected> expected = {
@@ -393,7 +398,8 @@ TEST(GetRecordsTest, EmptyListAnsweredWithStatus0AndAddressRecordOnly) {
     h.Build();
     h.MarkStarted();
 
-    h.core->HandleGetRecords(RecordList(), Peer, PeerPort);
+    const RecordList nothing;
+    h.core->HandleGetRecords(GetRecordsRequest(nothing));
 
     const std::vector<Expected> expected = {
         {Hex("5A 59 4C 52 04 80"            // "ZYLR", version 4, flags: response

@@ -2,11 +2,11 @@
 // settings handed to the host's ApplySettingsFn.
 #include "win32/dll/NetworkInterface.h"
 
+#include "namer/wire/Protocol.h"
 #include "win32/dll/FieldText.h"
 
 namespace {
 
-const int32_t kNotSupported = 2;
 const uint32_t kLinkLocalBits = 0xA9FE0000u;  // 169.254.0.0
 
 }  // namespace
@@ -49,7 +49,7 @@ const char* NetworkInterface::getSettingsText() const
 int32_t NetworkInterface::setName(const char* name)
 {
     if (onApplySettings_ == nullptr)
-        return kNotSupported;
+        return StatusNotSupported;
     CopyFieldText(info_.name, sizeof info_.name, name);
     return 0;
 }
@@ -60,7 +60,7 @@ int32_t NetworkInterface::applySettings(uint8_t autoAddress, uint32_t address,
                                         const char* settingsText)
 {
     if (onApplySettings_ == nullptr)
-        return kNotSupported;
+        return StatusNotSupported;
     InterfaceInfo proposed = info_;
     proposed.autoAddress = autoAddress;
     proposed.address = address;
