@@ -4,13 +4,17 @@
 // the parsed list must be one the rest of the system can rely on: every
 // record has visibility 1 and a type that fits in a byte, the records
 // together take no more bytes than the payload holds, and building a packet
-// from the list and parsing its payload gives the same records back.
+// from the list and parsing its payload gives the same records back.  The
+// addressing check walks the same payload: a record 33 of at least six
+// bytes always names the device it holds.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "fuzz/Require.h"
+#include "namer/wire/FieldCodec.h"
 #include "namer/wire/Packet.h"
+#include "namer/wire/RecordWalker.h"
 
 namespace {
 
@@ -38,6 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         taken += 1 + static_cast<uint64_t>(records[i].Length());
     }
     FUZZ_REQUIRE(taken <= length);
+
+    for (uint32_t i = 0; i < records.Count(); ++i) {
+        if (records[i].Type() != 33 || records[i].Length() < 6) continue;
+        uint32_t at = 0;
+        const uint64_t named = ReadHwAddress(records[i].Data(), records[i].Length(), at);
+        FUZZ_REQUIRE(PayloadNamesDevice(data, length, named));
+    }
 
     const OwningPtr<ByteArray> packet = BuildPacket(1, 0, 0, records);
     FUZZ_REQUIRE(packet.Get() != nullptr);

@@ -154,7 +154,6 @@ public:
     void ReceiveLoop();
     void HandlePacket(const uint8_t* bytes, uint32_t length,
                       uint32_t senderAddress, uint16_t senderPort);
-    bool IsForThisDevice(const uint8_t* payload, uint32_t payloadLength) const;
     int32_t SelectInterface(uint32_t senderAddress) const;
     // The status a support query is answered with, as the command's row
     // says: 0, 2, the host's answer, or 8 for a boot-up-only command the

@@ -9,9 +9,9 @@
 // written by a peer stays inside the datagram and always ends.
 #include "namer/NamerCore.h"
 
-#include "namer/wire/FieldCodec.h"
 #include "namer/wire/Packet.h"
 #include "namer/wire/Protocol.h"
+#include "namer/wire/RecordWalker.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ void NamerCore::HandlePacket(const uint8_t* bytes, uint32_t length,
     const uint32_t payloadLength = header.payloadLength;
     const CommandRule* rule = FindCommandRule(command);
 
-    const bool forMe = IsForThisDevice(payload, payloadLength);
+    const bool forMe = PayloadNamesDevice(payload, payloadLength, deviceMac);
     if (!forMe && !(rule && rule->sender == AnySender)) return;
     if (flags & FlagReservedMask) return;
 
@@ -101,28 +101,6 @@ bool NamerCore::IsServed(const CommandRule* rule, int32_t status) const {
     if (status == StatusOk) return true;
     return status == StatusBootOnly && rule->support != ServedByUserCommand &&
            bootProbeActive;
-}
-
-// Walks the records of the payload; a declared length that runs past the
-// end ends the walk (counting it would wrap the position).  The six bytes
-// after a type-33 length field are compared whatever that length says, and
-// read as 0 when fewer than six are left.
-bool NamerCore::IsForThisDevice(const uint8_t* payload,
-                                uint32_t payloadLength) const {
-    uint32_t p = 0;
-    while (p < payloadLength) {
-        const uint8_t type = payload[p];
-        ++p;
-        const uint32_t len = ReadVarint(payload, payloadLength, p);
-        if (type == Record::HardwareAddress) {
-            uint32_t at = p;
-            if (ReadHwAddress(payload, payloadLength, at) == deviceMac)
-                return true;
-        }
-        if (len > payloadLength - p) return false;
-        p += len;
-    }
-    return false;
 }
 
 // The interface on the sender's subnet; else the one whose subnet holds the

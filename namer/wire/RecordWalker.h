@@ -1,0 +1,46 @@
+// RecordWalker: the one bounded walk over the records of a payload (see
+// Packet.h for the record layout), and the addressing check built on it.
+//
+// Every step reads a type byte and a length varint and moves past the
+// value.  A record whose declared length runs past the payload is still
+// handed out once, marked incomplete, and ends the walk: its length is
+// compared with the bytes left, never added to the position first, so a
+// length near 2^32 cannot wrap the position.  A payload that ends right
+// after a type byte or inside a length varint yields that type with
+// length 0.  Reentrant; allocates nothing.
+#ifndef NAMER_WIRE_RECORDWALKER_H
+#define NAMER_WIRE_RECORDWALKER_H
+
+#include <stdint.h>
+
+// One record as the walk meets it; the value is payload[valueAt] onwards.
+struct RecordPlace {
+    uint8_t type;
+    uint32_t valueAt;
+    uint32_t length;  // as declared
+    bool complete;    // the declared length fits in the payload
+};
+
+class RecordWalker {
+public:
+    RecordWalker(const uint8_t* payload, uint32_t payloadLength)
+        : payload(payload), end(payloadLength), pos(0) {}
+
+    // The next record; false at the end of the payload and after an
+    // incomplete record.
+    bool Next(RecordPlace& place);
+
+private:
+    const uint8_t* payload;
+    uint32_t end;
+    uint32_t pos;
+};
+
+// Whether a record 33 of the payload names `hardwareAddress`.  The six
+// bytes after a type-33 length field are compared whatever that length
+// says (read as 0 when fewer than six are left), and an incomplete record
+// is still compared before the walk ends.
+bool PayloadNamesDevice(const uint8_t* payload, uint32_t payloadLength,
+                        uint64_t hardwareAddress);
+
+#endif
