@@ -24,12 +24,8 @@
 namespace {
 
 const uint32_t IdentityRecordCount = 4;
-const uint32_t HwAddressSize = 6;
-const uint32_t AddressSize = 4;
 // Byte 0 (auto address) and the three u32 in front of the settings text.
-const uint32_t SettingsFixedSize = 1 + 3 * AddressSize;
-const int32_t VisibilityEveryHello = 0;
-const int32_t VisibilityFullHello = 1;
+const uint32_t SettingsFixedSize = 1 + 3 * U32Size;
 
 const uint32_t ProbeSendCount = 3;
 const uint32_t ProbeIntervalMs = 500;
@@ -93,13 +89,13 @@ void NamerCore::AddIdentityRecords(RecordList& list, int32_t interfaceIndex) {
     const NetworkInterfaceBase& n = *interfaces[interfaceIndex];
     const uint32_t before = list.Count();
 
-    uint8_t mac[HwAddressSize];
+    uint8_t mac[HardwareAddressSize];
     uint32_t macEnd = 0;
     WriteHwAddress(deviceMac, mac, macEnd);
 
     const char* name = n.getName();
 
-    uint8_t address[AddressSize];
+    uint8_t address[U32Size];
     uint32_t addressEnd = 0;
     WriteU32(n.getAddress(), address, addressEnd);
 

@@ -10,7 +10,6 @@ namespace {
 
 const int32_t FirstStoredType = 32;
 const int32_t LastStoredType = 127;
-const int32_t VisibilityNoHello = 2;
 
 }  // namespace
 

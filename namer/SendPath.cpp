@@ -12,9 +12,7 @@
 
 namespace {
 
-const uint32_t LinkLocalNet = 0xA9FE0000u;  // 169.254.0.0
 const uint32_t LogBufferSize = 256;
-const uint32_t HardwareAddressSize = 6;
 
 }  // namespace
 

@@ -18,8 +18,6 @@
 namespace {
 
 const uint32_t ValueSize = 2;
-const int32_t VisibilityEveryHello = 0;
-const int32_t VisibilityFullHello = 1;
 
 // Walks the entries of a service list value.  Each step leaves `end` after
 // the entry and `valueAt` on its two value bytes; an entry whose value

@@ -9,8 +9,6 @@ const uint32_t VarintGroupBits = 7;
 const uint32_t VarintMaxBytes = 5;
 const uint8_t VarintMore = 0x80;
 const uint8_t VarintGroupMask = 0x7F;
-const uint32_t U32Bytes = 4;
-const uint32_t HwAddressBytes = 6;
 
 // Bytes left from pos to end; 0 when pos is at or past the end.
 uint32_t BytesLeft(uint32_t end, uint32_t pos) { return pos < end ? end - pos : 0; }
@@ -56,17 +54,17 @@ uint32_t VarintSize(uint32_t v) {
 }
 
 void WriteU32(uint32_t v, uint8_t* buf, uint32_t& pos) {
-    for (uint32_t i = 0; i < U32Bytes; ++i) {
+    for (uint32_t i = 0; i < U32Size; ++i) {
         buf[pos++] = static_cast<uint8_t>(v >> (8 * i));
     }
 }
 
 uint32_t ReadU32(const uint8_t* buf, uint32_t end, uint32_t& pos) {
-    if (BytesLeft(end, pos) < U32Bytes) {
+    if (BytesLeft(end, pos) < U32Size) {
         return 0;
     }
     uint32_t v = 0;
-    for (uint32_t i = 0; i < U32Bytes; ++i) {
+    for (uint32_t i = 0; i < U32Size; ++i) {
         v |= static_cast<uint32_t>(buf[pos++]) << (8 * i);
     }
     return v;
@@ -97,17 +95,17 @@ ByteString ReadString(const uint8_t* buf, uint32_t end, uint32_t& pos) {
 }
 
 void WriteHwAddress(uint64_t v, uint8_t* buf, uint32_t& pos) {
-    for (uint32_t i = HwAddressBytes; i > 0; --i) {
+    for (uint32_t i = HardwareAddressSize; i > 0; --i) {
         buf[pos++] = static_cast<uint8_t>(v >> (8 * (i - 1)));
     }
 }
 
 uint64_t ReadHwAddress(const uint8_t* buf, uint32_t end, uint32_t& pos) {
-    if (BytesLeft(end, pos) < HwAddressBytes) {
+    if (BytesLeft(end, pos) < HardwareAddressSize) {
         return 0;
     }
     uint64_t v = 0;
-    for (uint32_t i = 0; i < HwAddressBytes; ++i) {
+    for (uint32_t i = 0; i < HardwareAddressSize; ++i) {
         v = (v << 8) | buf[pos++];
     }
     return v;

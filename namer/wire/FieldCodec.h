@@ -34,6 +34,10 @@
 
 #include "namer/util/ByteString.h"
 
+// Bytes of the fixed-size encodings.
+const uint32_t U32Size = 4;
+const uint32_t HardwareAddressSize = 6;
+
 void WriteVarint(uint32_t v, uint8_t* buf, uint32_t& pos);
 
 // No byte left: 0, pos unchanged.  Bytes end inside the varint: 0, pos at

@@ -5,12 +5,6 @@
 #include "namer/wire/Protocol.h"
 #include "win32/dll/FieldText.h"
 
-namespace {
-
-const uint32_t kLinkLocalBits = 0xA9FE0000u;  // 169.254.0.0
-
-}  // namespace
-
 NetworkInterface::NetworkInterface(const InterfaceInfo& info, uint64_t mac,
                                    ApplySettingsFn onApplySettings)
     : info_(info), mac_(mac), onApplySettings_(onApplySettings)
@@ -27,7 +21,7 @@ bool NetworkInterface::isAutoAddress() const { return info_.autoAddress != 0; }
 
 bool NetworkInterface::isLinkLocal() const
 {
-    return (info_.address & kLinkLocalBits) == kLinkLocalBits;
+    return (info_.address & LinkLocalNet) == LinkLocalNet;
 }
 
 uint32_t NetworkInterface::getAddress() const { return info_.address; }

@@ -5,15 +5,13 @@
 #include "win32/Time.h"
 
 
-const uint16_t ZevOrizuDEROvuvir::kMainPort;
-const uint16_t ZevOrizuDEROvuvir::kSecondPort;
 const uint32_t ZevOrizuDEROvuvir::kWaitMs;
 const uint32_t ZevOrizuDEROvuvir::kIdleSleepMs;
 
 ZevOrizuDEROvuvir::ZevOrizuDEROvuvir(bool secondPortEnabled_)
     : secondPortEnabled(secondPortEnabled_) {
-    PrepareSlot(slots[0], kMainPort);
-    if (secondPortEnabled) PrepareSlot(slots[1], kSecondPort);
+    PrepareSlot(slots[0], NamerPort);
+    if (secondPortEnabled) PrepareSlot(slots[1], NamerSecondPort);
 }
 
 ZevOrizuDEROvuvir::~ZevOrizuDEROvuvir() {

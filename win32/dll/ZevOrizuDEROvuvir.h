@@ -19,6 +19,7 @@
 #include <stdint.h>
 
 #include "namer/TransportBase.h"
+#include "namer/wire/Protocol.h"
 #include "win32/Event.h"
 #include "win32/dll/SocketSet.h"
 #include "win32/dll/SocketUseGate.h"
@@ -37,8 +38,6 @@ struct SocketSlot {
 
 class ZevOrizuDEROvuvir final : public TransportBase {
 public:
-    static const uint16_t kMainPort = 1069;
-    static const uint16_t kSecondPort = 51069;
     // The readiness wait of `receive`, and the pause after a wait that found
     // nothing or failed, so that a caller looping on `receive` never spins.
     static const uint32_t kWaitMs = 10;
