@@ -19,13 +19,12 @@
 #include "namer/wire/FieldCodec.h"
 #include "namer/wire/Packet.h"
 #include "namer/wire/Protocol.h"
+#include "namer/wire/RecordValues.h"
 #include "win32/Random.h"
 
 namespace {
 
 const uint32_t IdentityRecordCount = 4;
-// Byte 0 (auto address) and the three u32 in front of the settings text.
-const uint32_t SettingsFixedSize = 1 + 3 * U32Size;
 
 const uint32_t ProbeSendCount = 3;
 const uint32_t ProbeIntervalMs = 500;
@@ -52,31 +51,20 @@ bool AppendStoredRecords(RecordList& list, const RecordList& table,
     return true;
 }
 
-// Record 36 of an interface:
-//
-//   +------+---------+---------+--------------+---------------------+
-//   | auto | netmask | gateway | extraAddress | settings text       |
-//   | 1 B  | u32 LE  | u32 LE  | u32 LE       | varint n, n bytes   |
-//   +------+---------+---------+--------------+---------------------+
-//
-// `auto` is 1 when the interface takes its address automatically, else 0.
-// The record is empty when memory ran out.
+// Record 36 of an interface (layout in RecordValues.h); empty when memory
+// ran out.
 NamerRecord NetworkSettingsRecord(const NetworkInterfaceBase& n) {
     const char* text = n.getSettingsText();
-    const uint32_t textLength = static_cast<uint32_t>(strlen(text));
-    const uint32_t length =
-        SettingsFixedSize + VarintSize(textLength) + textLength;
+    const SettingsValue settings = {
+        n.isAutoAddress(), n.getNetmask(), n.getGateway(),
+        n.getExtraAddress(), reinterpret_cast<const uint8_t*>(text),
+        static_cast<uint32_t>(strlen(text))};
+    const uint32_t length = SettingsValueSize(settings);
     NamerRecord record(Record::NetworkSettings, 0, length,
                        VisibilityEveryHello);
     if (record.Length() != length) return record;
-    uint8_t* value = record.MutableData();
     uint32_t pos = 0;
-    value[pos++] = n.isAutoAddress() ? 1 : 0;
-    WriteU32(n.getNetmask(), value, pos);
-    WriteU32(n.getGateway(), value, pos);
-    WriteU32(n.getExtraAddress(), value, pos);
-    WriteString(reinterpret_cast<const uint8_t*>(text), textLength, value,
-                pos);
+    WriteSettingsValue(settings, record.MutableData(), pos);
     return record;
 }
 
@@ -89,10 +77,6 @@ void NamerCore::AddIdentityRecords(RecordList& list, int32_t interfaceIndex) {
     const NetworkInterfaceBase& n = *interfaces[interfaceIndex];
     const uint32_t before = list.Count();
 
-    uint8_t mac[HardwareAddressSize];
-    uint32_t macEnd = 0;
-    WriteHwAddress(deviceMac, mac, macEnd);
-
     const char* name = n.getName();
 
     uint8_t address[U32Size];
@@ -100,8 +84,8 @@ void NamerCore::AddIdentityRecords(RecordList& list, int32_t interfaceIndex) {
     WriteU32(n.getAddress(), address, addressEnd);
 
     const bool complete =
-        AppendComplete(list, NamerRecord(Record::HardwareAddress, mac, macEnd,
-                                         VisibilityEveryHello)) &&
+        AppendComplete(list, HardwareAddressRecord(deviceMac,
+                                                   VisibilityEveryHello)) &&
         AppendComplete(list, NamerRecord(Record::Name,
                                          reinterpret_cast<const uint8_t*>(name),
                                          static_cast<uint32_t>(strlen(name)),

@@ -11,6 +11,7 @@
 
 #include "namer/wire/FieldCodec.h"
 #include "namer/wire/Protocol.h"
+#include "namer/wire/RecordValues.h"
 #include "namer/util/WipeBytes.h"
 #include "namer/wire/Scramble.h"
 
@@ -19,7 +20,6 @@ namespace {
 const uint32_t CredentialBufferSize = 64;
 const uint32_t LongestCredential = CredentialBufferSize - 1;
 const uint32_t DeviceSubtypeByte = 1;
-const uint8_t AutoAddressBit = 0x01;
 // A query's records of types 32 to 127 are compared with the table; types
 // outside that range are ignored (KnownDevices apart).
 const int32_t LastComparedType = 127;
@@ -67,20 +67,16 @@ bool DeviceTypeMatches(const NamerRecord& query, const NamerRecord& stored) {
 
 // Whether one KnownDevices value lists this device: an entry with `own` as
 // its address and `name` as its name.  An entry whose name runs past the
-// end of the value names no device and ends the walk; every entry moves the
-// position forward by at least its length byte.
+// end of the value names no device and ends the walk.
 bool ListsThisDevice(const NamerRecord& known, uint32_t own,
                      const ByteString& name, bool nameIsAscii) {
-    const uint8_t* value = known.Data();
-    const uint32_t length = known.Length();
-    uint32_t p = 0;
-    while (p < length) {
-        const uint32_t address = ReadU32(value, length, p);
-        const uint32_t n = ReadVarint(value, length, p);
-        if (n > length - p) return false;
-        if (address == own && NameMatches(value + p, n, name, nameIsAscii))
+    KnownDevicesReader entries(known.Data(), known.Length());
+    KnownDeviceEntry entry;
+    while (entries.Next(entry)) {
+        if (entry.address == own &&
+            NameMatches(known.Data() + entry.nameAt, entry.nameLength, name,
+                        nameIsAscii))
             return true;
-        p += n;
     }
     return false;
 }
@@ -175,9 +171,9 @@ void NamerCore::HandleNetworkSettings(const CommandRequest& r) {
     uint32_t address = 0, netmask = 0, gateway = 0, extra = 0;
     ByteString text;
     if (settings) {
-        // A value of length 0 has no flag byte: it reads as 0.
-        autoAddress =
-            settings->Length() > 0 ? (settings->Data()[0] & AutoAddressBit) : 0;
+        SettingsValue proposed;
+        ReadSettingsValue(settings->Data(), settings->Length(), proposed);
+        autoAddress = proposed.automatic ? AutoAddressBit : 0;
         if (!autoAddress && !addr) {
             SendEmptyResponse(command, 0, StatusMissingRecord, replyAddress,
                               replyPort);
@@ -186,13 +182,10 @@ void NamerCore::HandleNetworkSettings(const CommandRequest& r) {
         if (!autoAddress) {
             uint32_t at = 0;
             address = ReadU32(addr->Data(), addr->Length(), at);
-            const uint8_t* value = settings->Data();
-            const uint32_t length = settings->Length();
-            uint32_t p = 1;
-            netmask = ReadU32(value, length, p);
-            gateway = ReadU32(value, length, p);
-            extra = ReadU32(value, length, p);
-            text = ReadString(value, length, p);
+            netmask = proposed.netmask;
+            gateway = proposed.gateway;
+            extra = proposed.extraAddress;
+            text = ByteString(proposed.text, 0, proposed.textLength);
             if (address == 0 || netmask == 0) {
                 SendEmptyResponse(command, 0, StatusInvalidAddress,
                                   replyAddress, replyPort);

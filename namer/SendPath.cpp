@@ -6,9 +6,9 @@
 #include <stdio.h>
 
 #include "namer/NamerCore.h"
-#include "namer/wire/FieldCodec.h"
 #include "namer/wire/Packet.h"
 #include "namer/wire/Protocol.h"
+#include "namer/wire/RecordValues.h"
 
 namespace {
 
@@ -48,12 +48,8 @@ void NamerCore::Log(int32_t level, const char* format, ...) {
 void NamerCore::SendResponse(int32_t command, uint8_t flags, int32_t status,
                              RecordList& list, uint32_t address,
                              uint16_t port) {
-    if (!list.Find(Record::HardwareAddress)) {
-        uint8_t mac[HardwareAddressSize];
-        uint32_t at = 0;
-        WriteHwAddress(deviceMac, mac, at);
-        list.Append(NamerRecord(Record::HardwareAddress, mac, sizeof mac));
-    }
+    if (!list.Find(Record::HardwareAddress))
+        list.Append(HardwareAddressRecord(deviceMac));
     const OwningPtr<ByteArray> packet =
         BuildPacket(static_cast<uint32_t>(command),
                     static_cast<uint8_t>(flags | FlagResponse),

@@ -53,6 +53,20 @@ uint32_t VarintSize(uint32_t v) {
     return size;
 }
 
+void WriteU16(uint16_t v, uint8_t* buf, uint32_t& pos) {
+    buf[pos++] = static_cast<uint8_t>(v);
+    buf[pos++] = static_cast<uint8_t>(v >> 8);
+}
+
+uint16_t ReadU16(const uint8_t* buf, uint32_t end, uint32_t& pos) {
+    if (BytesLeft(end, pos) < U16Size) {
+        return 0;
+    }
+    const uint16_t v = static_cast<uint16_t>(buf[pos] | (buf[pos + 1] << 8));
+    pos += U16Size;
+    return v;
+}
+
 void WriteU32(uint32_t v, uint8_t* buf, uint32_t& pos) {
     for (uint32_t i = 0; i < U32Size; ++i) {
         buf[pos++] = static_cast<uint8_t>(v >> (8 * i));
@@ -83,15 +97,25 @@ void WriteString(const uint8_t* bytes, uint32_t n, uint8_t* buf, uint32_t& pos) 
     }
 }
 
-ByteString ReadString(const uint8_t* buf, uint32_t end, uint32_t& pos) {
+bool ReadStringPlace(const uint8_t* buf, uint32_t end, uint32_t& pos,
+                     uint32_t& at, uint32_t& length) {
     const uint32_t n = ReadVarint(buf, end, pos);
+    at = 0;
+    length = 0;
     if (pos > end || n > end - pos) {
         pos = end;
-        return ByteString();
+        return false;
     }
-    ByteString text(buf, pos, n);
+    at = pos;
+    length = n;
     pos += n;
-    return text;
+    return true;
+}
+
+ByteString ReadString(const uint8_t* buf, uint32_t end, uint32_t& pos) {
+    uint32_t at, length;
+    if (!ReadStringPlace(buf, end, pos, at, length)) return ByteString();
+    return ByteString(buf, at, length);
 }
 
 void WriteHwAddress(uint64_t v, uint8_t* buf, uint32_t& pos) {
