@@ -58,12 +58,12 @@ void WriteServiceEntry(const uint8_t* name, uint32_t nameLength,
     WriteU16(value, buf, pos);
 }
 
-bool ServiceListReader::Next(ServiceEntry& entry) {
-    if (pos >= length) return false;
-    ReadStringPlace(data, length, pos, entry.nameAt, entry.nameLength);
+bool ReadServiceEntry(const uint8_t* value, uint32_t end, uint32_t& pos,
+                      ServiceEntry& entry) {
+    ReadStringPlace(value, end, pos, entry.nameAt, entry.nameLength);
     entry.valueAt = pos;
-    if (length - pos < U16Size) return false;
-    entry.value = ReadU16(data, length, pos);
+    if (end - pos < U16Size) return false;
+    entry.value = ReadU16(value, end, pos);
     entry.end = pos;
     return true;
 }
@@ -78,8 +78,8 @@ void WriteKnownDeviceEntry(uint32_t address, const uint8_t* name,
     WriteString(name, nameLength, buf, pos);
 }
 
-bool KnownDevicesReader::Next(KnownDeviceEntry& entry) {
-    if (pos >= length) return false;
-    entry.address = ReadU32(data, length, pos);
-    return ReadStringPlace(data, length, pos, entry.nameAt, entry.nameLength);
+bool ReadKnownDeviceEntry(const uint8_t* value, uint32_t end, uint32_t& pos,
+                          KnownDeviceEntry& entry) {
+    entry.address = ReadU32(value, end, pos);
+    return ReadStringPlace(value, end, pos, entry.nameAt, entry.nameLength);
 }

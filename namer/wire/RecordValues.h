@@ -20,6 +20,7 @@
 #include <stdint.h>
 
 #include "namer/util/NamerRecord.h"
+#include "namer/wire/Walker.h"
 
 // ---- 33: hardware address ----
 
@@ -71,19 +72,11 @@ struct ServiceEntry {
     uint32_t end;
 };
 
-class ServiceListReader {
-public:
-    ServiceListReader(const uint8_t* value, uint32_t length)
-        : data(value), length(length), pos(0) {}
-    // The next entry; false at the end and at an entry whose value bytes
-    // are cut off (a name cut short leaves none).
-    bool Next(ServiceEntry& entry);
-
-private:
-    const uint8_t* data;
-    uint32_t length;
-    uint32_t pos;
-};
+// One step; false for an entry whose value bytes are cut off (a name cut
+// short leaves none).
+bool ReadServiceEntry(const uint8_t* value, uint32_t end, uint32_t& pos,
+                      ServiceEntry& entry);
+typedef Walker<ServiceEntry, ReadServiceEntry> ServiceListReader;
 
 // ---- 1: known devices ----
 
@@ -97,18 +90,10 @@ struct KnownDeviceEntry {
     uint32_t nameLength;
 };
 
-class KnownDevicesReader {
-public:
-    KnownDevicesReader(const uint8_t* value, uint32_t length)
-        : data(value), length(length), pos(0) {}
-    // The next entry; false at the end and at an entry whose name runs
-    // past the value.  Every entry moves on by at least its length byte.
-    bool Next(KnownDeviceEntry& entry);
-
-private:
-    const uint8_t* data;
-    uint32_t length;
-    uint32_t pos;
-};
+// One step; false for an entry whose name runs past the value.  Every
+// entry moves on by at least its length byte.
+bool ReadKnownDeviceEntry(const uint8_t* value, uint32_t end, uint32_t& pos,
+                          KnownDeviceEntry& entry);
+typedef Walker<KnownDeviceEntry, ReadKnownDeviceEntry> KnownDevicesReader;
 
 #endif

@@ -4,8 +4,8 @@
 #include "namer/wire/FieldCodec.h"
 #include "namer/wire/Protocol.h"
 
-bool RecordWalker::Next(RecordPlace& place) {
-    if (pos >= end) return false;
+bool ReadRecordPlace(const uint8_t* payload, uint32_t end, uint32_t& pos,
+                     RecordPlace& place) {
     place.type = payload[pos++];
     place.length = ReadVarint(payload, end, pos);
     place.valueAt = pos;

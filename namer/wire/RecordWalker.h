@@ -1,5 +1,6 @@
-// RecordWalker: the one bounded walk over the records of a payload (see
-// Packet.h for the record layout), and the addressing check built on it.
+// RecordWalker: the walk over the records of a payload (see Packet.h for
+// the record layout, Walker.h for the walk), and the addressing check built
+// on it.
 //
 // Every step reads a type byte and a length varint and moves past the
 // value.  A record whose declared length runs past the payload is still
@@ -13,6 +14,8 @@
 
 #include <stdint.h>
 
+#include "namer/wire/Walker.h"
+
 // One record as the walk meets it; the value is payload[valueAt] onwards.
 struct RecordPlace {
     uint8_t type;
@@ -21,20 +24,12 @@ struct RecordPlace {
     bool complete;    // the declared length fits in the payload
 };
 
-class RecordWalker {
-public:
-    RecordWalker(const uint8_t* payload, uint32_t payloadLength)
-        : payload(payload), end(payloadLength), pos(0) {}
+// One step: the record at pos; an incomplete one leaves pos at end.
+bool ReadRecordPlace(const uint8_t* payload, uint32_t end, uint32_t& pos,
+                     RecordPlace& place);
 
-    // The next record; false at the end of the payload and after an
-    // incomplete record.
-    bool Next(RecordPlace& place);
-
-private:
-    const uint8_t* payload;
-    uint32_t end;
-    uint32_t pos;
-};
+// Next() gives every record, the incomplete last one included.
+typedef Walker<RecordPlace, ReadRecordPlace> RecordWalker;
 
 // Whether a record 33 of the payload names `hardwareAddress`.  The six
 // bytes after a type-33 length field are compared whatever that length
