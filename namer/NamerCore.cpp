@@ -80,7 +80,6 @@ NamerCore::NamerCore(TransportBase& transport_,
       bootProbeActive(false),
       logThreshold(DefaultLogThreshold) {
     memset(receiveBuffer, 0, sizeof receiveBuffer);
-    memset(replySlots, 0, sizeof replySlots);
     if (interfaceCount == 0 || !interfaces_) return;
 
     interfaces = new (std::nothrow) NetworkInterfaceBase*[interfaceCount];

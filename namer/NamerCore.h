@@ -37,6 +37,7 @@
 #include "namer/CommandRule.h"
 #include "namer/HostBase.h"
 #include "namer/NetworkInterfaceBase.h"
+#include "namer/ReplySlots.h"
 #include "namer/TransportBase.h"
 #include "namer/util/ByteString.h"
 #include "namer/util/OwningPtr.h"
@@ -56,21 +57,11 @@ enum EventKind {
     KindBootUp = 4         // boot-up probe of every interface in turn
 };
 
-// One pending delayed hello, owned by the event thread.
-struct ReplySlot {
-    bool inUse;
-    uint32_t dueTime;
-    uint32_t address;
-    uint16_t port;
-    uint16_t interfaceIndex;
-    bool shortHello;
-};
-
 class NamerCore {
 public:
     static const uint32_t ReceiveBufferSize = 8192;
     static const uint32_t EventQueueCapacity = 32;
-    static const int ReplySlotCount = 16;
+    static const int ReplySlotCount = ReplySlots::Count;
     static const uint32_t BroadcastAll = 0xFFFFFFFFu;
 
     // Copies the interface list (not the objects), reads the device MAC from
@@ -216,7 +207,7 @@ private:
     RecordList records;
     std::atomic<bool> bootProbeActive;
     int32_t logThreshold;
-    ReplySlot replySlots[ReplySlotCount];
+    ReplySlots replySlots;  // the event thread's alone
 };
 
 #endif

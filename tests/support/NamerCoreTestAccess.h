@@ -33,7 +33,7 @@ struct NamerCoreTestAccess {
     static const ByteArray* ShortHello(const NamerCore& core, int i) {
         return core.shortHellos[i].Get();
     }
-    static ReplySlot* Slots(NamerCore& core) { return core.replySlots; }
+    static ReplySlots& Slots(NamerCore& core) { return core.replySlots; }
     // Waits up to timeoutMs for the boot-up signal and takes it, as the
     // host's wait does; false when it did not come in time.
     static bool WaitBootDone(NamerCore& core, uint32_t timeoutMs) {
