@@ -15,6 +15,8 @@
 // if its first send had failed.
 #include <string.h>
 
+#include <utility>
+
 #include "namer/NamerCore.h"
 #include "namer/wire/FieldCodec.h"
 #include "namer/wire/Packet.h"
@@ -105,7 +107,7 @@ void NamerCore::AddIdentityRecords(RecordList& list, int32_t interfaceIndex) {
 // Cost: one pass over the table and two packet allocations per interface.
 void NamerCore::BuildHellos() {
     rt::MutexLock guard(sendLock);
-    if (helloCacheValid) return;
+    if (hellos.IsFresh()) return;
 
     bool allBuilt = true;
     for (int32_t i = 0; i < interfaceCount; ++i) {
@@ -118,30 +120,30 @@ void NamerCore::BuildHellos() {
             fullList.Count() == IdentityRecordCount &&
             AppendStoredRecords(shortList, records, false) &&
             AppendStoredRecords(fullList, records, true);
+        OwningPtr<ByteArray> full;
+        OwningPtr<ByteArray> shortHello;
         if (listsComplete) {
-            fullHellos[i] = BuildPacket(Command::Hello, 0, StatusOk, fullList);
-            shortHellos[i] = BuildPacket(Command::Hello, 0, StatusOk, shortList);
-        } else {
-            fullHellos[i].Reset(0);
-            shortHellos[i].Reset(0);
+            full = BuildPacket(Command::Hello, 0, StatusOk, fullList);
+            shortHello = BuildPacket(Command::Hello, 0, StatusOk, shortList);
         }
-        allBuilt = allBuilt && fullHellos[i].Get() && shortHellos[i].Get();
+        allBuilt = hellos.Store(i, std::move(full), std::move(shortHello)) &&
+                   allBuilt;
     }
-    helloCacheValid = allBuilt;
+    hellos.SetFresh(allBuilt);
 }
 
 void NamerCore::SendHello(uint32_t address, uint16_t port,
                           uint16_t interfaceIndex, bool shortHello) {
     const ByteArray* packet = 0;
     if (interfaceIndex < interfaceCount) {
-        if (!helloCacheValid) BuildHellos();
+        if (!hellos.IsFresh()) BuildHellos();
         // Only this thread replaces cache entries (BuildHellos runs on the
         // event thread alone), so the entry stays put between the rebuild
         // and the send even though sendLock is let go in between; a record
         // change meanwhile only clears the flag for the next hello.  An
         // entry left empty because memory ran out fails in SendPacket.
-        packet = shortHello ? shortHellos[interfaceIndex].Get()
-                            : fullHellos[interfaceIndex].Get();
+        packet = shortHello ? hellos.Short(interfaceIndex)
+                            : hellos.Full(interfaceIndex);
     }
     if (!SendPacket(packet, address, port))
         Log(3, "Unable to send hello message");

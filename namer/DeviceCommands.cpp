@@ -200,7 +200,7 @@ void NamerCore::HandleNetworkSettings(const CommandRequest& r) {
             rt::MutexLock guard(sendLock);
             interfaces[0]->setName(newName.Text());
         }
-        helloCacheValid = false;
+        hellos.MarkStale();
     }
 
     if (settings) {

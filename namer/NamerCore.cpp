@@ -68,9 +68,7 @@ NamerCore::NamerCore(TransportBase& transport_,
       interfaceCount(interfaceCount_ > 0 ? interfaceCount_ : 0),
       callbacks(callbacks_),
       deviceMac(0),
-      fullHellos(0),
-      shortHellos(0),
-      helloCacheValid(false),
+      hellos(interfaceCount_ > 0 && interfaces_ ? interfaceCount_ : 0),
       running(false),
       started(false),
       receiveThread(0),
@@ -83,8 +81,6 @@ NamerCore::NamerCore(TransportBase& transport_,
     if (interfaceCount == 0 || !interfaces_) return;
 
     interfaces = new (std::nothrow) NetworkInterfaceBase*[interfaceCount];
-    fullHellos = new (std::nothrow) OwningPtr<ByteArray>[interfaceCount];
-    shortHellos = new (std::nothrow) OwningPtr<ByteArray>[interfaceCount];
     if (!IsValid()) return;
     for (int32_t i = 0; i < interfaceCount; ++i) interfaces[i] = interfaces_[i];
     deviceMac = interfaces[0]->getMac();
@@ -98,7 +94,7 @@ NamerCore::NamerCore(TransportBase& transport_,
 }
 
 bool NamerCore::IsValid() const {
-    return interfaces && fullHellos && shortHellos;
+    return interfaces && hellos.IsValid();
 }
 
 NamerCore::~NamerCore() {
@@ -108,8 +104,6 @@ NamerCore::~NamerCore() {
         StopThread(eventThread);
     }
     delete[] interfaces;
-    delete[] fullHellos;
-    delete[] shortHellos;
 }
 
 void NamerCore::Halt() {
@@ -181,7 +175,7 @@ int32_t NamerCore::WaitForBootupComplete() {
 
 void NamerCore::RefreshIdentity() {
     deviceMac = interfaces[0]->getMac();
-    helloCacheValid = false;
+    hellos.MarkStale();
     if (!started) return;
     for (int32_t i = 0; i < interfaceCount; ++i)
         events.Post(KindDelayedHello, BroadcastAddress(i), NamerPort,

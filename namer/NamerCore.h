@@ -8,6 +8,8 @@
 //
 //   NamerCore.cpp        construction, start, stop
 //   RecordTable.cpp      the local record table
+//   HelloCache.h/.cpp    the cached hellos of every interface (own class)
+//   ReplySlots.h/.cpp    the 16 delayed hellos and their rules (own class)
 //   ServiceRecords.cpp   the published service list (record 43)
 //   EventLoop.cpp        the event thread and its 16 reply slots
 //   Announcements.cpp    identity records, hello caches, boot-up probe
@@ -35,6 +37,7 @@
 #include <atomic>
 
 #include "namer/CommandRule.h"
+#include "namer/HelloCache.h"
 #include "namer/HostBase.h"
 #include "namer/NetworkInterfaceBase.h"
 #include "namer/ReplySlots.h"
@@ -191,9 +194,7 @@ private:
     int32_t interfaceCount;
     HostBase& callbacks;
     uint64_t deviceMac;
-    OwningPtr<ByteArray>* fullHellos;
-    OwningPtr<ByteArray>* shortHellos;
-    std::atomic<bool> helloCacheValid;
+    HelloCache hellos;
     std::atomic<bool> running;
     std::atomic<bool> started;
     uint8_t receiveBuffer[ReceiveBufferSize];

@@ -1,6 +1,6 @@
 // The local record table: the device's own records of types 32 to 127, at
 // most one per type, in the order they were stored.  Every change that can
-// alter a hello clears `helloCacheValid`.  Once the threads run, callers
+// alter a hello marks the hello cache stale.  Once the threads run, callers
 // hold `sendLock` (see NamerCore.h).
 #include <string.h>
 
@@ -19,7 +19,7 @@ void NamerCore::SetRecord(int32_t type, uint32_t length, const uint8_t* bytes,
     if (type < FirstStoredType || type > LastStoredType) return;
     RemoveRecord(type);
     records.Append(NamerRecord(type, bytes, length, visibility));
-    if (visibility != VisibilityNoHello) helloCacheValid = false;
+    if (visibility != VisibilityNoHello) hellos.MarkStale();
 }
 
 void NamerCore::SetTextRecord(int32_t type, const char* text,
@@ -32,7 +32,7 @@ void NamerCore::RemoveRecord(int32_t type) {
     for (uint32_t i = 0; i < records.Count(); ++i) {
         if (records[i].Type() == type) {
             records.Erase(static_cast<int32_t>(i), 1);
-            helloCacheValid = false;
+            hellos.MarkStale();
             return;
         }
     }

@@ -32,7 +32,7 @@ void NamerCore::AddServiceRecord(const ByteString& name, uint16_t value) {
             if (!NameIs(*r, entry, name)) continue;
             uint32_t at = entry.valueAt;
             WriteU16(value, r->MutableData(), at);
-            helloCacheValid = false;
+            hellos.MarkStale();
             return;
         }
     }
