@@ -118,8 +118,8 @@ void NamerCore::BuildHellos() {
         const bool listsComplete =
             shortList.Count() == IdentityRecordCount &&
             fullList.Count() == IdentityRecordCount &&
-            AppendStoredRecords(shortList, records, false) &&
-            AppendStoredRecords(fullList, records, true);
+            AppendStoredRecords(shortList, records.List(), false) &&
+            AppendStoredRecords(fullList, records.List(), true);
         OwningPtr<ByteArray> full;
         OwningPtr<ByteArray> shortHello;
         if (listsComplete) {
@@ -171,7 +171,7 @@ void NamerCore::BootUpProbe(int32_t interfaceIndex) {
             rt::MutexLock guard(sendLock);
             AddIdentityRecords(list, interfaceIndex);
             listComplete = list.Count() == IdentityRecordCount &&
-                           AppendStoredRecords(list, records, false);
+                           AppendStoredRecords(list, records.List(), false);
         }
         if (listComplete)
             packet = BuildPacket(Command::BootUp, 0, StatusOk, list);

@@ -7,7 +7,8 @@
 // engine.  The engine is split over several source files, one concern each:
 //
 //   NamerCore.cpp        construction, start, stop
-//   RecordTable.cpp      the local record table
+//   RecordTable.h/.cpp   the local record table (own class)
+//   CoreRecords.cpp      the core's record operations over that table
 //   HelloCache.h/.cpp    the cached hellos of every interface (own class)
 //   ReplySlots.h/.cpp    the 16 delayed hellos and their rules (own class)
 //   ServiceRecords.cpp   the published service list (record 43)
@@ -39,6 +40,7 @@
 #include "namer/CommandRule.h"
 #include "namer/HelloCache.h"
 #include "namer/HostBase.h"
+#include "namer/RecordTable.h"
 #include "namer/NetworkInterfaceBase.h"
 #include "namer/ReplySlots.h"
 #include "namer/TransportBase.h"
@@ -205,7 +207,7 @@ private:
     std::atomic<bool> bootComplete;
     rt::Event stopWake;  // set by the destruction: ends a pause at once
     rt::Mutex sendLock;
-    RecordList records;
+    RecordTable records;  // guarded by sendLock once threads run
     std::atomic<bool> bootProbeActive;
     int32_t logThreshold;
     ReplySlots replySlots;  // the event thread's alone

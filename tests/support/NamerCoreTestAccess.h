@@ -25,7 +25,7 @@ struct NamerCoreTestAccess {
     }
     static uint64_t DeviceMac(const NamerCore& core) { return core.deviceMac; }
     static const RecordList& Records(const NamerCore& core) {
-        return core.records;
+        return core.records.List();
     }
     static const ByteArray* FullHello(const NamerCore& core, int i) {
         return core.hellos.Full(i);
