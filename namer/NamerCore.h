@@ -132,7 +132,6 @@ public:
     void RemoveServiceRecord(const ByteString& name);
 
     // ---- announcements (event thread) ----
-    void AddIdentityRecords(RecordList& list, int32_t interfaceIndex);
     void BuildHellos();
     void SendHello(uint32_t address, uint16_t port, uint16_t interfaceIndex,
                    bool shortHello);
@@ -155,7 +154,11 @@ public:
     // says: 0, 2, the host's answer, or 8 for a boot-up-only command the
     // host serves.
     int32_t CheckCommandSupport(int32_t command);
+    // The record request's handler; tests call it with requests no
+    // datagram can carry.
+    void HandleGetRecords(const CommandRequest& request);
 
+private:
     // ---- send path (any thread) ----
     // Appends the device's record 33 to `list` unless it holds one already,
     // and sends the response to address:port, or to everyone on port 1069
@@ -165,21 +168,24 @@ public:
     void SendEmptyResponse(int32_t command, uint8_t flags, int32_t status,
                            uint32_t address, uint16_t port);
 
-    // ---- command handlers, the rows' last column (receive thread) ----
+    // ---- command table and handlers, the rows' last column (receive
+    // thread) ----
+    // The row of `command` (the user-command row from 64 on), or null.
+    static const CommandRule* FindCommandRule(int32_t command);
+    bool IsServed(const CommandRule* rule, int32_t status) const;
     void HandlePing(const CommandRequest& request);
     void HandleQuery(const CommandRequest& request);
     void HandleNetworkSettings(const CommandRequest& request);
     void HandleHostStatus(const CommandRequest& request);
     void HandleHostAction(const CommandRequest& request);
-    void HandleGetRecords(const CommandRequest& request);
     void HandleBootAction(const CommandRequest& request);
     void HandleUserCommand(const CommandRequest& request);
     int32_t VerifyCredentials(const RecordList& request);
 
-private:
-    // The row of `command` (the user-command row from 64 on), or null.
-    static const CommandRule* FindCommandRule(int32_t command);
-    bool IsServed(const CommandRule* rule, int32_t status) const;
+    // ---- announcements (event thread) ----
+    // Appends the four identity records of interface i, or none when memory
+    // ran out; the caller holds sendLock.
+    void AddIdentityRecords(RecordList& list, int32_t interfaceIndex);
 
     friend struct NamerCoreTestAccess;  // tests drive single steps
 
