@@ -93,24 +93,24 @@ INSTANTIATE_TEST_SUITE_P(Values, SettingsValueRead, ::testing::ValuesIn(Settings
 
 typedef std::vector<std::pair<std::string, uint32_t>> Entries;
 
-Entries ReadServices(const Bytes& value) {
+// Every entry the walk gives: its name and its number field.
+template <typename Walk, typename Entry, typename Number>
+Entries ReadAll(const Bytes& value, Number Entry::*number) {
     Entries out;
-    ServiceListReader reader(value.data(), Size(value));
-    ServiceEntry e;
-    while (reader.Next(e))
+    Walk walk(value.data(), Size(value));
+    Entry e;
+    while (walk.Next(e))
         out.emplace_back(std::string(value.begin() + e.nameAt, value.begin() + e.nameAt + e.nameLength),
-                         e.value);
+                         e.*number);
     return out;
 }
 
+Entries ReadServices(const Bytes& value) {
+    return ReadAll<ServiceListReader>(value, &ServiceEntry::value);
+}
+
 Entries ReadKnownDevices(const Bytes& value) {
-    Entries out;
-    KnownDevicesReader reader(value.data(), Size(value));
-    KnownDeviceEntry e;
-    while (reader.Next(e))
-        out.emplace_back(std::string(value.begin() + e.nameAt, value.begin() + e.nameAt + e.nameLength),
-                         e.address);
-    return out;
+    return ReadAll<KnownDevicesReader>(value, &KnownDeviceEntry::address);
 }
 
 struct ListCase {
