@@ -15,21 +15,18 @@
 // if its first send had failed.
 #include <string.h>
 
+#include <utility>
+
 #include "namer/NamerCore.h"
 #include "namer/wire/FieldCodec.h"
 #include "namer/wire/Packet.h"
 #include "namer/wire/Protocol.h"
+#include "namer/wire/RecordValues.h"
 #include "win32/Random.h"
 
 namespace {
 
 const uint32_t IdentityRecordCount = 4;
-const uint32_t HwAddressSize = 6;
-const uint32_t AddressSize = 4;
-// Byte 0 (auto address) and the three u32 in front of the settings text.
-const uint32_t SettingsFixedSize = 1 + 3 * AddressSize;
-const int32_t VisibilityEveryHello = 0;
-const int32_t VisibilityFullHello = 1;
 
 const uint32_t ProbeSendCount = 3;
 const uint32_t ProbeIntervalMs = 500;
@@ -56,31 +53,20 @@ bool AppendStoredRecords(RecordList& list, const RecordList& table,
     return true;
 }
 
-// Record 36 of an interface:
-//
-//   +------+---------+---------+--------------+---------------------+
-//   | auto | netmask | gateway | extraAddress | settings text       |
-//   | 1 B  | u32 LE  | u32 LE  | u32 LE       | varint n, n bytes   |
-//   +------+---------+---------+--------------+---------------------+
-//
-// `auto` is 1 when the interface takes its address automatically, else 0.
-// The record is empty when memory ran out.
+// Record 36 of an interface (layout in RecordValues.h); empty when memory
+// ran out.
 NamerRecord NetworkSettingsRecord(const NetworkInterfaceBase& n) {
     const char* text = n.getSettingsText();
-    const uint32_t textLength = static_cast<uint32_t>(strlen(text));
-    const uint32_t length =
-        SettingsFixedSize + VarintSize(textLength) + textLength;
+    const SettingsValue settings = {
+        n.isAutoAddress(), n.getNetmask(), n.getGateway(),
+        n.getExtraAddress(), reinterpret_cast<const uint8_t*>(text),
+        static_cast<uint32_t>(strlen(text))};
+    const uint32_t length = SettingsValueSize(settings);
     NamerRecord record(Record::NetworkSettings, 0, length,
                        VisibilityEveryHello);
     if (record.Length() != length) return record;
-    uint8_t* value = record.MutableData();
     uint32_t pos = 0;
-    value[pos++] = n.isAutoAddress() ? 1 : 0;
-    WriteU32(n.getNetmask(), value, pos);
-    WriteU32(n.getGateway(), value, pos);
-    WriteU32(n.getExtraAddress(), value, pos);
-    WriteString(reinterpret_cast<const uint8_t*>(text), textLength, value,
-                pos);
+    WriteSettingsValue(settings, record.MutableData(), pos);
     return record;
 }
 
@@ -93,19 +79,15 @@ void NamerCore::AddIdentityRecords(RecordList& list, int32_t interfaceIndex) {
     const NetworkInterfaceBase& n = *interfaces[interfaceIndex];
     const uint32_t before = list.Count();
 
-    uint8_t mac[HwAddressSize];
-    uint32_t macEnd = 0;
-    WriteHwAddress(deviceMac, mac, macEnd);
-
     const char* name = n.getName();
 
-    uint8_t address[AddressSize];
+    uint8_t address[U32Size];
     uint32_t addressEnd = 0;
     WriteU32(n.getAddress(), address, addressEnd);
 
     const bool complete =
-        AppendComplete(list, NamerRecord(Record::HardwareAddress, mac, macEnd,
-                                         VisibilityEveryHello)) &&
+        AppendComplete(list, HardwareAddressRecord(deviceMac,
+                                                   VisibilityEveryHello)) &&
         AppendComplete(list, NamerRecord(Record::Name,
                                          reinterpret_cast<const uint8_t*>(name),
                                          static_cast<uint32_t>(strlen(name)),
@@ -125,7 +107,7 @@ void NamerCore::AddIdentityRecords(RecordList& list, int32_t interfaceIndex) {
 // Cost: one pass over the table and two packet allocations per interface.
 void NamerCore::BuildHellos() {
     rt::MutexLock guard(sendLock);
-    if (helloCacheValid) return;
+    if (hellos.IsFresh()) return;
 
     bool allBuilt = true;
     for (int32_t i = 0; i < interfaceCount; ++i) {
@@ -136,35 +118,40 @@ void NamerCore::BuildHellos() {
         const bool listsComplete =
             shortList.Count() == IdentityRecordCount &&
             fullList.Count() == IdentityRecordCount &&
-            AppendStoredRecords(shortList, records, false) &&
-            AppendStoredRecords(fullList, records, true);
+            AppendStoredRecords(shortList, records.List(), false) &&
+            AppendStoredRecords(fullList, records.List(), true);
+        OwningPtr<ByteArray> full;
+        OwningPtr<ByteArray> shortHello;
         if (listsComplete) {
-            fullHellos[i] = BuildPacket(Command::Hello, 0, StatusOk, fullList);
-            shortHellos[i] = BuildPacket(Command::Hello, 0, StatusOk, shortList);
-        } else {
-            fullHellos[i].Reset(0);
-            shortHellos[i].Reset(0);
+            full = BuildPacket(Command::Hello, 0, StatusOk, fullList);
+            shortHello = BuildPacket(Command::Hello, 0, StatusOk, shortList);
         }
-        allBuilt = allBuilt && fullHellos[i].Get() && shortHellos[i].Get();
+        allBuilt = hellos.Store(i, std::move(full), std::move(shortHello)) &&
+                   allBuilt;
     }
-    helloCacheValid = allBuilt;
+    hellos.SetFresh(allBuilt);
 }
 
 void NamerCore::SendHello(uint32_t address, uint16_t port,
                           uint16_t interfaceIndex, bool shortHello) {
     const ByteArray* packet = 0;
     if (interfaceIndex < interfaceCount) {
-        if (!helloCacheValid) BuildHellos();
+        if (!hellos.IsFresh()) BuildHellos();
         // Only this thread replaces cache entries (BuildHellos runs on the
         // event thread alone), so the entry stays put between the rebuild
         // and the send even though sendLock is let go in between; a record
         // change meanwhile only clears the flag for the next hello.  An
         // entry left empty because memory ran out fails in SendPacket.
-        packet = shortHello ? shortHellos[interfaceIndex].Get()
-                            : fullHellos[interfaceIndex].Get();
+        packet = shortHello ? hellos.Short(interfaceIndex)
+                            : hellos.Full(interfaceIndex);
     }
     if (!SendPacket(packet, address, port))
         Log(3, "Unable to send hello message");
+}
+
+bool NamerCore::PauseWhileRunning(uint32_t ms) {
+    if (running) stopWake.Wait(ms);
+    return running;
 }
 
 // Broadcasts the boot-up probe of interface i three times, 500 ms apart,
@@ -184,7 +171,7 @@ void NamerCore::BootUpProbe(int32_t interfaceIndex) {
             rt::MutexLock guard(sendLock);
             AddIdentityRecords(list, interfaceIndex);
             listComplete = list.Count() == IdentityRecordCount &&
-                           AppendStoredRecords(list, records, false);
+                           AppendStoredRecords(list, records.List(), false);
         }
         if (listComplete)
             packet = BuildPacket(Command::BootUp, 0, StatusOk, list);

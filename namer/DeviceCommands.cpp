@@ -1,7 +1,8 @@
-// The device commands behind the dispatch of the receive thread: the
+// The device commands, the handlers of the command table: ping, the
 // discovery query, the two network-settings commands, the host status and
-// host action commands, the record request, the boot action, and the
-// credential check that the settings and host-action commands share.
+// host action commands, the record request, the boot action and the user
+// commands, and the credential check that the settings and host-action
+// commands share.  Handlers answer through the send path (SendPath.cpp).
 //
 // Every handler runs on the receive thread.  Whatever reads the record
 // table or sets an interface's name holds `sendLock` for just that and
@@ -10,6 +11,7 @@
 
 #include "namer/wire/FieldCodec.h"
 #include "namer/wire/Protocol.h"
+#include "namer/wire/RecordValues.h"
 #include "namer/util/WipeBytes.h"
 #include "namer/wire/Scramble.h"
 
@@ -18,7 +20,6 @@ namespace {
 const uint32_t CredentialBufferSize = 64;
 const uint32_t LongestCredential = CredentialBufferSize - 1;
 const uint32_t DeviceSubtypeByte = 1;
-const uint8_t AutoAddressBit = 0x01;
 // A query's records of types 32 to 127 are compared with the table; types
 // outside that range are ignored (KnownDevices apart).
 const int32_t LastComparedType = 127;
@@ -66,32 +67,31 @@ bool DeviceTypeMatches(const NamerRecord& query, const NamerRecord& stored) {
 
 // Whether one KnownDevices value lists this device: an entry with `own` as
 // its address and `name` as its name.  An entry whose name runs past the
-// end of the value names no device and ends the walk; every entry moves the
-// position forward by at least its length byte.
+// end of the value names no device and ends the walk.
 bool ListsThisDevice(const NamerRecord& known, uint32_t own,
                      const ByteString& name, bool nameIsAscii) {
-    const uint8_t* value = known.Data();
-    const uint32_t length = known.Length();
-    uint32_t p = 0;
-    while (p < length) {
-        const uint32_t address = ReadU32(value, length, p);
-        const uint32_t n = ReadVarint(value, length, p);
-        if (n > length - p) return false;
-        if (address == own && NameMatches(value + p, n, name, nameIsAscii))
+    KnownDevicesReader entries(known.Data(), known.Length());
+    KnownDeviceEntry entry;
+    while (entries.Next(entry)) {
+        if (entry.address == own &&
+            NameMatches(known.Data() + entry.nameAt, entry.nameLength, name,
+                        nameIsAscii))
             return true;
-        p += n;
     }
     return false;
 }
 
 }  // namespace
 
-void NamerCore::HandleQuery(const RecordList& request, uint8_t flags,
-                            uint32_t replyAddress, uint16_t replyPort,
-                            int32_t interfaceIndex) {
+void NamerCore::HandlePing(const CommandRequest& r) {
+    SendEmptyResponse(Command::Ping, 0, StatusOk, r.replyAddress, r.replyPort);
+}
+
+void NamerCore::HandleQuery(const CommandRequest& r) {
+    const RecordList& request = r.records;
     bool answer = true;
     bool named = false;
-    const uint32_t own = interfaces[interfaceIndex]->getAddress();
+    const uint32_t own = interfaces[r.interfaceIndex]->getAddress();
     {
         rt::MutexLock guard(sendLock);
         const ByteString name = GetRecordText(Record::Name);
@@ -119,9 +119,9 @@ void NamerCore::HandleQuery(const RecordList& request, uint8_t flags,
         }
     }
     if (!answer) return;
-    const bool late = (flags & FlagBroadcastReply) || !named;
-    events.Post(late ? KindDelayedHello : KindHello, replyAddress, replyPort,
-                static_cast<uint32_t>(interfaceIndex));
+    const bool late = (r.flags & FlagBroadcastReply) || !named;
+    events.Post(late ? KindDelayedHello : KindHello, r.replyAddress,
+                r.replyPort, static_cast<uint32_t>(r.interfaceIndex));
 }
 
 int32_t NamerCore::VerifyCredentials(const RecordList& request) {
@@ -143,10 +143,11 @@ int32_t NamerCore::VerifyCredentials(const RecordList& request) {
     return s;
 }
 
-void NamerCore::HandleNetworkSettings(int32_t command,
-                                      const RecordList& request,
-                                      uint32_t replyAddress,
-                                      uint16_t replyPort) {
+void NamerCore::HandleNetworkSettings(const CommandRequest& r) {
+    const int32_t command = r.command;
+    const RecordList& request = r.records;
+    const uint32_t replyAddress = r.replyAddress;
+    const uint16_t replyPort = r.replyPort;
     // While a boot-up probe runs no credentials are needed.
     const int32_t s = bootProbeActive ? StatusOk : VerifyCredentials(request);
     if (s != StatusOk) {
@@ -170,9 +171,9 @@ void NamerCore::HandleNetworkSettings(int32_t command,
     uint32_t address = 0, netmask = 0, gateway = 0, extra = 0;
     ByteString text;
     if (settings) {
-        // A value of length 0 has no flag byte: it reads as 0.
-        autoAddress =
-            settings->Length() > 0 ? (settings->Data()[0] & AutoAddressBit) : 0;
+        SettingsValue proposed;
+        ReadSettingsValue(settings->Data(), settings->Length(), proposed);
+        autoAddress = proposed.automatic ? AutoAddressBit : 0;
         if (!autoAddress && !addr) {
             SendEmptyResponse(command, 0, StatusMissingRecord, replyAddress,
                               replyPort);
@@ -181,13 +182,10 @@ void NamerCore::HandleNetworkSettings(int32_t command,
         if (!autoAddress) {
             uint32_t at = 0;
             address = ReadU32(addr->Data(), addr->Length(), at);
-            const uint8_t* value = settings->Data();
-            const uint32_t length = settings->Length();
-            uint32_t p = 1;
-            netmask = ReadU32(value, length, p);
-            gateway = ReadU32(value, length, p);
-            extra = ReadU32(value, length, p);
-            text = ReadString(value, length, p);
+            netmask = proposed.netmask;
+            gateway = proposed.gateway;
+            extra = proposed.extraAddress;
+            text = ByteString(proposed.text, 0, proposed.textLength);
             if (address == 0 || netmask == 0) {
                 SendEmptyResponse(command, 0, StatusInvalidAddress,
                                   replyAddress, replyPort);
@@ -202,7 +200,7 @@ void NamerCore::HandleNetworkSettings(int32_t command,
             rt::MutexLock guard(sendLock);
             interfaces[0]->setName(newName.Text());
         }
-        helloCacheValid = false;
+        hellos.MarkStale();
     }
 
     if (settings) {
@@ -216,15 +214,14 @@ void NamerCore::HandleNetworkSettings(int32_t command,
     if (!name) SendEmptyResponse(command, 0, StatusOk, replyAddress, replyPort);
 }
 
-void NamerCore::HandleHostStatus(uint32_t replyAddress, uint16_t replyPort) {
+void NamerCore::HandleHostStatus(const CommandRequest& r) {
     const int32_t s = callbacks.forward1100();
-    SendEmptyResponse(Command::HostStatus, 0, s, replyAddress, replyPort);
+    SendEmptyResponse(Command::HostStatus, 0, s, r.replyAddress, r.replyPort);
 }
 
-void NamerCore::HandleHostAction(const RecordList& request,
-                                 uint32_t replyAddress, uint16_t replyPort) {
-    const int32_t s = VerifyCredentials(request);
-    SendEmptyResponse(Command::HostAction, 0, s, replyAddress, replyPort);
+void NamerCore::HandleHostAction(const CommandRequest& r) {
+    const int32_t s = VerifyCredentials(r.records);
+    SendEmptyResponse(Command::HostAction, 0, s, r.replyAddress, r.replyPort);
     // The host acts only after the peer has been answered.
     if (s == StatusOk) callbacks.forward1099();
 }
@@ -234,8 +231,8 @@ void NamerCore::HandleHostAction(const RecordList& request,
 // the request (a spoofed sender would have it sent to a victim).  The reply
 // list is sized once; growing it record by record would copy it whole at
 // every step.  Linear in the request, plus one copy of each record sent.
-void NamerCore::HandleGetRecords(const RecordList& request,
-                                 uint32_t replyAddress, uint16_t replyPort) {
+void NamerCore::HandleGetRecords(const CommandRequest& r) {
+    const RecordList& request = r.records;
     const uint32_t TypeCount = 256;  // a type is one byte on the wire
     bool asked[TypeCount] = {};
     const NamerRecord* found[TypeCount];
@@ -259,10 +256,21 @@ void NamerCore::HandleGetRecords(const RecordList& request,
         if (!reply.Resize(foundCount, true)) foundCount = reply.Count();
         for (uint32_t i = 0; i < foundCount; ++i) reply[i] = *found[i];
     }
-    SendResponse(Command::GetRecords, 0, s, reply, replyAddress, replyPort);
+    SendResponse(Command::GetRecords, 0, s, reply, r.replyAddress,
+                 r.replyPort);
 }
 
-void NamerCore::HandleBootAction(uint32_t senderAddress, uint16_t senderPort) {
+// Answers the sender itself, whatever flag 0x40 asked for.
+void NamerCore::HandleBootAction(const CommandRequest& r) {
     const int32_t s = callbacks.forward100();
-    SendEmptyResponse(Command::BootAction, 0, s, senderAddress, senderPort);
+    SendEmptyResponse(Command::BootAction, 0, s, r.senderAddress,
+                      r.senderPort);
+}
+
+// The host's reply records go back as they are; record 33 is added only
+// when the host gave none.
+void NamerCore::HandleUserCommand(const CommandRequest& r) {
+    RecordList reply;
+    const int32_t s = callbacks.runUserCommand(r.command, r.records, reply);
+    SendResponse(r.command, 0, s, reply, r.replyAddress, r.replyPort);
 }

@@ -6,8 +6,6 @@
 // 100 ms late while the thread is idle; while it runs a boot-up probe it
 // neither takes events nor checks slots.  The slots belong to this thread
 // alone and need no lock.
-#include <string.h>
-
 #include "namer/NamerCore.h"
 #include "namer/wire/Protocol.h"
 #include "win32/Random.h"
@@ -24,7 +22,7 @@ const uint16_t LowWordMask = 0xFFFF;
 }  // namespace
 
 void NamerCore::EventLoop() {
-    memset(replySlots, 0, sizeof replySlots);
+    replySlots.Clear();
     while (running) {
         rt::NamerEvent event;
         if (events.WaitAndPop(QueueWaitMs, event)) HandleEvent(event);
@@ -77,35 +75,12 @@ void NamerCore::ScheduleAnnouncements() {
     }
 }
 
-// Puts a short hello into the free slot of lowest index, due `delayMs` from
-// now.  With `checkDuplicates`, a pending slot for the same port and
-// interface whose address is this one or 255.255.255.255 (which stands for
-// every requester) already covers the request.  False when nothing was
-// added (covered, or all 16 slots in use).
+// The rules are ReplySlots'; this adds the clock.
 bool NamerCore::ScheduleReply(uint32_t address, uint16_t port,
                               uint16_t interfaceIndex, uint32_t delayMs,
                               bool checkDuplicates) {
-    if (checkDuplicates) {
-        for (int s = 0; s < ReplySlotCount; ++s) {
-            const ReplySlot& slot = replySlots[s];
-            if (slot.inUse && slot.port == port &&
-                slot.interfaceIndex == interfaceIndex &&
-                (slot.address == address || slot.address == BroadcastAll))
-                return false;
-        }
-    }
-    for (int s = 0; s < ReplySlotCount; ++s) {
-        ReplySlot& slot = replySlots[s];
-        if (slot.inUse) continue;
-        slot.inUse = true;
-        slot.address = address;
-        slot.port = port;
-        slot.interfaceIndex = interfaceIndex;
-        slot.shortHello = true;
-        slot.dueTime = rt::TickCount() + delayMs;  // wraps modulo 2^32
-        return true;
-    }
-    return false;
+    return replySlots.Schedule(address, port, interfaceIndex, rt::TickCount(),
+                               delayMs, checkDuplicates);
 }
 
 // Sends every pending slot whose due time has come, reading the tick count
@@ -114,11 +89,8 @@ bool NamerCore::ScheduleReply(uint32_t address, uint16_t port,
 // and waits until the tick count wraps round to it again.
 void NamerCore::SendDueReplies() {
     for (int s = 0; s < ReplySlotCount; ++s) {
-        ReplySlot& slot = replySlots[s];
-        if (!slot.inUse || !rt::DeadlineReached(rt::TickCount(), slot.dueTime))
-            continue;
-        SendHello(slot.address, slot.port, slot.interfaceIndex,
-                  slot.shortHello);
-        slot.inUse = false;
+        ReplySlot due;
+        if (!replySlots.TakeDue(s, rt::TickCount(), due)) continue;
+        SendHello(due.address, due.port, due.interfaceIndex, due.shortHello);
     }
 }

@@ -1,9 +1,7 @@
-// NamerCore lifecycle: construction, start, the boot-up wait, destruction,
-// the send path, broadcast addresses and logging.
+// NamerCore lifecycle: construction, start, the boot-up wait, the stop and
+// the destruction.
 #include "namer/NamerCore.h"
 
-#include <stdarg.h>
-#include <stdio.h>
 #include <string.h>
 
 #include <new>
@@ -15,9 +13,7 @@
 namespace {
 
 const uint32_t ThreadStopWaitMs = 2000;
-const uint32_t LinkLocalNet = 0xA9FE0000u;  // 169.254.0.0
 const int32_t DefaultLogThreshold = 2;
-const uint32_t LogBufferSize = 256;
 
 // Waits for a thread that was asked to stop: first the bounded wait, then,
 // if the body is still running (inside a host callback, say), without end,
@@ -72,9 +68,7 @@ NamerCore::NamerCore(TransportBase& transport_,
       interfaceCount(interfaceCount_ > 0 ? interfaceCount_ : 0),
       callbacks(callbacks_),
       deviceMac(0),
-      fullHellos(0),
-      shortHellos(0),
-      helloCacheValid(false),
+      hellos(interfaceCount_ > 0 && interfaces_ ? interfaceCount_ : 0),
       running(false),
       started(false),
       receiveThread(0),
@@ -84,12 +78,9 @@ NamerCore::NamerCore(TransportBase& transport_,
       bootProbeActive(false),
       logThreshold(DefaultLogThreshold) {
     memset(receiveBuffer, 0, sizeof receiveBuffer);
-    memset(replySlots, 0, sizeof replySlots);
     if (interfaceCount == 0 || !interfaces_) return;
 
     interfaces = new (std::nothrow) NetworkInterfaceBase*[interfaceCount];
-    fullHellos = new (std::nothrow) OwningPtr<ByteArray>[interfaceCount];
-    shortHellos = new (std::nothrow) OwningPtr<ByteArray>[interfaceCount];
     if (!IsValid()) return;
     for (int32_t i = 0; i < interfaceCount; ++i) interfaces[i] = interfaces_[i];
     deviceMac = interfaces[0]->getMac();
@@ -103,7 +94,7 @@ NamerCore::NamerCore(TransportBase& transport_,
 }
 
 bool NamerCore::IsValid() const {
-    return interfaces && fullHellos && shortHellos;
+    return interfaces && hellos.IsValid();
 }
 
 NamerCore::~NamerCore() {
@@ -113,8 +104,6 @@ NamerCore::~NamerCore() {
         StopThread(eventThread);
     }
     delete[] interfaces;
-    delete[] fullHellos;
-    delete[] shortHellos;
 }
 
 void NamerCore::Halt() {
@@ -165,11 +154,6 @@ int32_t NamerCore::Start() {
     return 1;
 }
 
-bool NamerCore::PauseWhileRunning(uint32_t ms) {
-    if (running) stopWake.Wait(ms);
-    return running;
-}
-
 // The event keeps no state of its own: the flags say whether boot-up has
 // completed or the core no longer runs, and every wait checks them before
 // it blocks.  A waiter that wakes passes the signal on, so that several
@@ -191,35 +175,9 @@ int32_t NamerCore::WaitForBootupComplete() {
 
 void NamerCore::RefreshIdentity() {
     deviceMac = interfaces[0]->getMac();
-    helloCacheValid = false;
+    hellos.MarkStale();
     if (!started) return;
     for (int32_t i = 0; i < interfaceCount; ++i)
         events.Post(KindDelayedHello, BroadcastAddress(i), NamerPort,
                     static_cast<uint32_t>(i));
-}
-
-bool NamerCore::SendPacket(const ByteArray* packet, uint32_t address,
-                           uint16_t port) {
-    if (!started || !packet) return false;
-    rt::MutexLock guard(sendLock);
-    return transport.send(packet->Items(), packet->Count(), address, port);
-}
-
-uint32_t NamerCore::BroadcastAddress(int32_t i) const {
-    const uint32_t mask = interfaces[i]->getNetmask();
-    const uint32_t net = interfaces[i]->getAddress() & mask;
-    if (net == LinkLocalNet) return BroadcastAll;
-    return net | ~mask;
-}
-
-void NamerCore::Log(int32_t level, const char* format, ...) {
-    if (level < logThreshold) return;
-    // Longer texts are cut to 255 characters; the buffer always ends in 0.
-    char text[LogBufferSize];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    text[sizeof text - 1] = 0;
-    callbacks.log(level, text);
 }

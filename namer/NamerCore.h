@@ -6,13 +6,21 @@
 // boot-up signal and the send lock, and implements the whole protocol
 // engine.  The engine is split over several source files, one concern each:
 //
-//   NamerCore.cpp        construction, start, stop, send path, logging
-//   RecordTable.cpp      the local record table
+//   NamerCore.cpp        construction, start, stop
+//   RecordTable.h/.cpp   the local record table (own class)
+//   CoreRecords.cpp      the core's record operations over that table
+//   HelloCache.h/.cpp    the cached hellos of every interface (own class)
+//   ReplySlots.h/.cpp    the 16 delayed hellos and their rules (own class)
 //   ServiceRecords.cpp   the published service list (record 43)
-//   Announcements.cpp    identity records, hello caches, boot-up probe
 //   EventLoop.cpp        the event thread and its 16 reply slots
-//   Reception.cpp        the receive thread, header checks, dispatch, responses
-//   DeviceCommands.cpp   query, settings, host commands, record requests
+//   Announcements.cpp    identity records, hello caches, boot-up probe
+//   Reception.cpp        the receive thread, header checks, support, dispatch
+//   CommandTable.cpp     one row per command: sender, support, records, handler
+//   DeviceCommands.cpp   the command handlers
+//   SendPath.cpp         datagrams, responses and log lines out of the device
+//
+// Calls run one way: reception -> command table -> handlers -> send path,
+// and event thread -> announcements -> send path.
 //
 // Threads and locking.  The host's thread calls the constructor, Start,
 // WaitForBootupComplete, the service operations and the destructor.  The
@@ -29,8 +37,12 @@
 
 #include <atomic>
 
+#include "namer/CommandRule.h"
+#include "namer/HelloCache.h"
 #include "namer/HostBase.h"
+#include "namer/RecordTable.h"
 #include "namer/NetworkInterfaceBase.h"
+#include "namer/ReplySlots.h"
 #include "namer/TransportBase.h"
 #include "namer/util/ByteString.h"
 #include "namer/util/OwningPtr.h"
@@ -50,21 +62,11 @@ enum EventKind {
     KindBootUp = 4         // boot-up probe of every interface in turn
 };
 
-// One pending delayed hello, owned by the event thread.
-struct ReplySlot {
-    bool inUse;
-    uint32_t dueTime;
-    uint32_t address;
-    uint16_t port;
-    uint16_t interfaceIndex;
-    bool shortHello;
-};
-
 class NamerCore {
 public:
     static const uint32_t ReceiveBufferSize = 8192;
     static const uint32_t EventQueueCapacity = 32;
-    static const int ReplySlotCount = 16;
+    static const int ReplySlotCount = ReplySlots::Count;
     static const uint32_t BroadcastAll = 0xFFFFFFFFu;
 
     // Copies the interface list (not the objects), reads the device MAC from
@@ -130,7 +132,6 @@ public:
     void RemoveServiceRecord(const ByteString& name);
 
     // ---- announcements (event thread) ----
-    void AddIdentityRecords(RecordList& list, int32_t interfaceIndex);
     void BuildHellos();
     void SendHello(uint32_t address, uint16_t port, uint16_t interfaceIndex,
                    bool shortHello);
@@ -148,29 +149,44 @@ public:
     void ReceiveLoop();
     void HandlePacket(const uint8_t* bytes, uint32_t length,
                       uint32_t senderAddress, uint16_t senderPort);
-    bool IsForThisDevice(const uint8_t* payload, uint32_t payloadLength) const;
     int32_t SelectInterface(uint32_t senderAddress) const;
+    // The status a support query is answered with, as the command's row
+    // says: 0, 2, the host's answer, or 8 for a boot-up-only command the
+    // host serves.
     int32_t CheckCommandSupport(int32_t command);
+    // The record request's handler; tests call it with requests no
+    // datagram can carry.
+    void HandleGetRecords(const CommandRequest& request);
+
+private:
+    // ---- send path (any thread) ----
+    // Appends the device's record 33 to `list` unless it holds one already,
+    // and sends the response to address:port, or to everyone on port 1069
+    // when that fails; a level-3 line when both fail.
     void SendResponse(int32_t command, uint8_t flags, int32_t status,
                       RecordList& list, uint32_t address, uint16_t port);
     void SendEmptyResponse(int32_t command, uint8_t flags, int32_t status,
                            uint32_t address, uint16_t port);
 
-    // ---- device commands (receive thread) ----
-    void HandleQuery(const RecordList& request, uint8_t flags,
-                     uint32_t replyAddress, uint16_t replyPort,
-                     int32_t interfaceIndex);
+    // ---- command table and handlers, the rows' last column (receive
+    // thread) ----
+    // The row of `command` (the user-command row from 64 on), or null.
+    static const CommandRule* FindCommandRule(int32_t command);
+    bool IsServed(const CommandRule* rule, int32_t status) const;
+    void HandlePing(const CommandRequest& request);
+    void HandleQuery(const CommandRequest& request);
+    void HandleNetworkSettings(const CommandRequest& request);
+    void HandleHostStatus(const CommandRequest& request);
+    void HandleHostAction(const CommandRequest& request);
+    void HandleBootAction(const CommandRequest& request);
+    void HandleUserCommand(const CommandRequest& request);
     int32_t VerifyCredentials(const RecordList& request);
-    void HandleNetworkSettings(int32_t command, const RecordList& request,
-                               uint32_t replyAddress, uint16_t replyPort);
-    void HandleHostStatus(uint32_t replyAddress, uint16_t replyPort);
-    void HandleHostAction(const RecordList& request, uint32_t replyAddress,
-                          uint16_t replyPort);
-    void HandleGetRecords(const RecordList& request, uint32_t replyAddress,
-                          uint16_t replyPort);
-    void HandleBootAction(uint32_t senderAddress, uint16_t senderPort);
 
-private:
+    // ---- announcements (event thread) ----
+    // Appends the four identity records of interface i, or none when memory
+    // ran out; the caller holds sendLock.
+    void AddIdentityRecords(RecordList& list, int32_t interfaceIndex);
+
     friend struct NamerCoreTestAccess;  // tests drive single steps
 
     NamerCore(const NamerCore&);
@@ -186,9 +202,7 @@ private:
     int32_t interfaceCount;
     HostBase& callbacks;
     uint64_t deviceMac;
-    OwningPtr<ByteArray>* fullHellos;
-    OwningPtr<ByteArray>* shortHellos;
-    std::atomic<bool> helloCacheValid;
+    HelloCache hellos;
     std::atomic<bool> running;
     std::atomic<bool> started;
     uint8_t receiveBuffer[ReceiveBufferSize];
@@ -199,10 +213,10 @@ private:
     std::atomic<bool> bootComplete;
     rt::Event stopWake;  // set by the destruction: ends a pause at once
     rt::Mutex sendLock;
-    RecordList records;
+    RecordTable records;  // guarded by sendLock once threads run
     std::atomic<bool> bootProbeActive;
     int32_t logThreshold;
-    ReplySlot replySlots[ReplySlotCount];
+    ReplySlots replySlots;  // the event thread's alone
 };
 
 #endif

@@ -7,6 +7,9 @@
 
 #include <stdint.h>
 
+// 169.254.0.0, the net of self-assigned (link-local) addresses.
+const uint32_t LinkLocalNet = 0xA9FE0000u;
+
 class NetworkInterfaceBase {
 public:
     virtual uint64_t getMac() const = 0;

@@ -12,6 +12,13 @@
 
 #include <stdint.h>
 
+// Which outgoing packets carry a stored record.
+enum RecordVisibility {
+    VisibilityEveryHello = 0,  // every hello and the boot-up probe
+    VisibilityFullHello = 1,   // the full hello only
+    VisibilityNoHello = 2      // no hello
+};
+
 class NamerRecord {
 public:
     // Type 0, no value, visibility 1.
@@ -19,7 +26,7 @@ public:
     // Copies `length` bytes from `bytes`; a null `bytes` gives `length` zero
     // bytes, to be filled in through MutableData().
     NamerRecord(int32_t type, const uint8_t* bytes, uint32_t length,
-                int32_t visibility = 1);
+                int32_t visibility = VisibilityFullHello);
     NamerRecord(const NamerRecord& other);
     NamerRecord(NamerRecord&& other);
     NamerRecord& operator=(const NamerRecord& other);
@@ -32,8 +39,8 @@ public:
     uint8_t* MutableData() { return data; }
     int32_t Visibility() const { return visibility; }
 
-    bool InEveryHello() const { return visibility == 0; }
-    bool InNoHello() const { return visibility == 2; }
+    bool InEveryHello() const { return visibility == VisibilityEveryHello; }
+    bool InNoHello() const { return visibility == VisibilityNoHello; }
 
 private:
     int32_t type;

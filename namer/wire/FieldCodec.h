@@ -10,6 +10,8 @@
 //   |                  |   0 -> 00        127 -> 7F            |             |
 //   |                  |   128 -> 80 01   300 -> AC 02         |             |
 //   |                  |   0xFFFFFFFF -> FF FF FF FF 0F        |             |
+//   | u16              | 2 bytes, least significant first      | uint16_t    |
+//   |                  |   0x0102 -> 02 01                     |             |
 //   | u32              | 4 bytes, least significant first      | uint32_t    |
 //   |                  |   0x01020304 -> 04 03 02 01           |             |
 //   | string           | varint byte count n, then n bytes,    | ByteString  |
@@ -34,6 +36,11 @@
 
 #include "namer/util/ByteString.h"
 
+// Bytes of the fixed-size encodings.
+const uint32_t U16Size = 2;
+const uint32_t U32Size = 4;
+const uint32_t HardwareAddressSize = 6;
+
 void WriteVarint(uint32_t v, uint8_t* buf, uint32_t& pos);
 
 // No byte left: 0, pos unchanged.  Bytes end inside the varint: 0, pos at
@@ -43,6 +50,11 @@ uint32_t ReadVarint(const uint8_t* buf, uint32_t end, uint32_t& pos);
 
 // Number of bytes WriteVarint writes for v (1 to 5).
 uint32_t VarintSize(uint32_t v);
+
+void WriteU16(uint16_t v, uint8_t* buf, uint32_t& pos);
+
+// Fewer than 2 bytes left: 0, pos unchanged.
+uint16_t ReadU16(const uint8_t* buf, uint32_t end, uint32_t& pos);
 
 void WriteU32(uint32_t v, uint8_t* buf, uint32_t& pos);
 
@@ -56,6 +68,12 @@ void WriteString(const uint8_t* bytes, uint32_t n, uint8_t* buf, uint32_t& pos);
 // A declared length beyond the bytes left, or a length varint cut short:
 // an empty string, pos at end.
 ByteString ReadString(const uint8_t* buf, uint32_t end, uint32_t& pos);
+
+// ReadString without the copy: the string's bytes are buf[at] to
+// buf[at + length - 1].  False, with at and length 0, where ReadString
+// gives "" because the string is cut short.
+bool ReadStringPlace(const uint8_t* buf, uint32_t end, uint32_t& pos,
+                     uint32_t& at, uint32_t& length);
 
 // Bits 48 to 63 of v are ignored.
 void WriteHwAddress(uint64_t v, uint8_t* buf, uint32_t& pos);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "namer/wire/FieldCodec.h"
+#include "namer/wire/RecordWalker.h"
 
 uint64_t RecordSize(const NamerRecord& record) {
     return 1u + VarintSize(record.Length()) + static_cast<uint64_t>(record.Length());
@@ -55,47 +56,22 @@ OwningPtr<ByteArray> BuildPacket(uint32_t command, uint8_t flags, uint32_t statu
     return packet;
 }
 
-namespace {
-
-// Steps over the records of a payload: each Next() gives one record's type
-// and the place of its value, and ends at the end of the payload or at a
-// record whose declared length runs past it (compared against the bytes
-// left, so a length near 2^32 cannot wrap the position).
-struct RecordWalk {
-    const uint8_t* payload;
-    uint32_t payloadLength;
-    uint32_t pos;
-
-    bool Next(uint8_t& type, uint32_t& valueAt, uint32_t& length) {
-        if (pos >= payloadLength) return false;
-        type = payload[pos++];
-        length = ReadVarint(payload, payloadLength, pos);
-        if (length > payloadLength - pos) return false;
-        valueAt = pos;
-        pos += length;
-        return true;
-    }
-};
-
-}  // namespace
-
 // Two passes: the first counts the records so that the list is sized once;
 // growing it record by record would copy the whole list at every step,
 // which a datagram of thousands of tiny records turns into seconds of work.
 RecordList ParseRecords(const uint8_t* payload, uint32_t payloadLength) {
     RecordList records;
-    uint8_t type;
-    uint32_t valueAt, length;
+    RecordPlace place;
     uint32_t count = 0;
-    RecordWalk counting = {payload, payloadLength, 0};
-    while (counting.Next(type, valueAt, length)) ++count;
+    RecordWalker counting(payload, payloadLength);
+    while (counting.Next(place) && place.complete) ++count;
     if (count == 0 || !records.Resize(count, true)) return records;
 
     uint32_t parsed = 0;
-    RecordWalk walk = {payload, payloadLength, 0};
-    while (parsed < count && walk.Next(type, valueAt, length)) {
-        NamerRecord record(type, payload + valueAt, length);
-        if (record.Length() != length) break;  // memory ran out
+    RecordWalker walk(payload, payloadLength);
+    while (parsed < count && walk.Next(place) && place.complete) {
+        NamerRecord record(place.type, payload + place.valueAt, place.length);
+        if (record.Length() != place.length) break;  // memory ran out
         records[parsed++] = std::move(record);
     }
     if (parsed < count) records.Resize(parsed, false);

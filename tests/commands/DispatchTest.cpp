@@ -126,6 +126,25 @@ const std::vector<DispatchCase> Cases = {
     {"support_query_user_command", Datagram(64, 0x20, {OwnAddress()}),
      {{EmptyReply(64, 2, 0xA0)}}},
     {"support_query_not_addressed_unanswered", Datagram(2, 0x20, {}), {}},
+    {"support_query_query", Datagram(2, 0x20, {OwnAddress()}),
+     {{EmptyReply(2, 0, 0xA0)}}},
+    {"support_query_hello_not_served", Datagram(1, 0x20, {OwnAddress()}),
+     {{EmptyReply(1, 2, 0xA0)}}, ServesEverything},
+    {"support_query_boot_up_probe_not_served",
+     Datagram(3, 0x20, {OwnAddress()}), {{EmptyReply(3, 2, 0xA0)}},
+     ServesEverythingInProbe},
+    {"support_query_boot_action_in_probe_still_8",
+     Datagram(11, 0x20, {OwnAddress()}), {{EmptyReply(11, 8, 0xA0)}},
+     ServesEverythingInProbe},
+    {"support_query_passes_host_answer", Datagram(9, 0x20, {OwnAddress()}),
+     {{EmptyReply(9, 8, 0xA0)}}, [](CoreHarness& h) { h.host.support[9] = 8; }},
+    {"support_query_for_everyone_answers_on_1069",
+     Datagram(10, 0x60, {OwnAddress()}),
+     {{EmptyReply(10, 0, 0xA0), Everyone, NamerPortNumber}}, ServesEverything,
+     OtherSubnetPeer, 6000},
+    {"support_query_of_user_command_asks_host",
+     Datagram(70, 0x20, {OwnAddress()}), {{EmptyReply(70, 13, 0xA0)}},
+     [](CoreHarness& h) { h.host.userSupport[70] = 13; }},
 
     // ---- commands that do nothing ----
     {"hello_of_another_device_ignored",
@@ -133,6 +152,10 @@ const std::vector<DispatchCase> Cases = {
     {"own_hello_coming_back_ignored", Datagram(1, 0, {OwnAddress()}), {}},
     {"own_boot_up_probe_coming_back_ignored", Datagram(3, 0, {OwnAddress()}),
      {}},
+    {"boot_up_probe_of_another_device_ignored",
+     Datagram(3, 0, {{33, Mac(OtherMac)}}), {}, ServesEverything},
+    {"hello_without_address_record_ignored", Datagram(1, 0, {}), {},
+     ServesEverything},
 
     // ---- commands never served ----
     {"command_6_not_supported", Datagram(6, 0, {OwnAddress()}),
@@ -169,6 +192,10 @@ const std::vector<DispatchCase> Cases = {
          NamerCoreTestAccess::SetBootProbeActive(*h.core, true);
      },
      Peer, PeerPort, {"1100"}},
+    {"settings_with_notice_without_host_support",
+     Datagram(5, 0, {OwnAddress()}), {{EmptyReply(5, 2)}}},
+    {"host_status_for_another_device_dropped",
+     Datagram(7, 0, {{33, Mac(OtherMac)}}), {}, ServesEverything},
     {"host_action_without_credentials", Datagram(9, 0, {OwnAddress()}),
      {{EmptyReply(9, 5)}}, ServesEverything},
     {"boot_action_outside_probe_status_8", Datagram(11, 0, {OwnAddress()}),
@@ -286,6 +313,20 @@ const std::vector<DispatchCase> Cases = {
                              NamerRecord(50, Hex("6162").data(), 2)};
      },
      Peer, PeerPort, {"user 70 records 1"}},
+    {"user_command_host_answer_8_refused_in_probe",
+     Datagram(70, 0, {OwnAddress()}), {{EmptyReply(70, 8)}},
+     [](CoreHarness& h) {
+         h.host.userSupport[70] = 8;
+         NamerCoreTestAccess::SetBootProbeActive(*h.core, true);
+     }},
+    {"user_command_for_another_device_dropped",
+     Datagram(70, 0, {{33, Mac(OtherMac)}}), {},
+     [](CoreHarness& h) { h.host.userSupport[70] = 0; }},
+    {"user_command_with_flag_40_answers_everyone",
+     Datagram(70, 0x40, {OwnAddress()}),
+     {{EmptyReply(70, 0), Everyone, NamerPortNumber}},
+     [](CoreHarness& h) { h.host.userSupport[70] = 0; }, OtherSubnetPeer, 6000,
+     {"user 70 records 1"}},
     {"user_command_without_records_gets_empty_response",
      Datagram(2147483647u, 0, {OwnAddress()}),
      {{EmptyReply(2147483647u, 4)}},
@@ -319,6 +360,11 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+// A record request from Peer, as the receive thread hands it over.
+CommandRequest GetRecordsRequest(const RecordList& records) {
+    return {10, 0, records, Peer, PeerPort, Peer, PeerPort, 0};
+}
+
 // A request naming a record thousands of times (about 8 KB of two-byte
 // records) costs the receive thread next to nothing: each type is looked up
 // and copied once, and the reply list is not grown record by record.
@@ -332,7 +378,7 @@ TEST(GetRecordsTest, ThousandsOfRequestedRecordsAreAnsweredAtOnce) {
         request[i] = NamerRecord(i % 2 ? 37 : 38, nullptr, 0);
 
     const auto begin = std::chrono::steady_clock::now();
-    h.core->HandleGetRecords(request, Peer, PeerPort);
+    h.core->HandleGetRecords(GetRecordsRequest(request));
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(100));
 
     const std::vector<Expected> expected = {
@@ -352,7 +398,8 @@ TEST(GetRecordsTest, EmptyListAnsweredWithStatus0AndAddressRecordOnly) {
     h.Build();
     h.MarkStarted();
 
-    h.core->HandleGetRecords(RecordList(), Peer, PeerPort);
+    const RecordList nothing;
+    h.core->HandleGetRecords(GetRecordsRequest(nothing));
 
     const std::vector<Expected> expected = {
         {Hex("5A 59 4C 52 04 80"            // "ZYLR", version 4, flags: response

@@ -2,6 +2,7 @@
 // the range of stored types and when the hello cache goes stale.
 #include <gtest/gtest.h>
 
+#include "namer/RecordTable.h"
 #include "tests/support/CoreHarness.h"
 
 namespace {
@@ -102,6 +103,49 @@ TEST(RecordTable, EmptyRecordIsStoredAndNameTextIsAlwaysEmpty) {
     EXPECT_EQ(core.FindRecord(60)->Length(), 0u);
     EXPECT_EQ(core.GetRecordText(34).Length(), 0u);
     EXPECT_EQ(std::string(core.GetRecordText(40).Text()), "Device forty");
+}
+
+
+// The table class on its own: what it reports to the core about hellos.
+struct TableChangeCase {
+    const char* name;
+    int32_t existingVisibility;  // -1: no record of the type yet
+    int32_t type;
+    int32_t visibility;
+    bool helloMayChange;
+};
+
+class TableChanges : public ::testing::TestWithParam<TableChangeCase> {};
+
+TEST_P(TableChanges, ReportsWhenAHelloMayChange) {
+    const TableChangeCase& c = GetParam();
+    RecordTable table;
+    const uint8_t value[] = {1, 2};
+    if (c.existingVisibility >= 0) table.Set(40, 2, value, c.existingVisibility);
+    EXPECT_EQ(table.Set(c.type, 2, value, c.visibility), c.helloMayChange);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, TableChanges,
+    ::testing::ValuesIn(std::vector<TableChangeCase>{
+        {"new_record_in_every_hello", -1, 40, 0, true},
+        {"new_record_in_full_hello", -1, 40, 1, true},
+        {"new_record_in_no_hello", -1, 40, 2, false},
+        {"replacing_a_hello_record_with_a_hidden_one", 0, 40, 2, true},
+        {"type_31_ignored", -1, 31, 0, false},
+        {"type_128_ignored", -1, 128, 0, false},
+    }),
+    [](const ::testing::TestParamInfo<TableChangeCase>& i) { return std::string(i.param.name); });
+
+TEST(TableOnItsOwn, RemoveReportsOnlyWhatWasThere) {
+    RecordTable table;
+    const uint8_t value[] = {'a', 'b'};
+    EXPECT_FALSE(table.Remove(40));
+    table.Set(40, 2, value, 2);
+    EXPECT_EQ(std::string(table.Text(40).Text()), "ab");
+    EXPECT_TRUE(table.Remove(40));
+    EXPECT_EQ(table.Find(40), nullptr);
+    EXPECT_EQ(table.Text(40).Length(), 0u);
 }
 
 }  // namespace

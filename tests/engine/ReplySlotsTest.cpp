@@ -28,7 +28,7 @@ struct Target {
     uint16_t interfaceIndex;
 };
 
-int SlotsInUse(ReplySlot* slots) {
+int SlotsInUse(const ::ReplySlots& slots) {
     int n = 0;
     for (int s = 0; s < NamerCore::ReplySlotCount; ++s) n += slots[s].inUse ? 1 : 0;
     return n;
@@ -47,7 +47,6 @@ protected:
     explicit ReplySlots(int interfaces = 2) : h(interfaces) {}
     void SetUp() override {
         h.Build();
-        slots = NamerCoreTestAccess::Slots(*h.core);
     }
     NamerCore& Core() { return *h.core; }
     bool Schedule(const Target& t, uint32_t delay = kLater, bool checkDuplicates = true) {
@@ -56,7 +55,7 @@ protected:
     }
 
     CoreHarness h;
-    ReplySlot* slots = nullptr;
+    ::ReplySlots& Slots() { return NamerCoreTestAccess::Slots(*h.core); }
 };
 
 // ---- ScheduleReply: which second request a pending slot turns away ----
@@ -76,11 +75,11 @@ TEST_P(DuplicateRules, PendingSlotCoversOnlyItsOwnPortAndInterface) {
     const DuplicateCase& c = GetParam();
     ASSERT_TRUE(Schedule(c.pending));
     EXPECT_EQ(Schedule(c.request, kLater, c.checkDuplicates), c.accepted);
-    ExpectSlot(slots[0], c.pending, "first slot unchanged");
+    ExpectSlot(Slots()[0], c.pending, "first slot unchanged");
     if (c.accepted) {
-        ExpectSlot(slots[1], c.request, "new slot");
+        ExpectSlot(Slots()[1], c.request, "new slot");
     } else {
-        EXPECT_FALSE(slots[1].inUse);
+        EXPECT_FALSE(Slots()[1].inUse);
     }
 }
 
@@ -102,25 +101,25 @@ TEST_F(ReplySlots, SixteenSlotsAtMostAndAFreedSlotIsReusedAtItsIndex) {
         ASSERT_TRUE(Schedule({kPeer + s, 5000, 0})) << "slot " << s;
     EXPECT_FALSE(Schedule({kOther + 100, 5000, 0}));
     EXPECT_FALSE(Schedule({kOther + 100, 5000, 0}, kLater, false));
-    EXPECT_EQ(SlotsInUse(slots), 16);
+    EXPECT_EQ(SlotsInUse(Slots()), 16);
 
     h.MarkStarted();
-    slots[5].dueTime = rt::TickCount();
+    Slots()[5].dueTime = rt::TickCount();
     Core().SendDueReplies();
     ASSERT_EQ(h.transport.Sent().size(), 1u);
     EXPECT_EQ(h.transport.Sent()[0].address, kPeer + 5);
-    EXPECT_FALSE(slots[5].inUse);
+    EXPECT_FALSE(Slots()[5].inUse);
 
     EXPECT_TRUE(Schedule({kOther + 100, 5000, 0}));
-    ExpectSlot(slots[5], {kOther + 100, 5000, 0}, "reused slot");
+    ExpectSlot(Slots()[5], {kOther + 100, 5000, 0}, "reused slot");
 }
 
 TEST_F(ReplySlots, DueTimeIsTheTickCountPlusTheDelay) {
     const uint32_t before = rt::TickCount();
     ASSERT_TRUE(Schedule({kPeer, 5000, 1}, 750));
     const uint32_t after = rt::TickCount();
-    EXPECT_GE(slots[0].dueTime - before, 750u);
-    EXPECT_LE(slots[0].dueTime - before, 750u + (after - before));
+    EXPECT_GE(Slots()[0].dueTime - before, 750u);
+    EXPECT_LE(Slots()[0].dueTime - before, 750u + (after - before));
 }
 
 // ---- the announcement rounds ----
@@ -128,7 +127,7 @@ TEST_F(ReplySlots, DueTimeIsTheTickCountPlusTheDelay) {
 // Checks that slots [first, first + count) hold round `round` for
 // interfaces 0.. with one shared due time in the round's window, counted
 // from `before` and allowing `slack` ms for the scheduling itself.
-void ExpectRound(ReplySlot* slots, int first, int count, uint32_t round,
+void ExpectRound(const ::ReplySlots& slots, int first, int count, uint32_t round,
                  uint32_t before, uint32_t slack) {
     for (int k = 0; k < count; ++k) {
         const ReplySlot& slot = slots[first + k];
@@ -152,12 +151,12 @@ TEST_F(OneInterfaceAnnouncement, ThreeRoundsFillSlotsZeroToTwo) {
     Core().HandleEvent({KindAnnounce, 0, 0, 0});
     const uint32_t slack = rt::TickCount() - before;
     for (uint32_t round = 0; round < 3; ++round)
-        ExpectRound(slots, static_cast<int>(round), 1, round, before, slack);
-    EXPECT_EQ(SlotsInUse(slots), 3);
+        ExpectRound(Slots(), static_cast<int>(round), 1, round, before, slack);
+    EXPECT_EQ(SlotsInUse(Slots()), 3);
 
     // The pending rounds cover a request for the same broadcast.
     Core().HandleEvent({KindDelayedHello, kLan0, 1069, 0});
-    EXPECT_EQ(SlotsInUse(slots), 3);
+    EXPECT_EQ(SlotsInUse(Slots()), 3);
 }
 
 TEST_F(OneInterfaceAnnouncement, DueRoundsGoOutAsShortHellosToTheBroadcast) {
@@ -166,7 +165,7 @@ TEST_F(OneInterfaceAnnouncement, DueRoundsGoOutAsShortHellosToTheBroadcast) {
     Core().AddServiceRecord(ByteString("ftp"), 21);
     Core().RemoveServiceRecord(ByteString("web"));  // record 43 in full hellos only
     Core().ScheduleAnnouncements();
-    for (int s = 0; s < 3; ++s) slots[s].dueTime = rt::TickCount();
+    for (int s = 0; s < 3; ++s) Slots()[s].dueTime = rt::TickCount();
 
     Core().SendDueReplies();
     const auto sent = h.transport.Sent();
@@ -178,7 +177,7 @@ TEST_F(OneInterfaceAnnouncement, DueRoundsGoOutAsShortHellosToTheBroadcast) {
         EXPECT_EQ(p.command, 1u);
         EXPECT_EQ(p.Find(43), nullptr) << "short hello";
     }
-    EXPECT_EQ(SlotsInUse(slots), 0);
+    EXPECT_EQ(SlotsInUse(Slots()), 0);
 }
 
 class SixInterfaceAnnouncement : public ReplySlots {
@@ -190,14 +189,14 @@ TEST_F(SixInterfaceAnnouncement, InterfacesFourAndFiveMissTheThirdRound) {
     const uint32_t before = rt::TickCount();
     Core().HandleEvent({KindAnnounce, 0, 0, 0});
     const uint32_t slack = rt::TickCount() - before;
-    ExpectRound(slots, 0, 6, 0, before, slack);
-    ExpectRound(slots, 6, 6, 1, before, slack);
-    ExpectRound(slots, 12, 4, 2, before, slack);
+    ExpectRound(Slots(), 0, 6, 0, before, slack);
+    ExpectRound(Slots(), 6, 6, 1, before, slack);
+    ExpectRound(Slots(), 12, 4, 2, before, slack);
 
     // Every slot is taken: a delayed hello is dropped silently.
     Core().HandleEvent({KindDelayedHello, kPeer, 5000, 0});
-    EXPECT_EQ(SlotsInUse(slots), 16);
-    for (int s = 0; s < 16; ++s) EXPECT_NE(slots[s].address, kPeer);
+    EXPECT_EQ(SlotsInUse(Slots()), 16);
+    for (int s = 0; s < 16; ++s) EXPECT_NE(Slots()[s].address, kPeer);
     EXPECT_TRUE(h.host.Logs().empty());
 }
 
@@ -215,11 +214,11 @@ TEST_P(DueSlots, SlotIsSentOnlyInsideItsWindow) {
     const DueCase& c = GetParam();
     h.MarkStarted();
     ASSERT_TRUE(Schedule({kPeer, 5000, 0}));
-    slots[0].dueTime = rt::TickCount() + static_cast<uint32_t>(c.dueFromNow);
+    Slots()[0].dueTime = rt::TickCount() + static_cast<uint32_t>(c.dueFromNow);
 
     Core().SendDueReplies();
     EXPECT_EQ(h.transport.Sent().size(), c.sent ? 1u : 0u);
-    EXPECT_EQ(slots[0].inUse, !c.sent);
+    EXPECT_EQ(Slots()[0].inUse, !c.sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -245,9 +244,9 @@ TEST_F(ReplySlots, EveryDueSlotIsSentInIndexOrderAndFreed) {
     h.MarkStarted();
     for (uint16_t s = 0; s < 4; ++s) ASSERT_TRUE(Schedule({kPeer + s, 5000, static_cast<uint16_t>(s % 2)}));
     const uint32_t now = rt::TickCount();
-    slots[0].dueTime = now;
-    slots[2].dueTime = now - 10;
-    slots[3].dueTime = now;
+    Slots()[0].dueTime = now;
+    Slots()[2].dueTime = now - 10;
+    Slots()[3].dueTime = now;
 
     Core().SendDueReplies();
     const auto sent = h.transport.Sent();
@@ -256,8 +255,8 @@ TEST_F(ReplySlots, EveryDueSlotIsSentInIndexOrderAndFreed) {
     EXPECT_EQ(sent[1].address, kPeer + 2);
     EXPECT_EQ(sent[2].address, kPeer + 3);
     EXPECT_EQ(ReadPacket(sent[2].bytes).Find(34)->value, testwire::Text("eth1"));
-    EXPECT_EQ(SlotsInUse(slots), 1);
-    EXPECT_TRUE(slots[1].inUse);
+    EXPECT_EQ(SlotsInUse(Slots()), 1);
+    EXPECT_TRUE(Slots()[1].inUse);
 }
 
 TEST_F(ReplySlots, FailedSendStillFreesTheSlot) {
@@ -265,7 +264,7 @@ TEST_F(ReplySlots, FailedSendStillFreesTheSlot) {
     h.transport.RefuseSends(-1);
     ASSERT_TRUE(Schedule({kPeer, 5000, 0}, 0));
     Core().SendDueReplies();
-    EXPECT_FALSE(slots[0].inUse);
+    EXPECT_FALSE(Slots()[0].inUse);
     EXPECT_EQ(h.host.Logs(), (std::vector<std::pair<int32_t, std::string>>{
                                  {3, "Unable to send hello message"}}));
     Core().SendDueReplies();
@@ -287,17 +286,17 @@ TEST_F(ReplySlots, HelloEventSendsTheFullHelloAtOnce) {
     const PacketView p = ReadPacket(sent[0].bytes);
     EXPECT_NE(p.Find(43), nullptr) << "full hello";
     EXPECT_EQ(p.Find(34)->value, testwire::Text("eth1"));
-    EXPECT_EQ(SlotsInUse(slots), 0);
+    EXPECT_EQ(SlotsInUse(Slots()), 0);
 }
 
 TEST_F(ReplySlots, DelayedHelloEventTakesASlotDueWithinASecond) {
     const uint32_t before = rt::TickCount();
     Core().HandleEvent({KindDelayedHello, kPeer, 5000, 1});
     const uint32_t slack = rt::TickCount() - before;
-    ExpectSlot(slots[0], {kPeer, 5000, 1}, "delayed hello");
-    EXPECT_LE(slots[0].dueTime - before, 999 + slack);
+    ExpectSlot(Slots()[0], {kPeer, 5000, 1}, "delayed hello");
+    EXPECT_LE(Slots()[0].dueTime - before, 999 + slack);
     Core().HandleEvent({KindDelayedHello, kPeer, 5000, 1});
-    EXPECT_EQ(SlotsInUse(slots), 1) << "the second request is a duplicate";
+    EXPECT_EQ(SlotsInUse(Slots()), 1) << "the second request is a duplicate";
     EXPECT_TRUE(h.transport.Sent().empty());
 }
 
@@ -311,7 +310,7 @@ TEST_F(ReplySlots, NoneEventDoesNothingAndUnknownKindIsLogged) {
                                  {3, "Invalid message in event thread"},
                                  {3, "Invalid message in event thread"}}));
     EXPECT_TRUE(h.transport.Sent().empty());
-    EXPECT_EQ(SlotsInUse(slots), 0);
+    EXPECT_EQ(SlotsInUse(Slots()), 0);
 }
 
 }  // namespace

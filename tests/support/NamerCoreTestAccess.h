@@ -18,22 +18,22 @@ struct NamerCoreTestAccess {
         return core.bootProbeActive;
     }
     static bool HelloCacheValid(const NamerCore& core) {
-        return core.helloCacheValid;
+        return core.hellos.IsFresh();
     }
     static void SetHelloCacheValid(NamerCore& core, bool on) {
-        core.helloCacheValid = on;
+        core.hellos.SetFresh(on);
     }
     static uint64_t DeviceMac(const NamerCore& core) { return core.deviceMac; }
     static const RecordList& Records(const NamerCore& core) {
-        return core.records;
+        return core.records.List();
     }
     static const ByteArray* FullHello(const NamerCore& core, int i) {
-        return core.fullHellos[i].Get();
+        return core.hellos.Full(i);
     }
     static const ByteArray* ShortHello(const NamerCore& core, int i) {
-        return core.shortHellos[i].Get();
+        return core.hellos.Short(i);
     }
-    static ReplySlot* Slots(NamerCore& core) { return core.replySlots; }
+    static ReplySlots& Slots(NamerCore& core) { return core.replySlots; }
     // Waits up to timeoutMs for the boot-up signal and takes it, as the
     // host's wait does; false when it did not come in time.
     static bool WaitBootDone(NamerCore& core, uint32_t timeoutMs) {

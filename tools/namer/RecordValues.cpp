@@ -5,6 +5,7 @@
 
 #include "namer/util/ByteString.h"
 #include "namer/wire/FieldCodec.h"
+#include "namer/wire/RecordValues.h"
 #include "namer/wire/Scramble.h"
 
 namespace peer {
@@ -32,8 +33,6 @@ void AppendU32(Bytes& out, uint32_t value) {
     WriteU32(value, out.data() + start, pos);
 }
 
-std::string ToStdString(const ByteString& text) { return std::string(text.Text(), text.Length()); }
-
 std::string ScrambleText(const std::string& plain, uint64_t clockMs) {
     std::vector<char> out(plain.size() + 2);
     Scramble(plain.c_str(), static_cast<uint32_t>(clockMs % 64), out.data(),
@@ -51,9 +50,9 @@ Bytes EncodeHwAddress(uint64_t mac) {
 }
 
 std::optional<uint64_t> DecodeHwAddress(const Bytes& value) {
-    if (value.size() < 6) return std::nullopt;
-    uint32_t pos = 0;
-    return ReadHwAddress(value.data(), End(value), pos);
+    uint64_t mac = 0;
+    if (!ReadHardwareAddressValue(value.data(), End(value), mac)) return std::nullopt;
+    return mac;
 }
 
 Bytes EncodeU32(uint32_t value) {
@@ -79,25 +78,20 @@ std::optional<DeviceKind> DecodeDeviceKind(const Bytes& value) {
 }
 
 Bytes EncodeNetworkSettings(const NetworkSettings& settings) {
-    Bytes out{static_cast<uint8_t>(settings.automatic ? 1 : 0)};
-    AppendU32(out, settings.netmask);
-    AppendU32(out, settings.gateway);
-    AppendU32(out, settings.extra);
-    AppendString(out, settings.text);
+    const SettingsValue v = {settings.automatic, settings.netmask, settings.gateway, settings.extra,
+                             reinterpret_cast<const uint8_t*>(settings.text.data()),
+                             static_cast<uint32_t>(settings.text.size())};
+    Bytes out(SettingsValueSize(v));
+    uint32_t pos = 0;
+    WriteSettingsValue(v, out.data(), pos);
     return out;
 }
 
 std::optional<NetworkSettings> DecodeNetworkSettings(const Bytes& value) {
-    if (value.size() < 13) return std::nullopt;
-    NetworkSettings settings;
-    settings.automatic = (value[0] & 1) != 0;
-    uint32_t pos = 1;
-    const uint32_t end = End(value);
-    settings.netmask = ReadU32(value.data(), end, pos);
-    settings.gateway = ReadU32(value.data(), end, pos);
-    settings.extra = ReadU32(value.data(), end, pos);
-    settings.text = ToStdString(ReadString(value.data(), end, pos));
-    return settings;
+    SettingsValue v;
+    if (!ReadSettingsValue(value.data(), End(value), v)) return std::nullopt;
+    return NetworkSettings{v.automatic, v.netmask, v.gateway, v.extraAddress,
+                           v.text ? std::string(reinterpret_cast<const char*>(v.text), v.textLength) : std::string()};
 }
 
 Bytes EncodeText(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -106,27 +100,17 @@ std::string DecodeText(const Bytes& value) { return std::string(value.begin(), v
 
 std::vector<Service> DecodeServices(const Bytes& value) {
     std::vector<Service> services;
-    const uint32_t end = End(value);
-    uint32_t pos = 0;
-    while (pos < end) {
-        Service service;
-        service.name = ToStdString(ReadString(value.data(), end, pos));
-        // A name cut short leaves pos at the end, so no value bytes follow.
-        if (end - pos < 2) break;
-        service.port = static_cast<uint16_t>(value[pos] | (value[pos + 1] << 8));
-        pos += 2;
-        services.push_back(std::move(service));
-    }
+    ServiceListReader entries(value.data(), End(value));
+    ServiceEntry e;
+    while (entries.Next(e))
+        services.push_back({std::string(value.begin() + e.nameAt, value.begin() + e.nameAt + e.nameLength), e.value});
     return services;
 }
 
 Bytes EncodeKnownDevices(const std::vector<uint32_t>& addresses) {
-    Bytes out;
-    out.reserve(addresses.size() * KnownDeviceEntrySize);
-    for (uint32_t address : addresses) {
-        AppendU32(out, address);
-        AppendString(out, std::string());
-    }
+    Bytes out(addresses.size() * ::KnownDeviceEntrySize(0));
+    uint32_t pos = 0;
+    for (uint32_t address : addresses) WriteKnownDeviceEntry(address, nullptr, 0, out.data(), pos);
     return out;
 }
 

@@ -68,13 +68,10 @@ Records IdentityRecords() {
         HardwareAddressRecord(),
         {Record::Name, ValueBytes().Text("eth0").Bytes()},
         {Record::Address, ValueBytes().U32(Device.address).Bytes()},
-        {Record::NetworkSettings, ValueBytes()
-                                      .Byte(0)
-                                      .U32(Ipv4(255, 255, 255, 0))
-                                      .U32(Ipv4(192, 168, 1, 1))
-                                      .U32(Ipv4(10, 20, 0, 5))
-                                      .String("static")
-                                      .Bytes()},
+        {Record::NetworkSettings,
+         ValueBytes()
+             .Settings(false, Ipv4(255, 255, 255, 0), Ipv4(192, 168, 1, 1), Ipv4(10, 20, 0, 5), "static")
+             .Bytes()},
     };
 }
 
@@ -94,7 +91,7 @@ Records StoredRecords() {
 }
 
 WireRecord ServiceListRecord() {
-    return {Record::ServiceList, ValueBytes().String("http").U16(80).String("vnc").U16(5900).Bytes()};
+    return {Record::ServiceList, ValueBytes().Service("http", 80).Service("vnc", 5900).Bytes()};
 }
 
 std::vector<SampleDatagram> WellFormed() {
@@ -102,13 +99,9 @@ std::vector<SampleDatagram> WellFormed() {
     const WireRecord credentials = {
         Record::Credentials,
         ValueBytes().String(Scrambled("admin", UserSeed)).String(Scrambled("s3cret!", PasswordSeed)).Bytes()};
-    const WireRecord newSettings = {Record::NetworkSettings, ValueBytes()
-                                                                 .Byte(0)
-                                                                 .U32(Ipv4(255, 255, 255, 0))
-                                                                 .U32(Ipv4(192, 168, 1, 1))
-                                                                 .U32(0)
-                                                                 .String("")
-                                                                 .Bytes()};
+    const WireRecord newSettings = {
+        Record::NetworkSettings,
+        ValueBytes().Settings(false, Ipv4(255, 255, 255, 0), Ipv4(192, 168, 1, 1), 0, "").Bytes()};
     const uint8_t unassignedType = 99;
 
     return {
@@ -122,10 +115,8 @@ std::vector<SampleDatagram> WellFormed() {
                {{Record::DeviceType, ValueBytes().Byte(5).Byte(0).Bytes()},
                 Text37Record(),
                 {Record::KnownDevices, ValueBytes()
-                                           .U32(Ipv4(192, 168, 1, 11))
-                                           .String("")
-                                           .U32(Ipv4(192, 168, 1, 12))
-                                           .String("panel-b")
+                                           .KnownDevice(Ipv4(192, 168, 1, 11), "")
+                                           .KnownDevice(Ipv4(192, 168, 1, 12), "panel-b")
                                            .Bytes()}})},
         {"ping", Peer, Device, Build(Command::Ping, 0, StatusOk, {HardwareAddressRecord()})},
         {"ping-answer", Device, Peer, Build(Command::Ping, Response, StatusOk, {HardwareAddressRecord()})},

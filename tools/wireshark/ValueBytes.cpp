@@ -2,11 +2,13 @@
 #include "tools/wireshark/ValueBytes.h"
 
 #include "namer/wire/FieldCodec.h"
+#include "namer/wire/RecordValues.h"
 
 namespace {
 
-const uint32_t U32Size = 4;
-const uint32_t HwAddressSize = 6;
+const uint8_t* BytesOf(const std::string& text) {
+    return reinterpret_cast<const uint8_t*>(text.data());
+}
 
 }  // namespace
 
@@ -28,8 +30,8 @@ ValueBytes& ValueBytes::U32(uint32_t v) {
 }
 
 ValueBytes& ValueBytes::U16(uint16_t v) {
-    bytes.push_back(static_cast<uint8_t>(v & 0xFF));
-    bytes.push_back(static_cast<uint8_t>(v >> 8));
+    uint32_t pos = Grow(U16Size);
+    WriteU16(v, bytes.data(), pos);
     return *this;
 }
 
@@ -46,8 +48,31 @@ ValueBytes& ValueBytes::String(const std::string& text) {
 }
 
 ValueBytes& ValueBytes::HwAddress(uint64_t v) {
-    uint32_t pos = Grow(HwAddressSize);
+    uint32_t pos = Grow(HardwareAddressSize);
     WriteHwAddress(v, bytes.data(), pos);
+    return *this;
+}
+
+ValueBytes& ValueBytes::Settings(bool automatic, uint32_t netmask, uint32_t gateway,
+                                 uint32_t extra, const std::string& text) {
+    const SettingsValue settings = {automatic, netmask, gateway, extra, BytesOf(text),
+                                    static_cast<uint32_t>(text.size())};
+    uint32_t pos = Grow(SettingsValueSize(settings));
+    WriteSettingsValue(settings, bytes.data(), pos);
+    return *this;
+}
+
+ValueBytes& ValueBytes::Service(const std::string& name, uint16_t value) {
+    const uint32_t n = static_cast<uint32_t>(name.size());
+    uint32_t pos = Grow(ServiceEntrySize(n));
+    WriteServiceEntry(BytesOf(name), n, value, bytes.data(), pos);
+    return *this;
+}
+
+ValueBytes& ValueBytes::KnownDevice(uint32_t address, const std::string& name) {
+    const uint32_t n = static_cast<uint32_t>(name.size());
+    uint32_t pos = Grow(KnownDeviceEntrySize(n));
+    WriteKnownDeviceEntry(address, BytesOf(name), n, bytes.data(), pos);
     return *this;
 }
 

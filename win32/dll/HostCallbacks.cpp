@@ -3,16 +3,11 @@
 #include "win32/dll/HostCallbacks.h"
 
 #include "namer/util/WipeBytes.h"
+#include "namer/wire/Protocol.h"
 #include "win32/dll/FieldText.h"
 
 #include <stddef.h>
 #include <string.h>
-
-namespace {
-
-const int32_t kNotSupported = 2;
-
-}  // namespace
 
 HostCallbacks::HostCallbacks(HostCommandFn onHostCommand,
                              CredentialCheckFn onCheckCredentials,
@@ -27,16 +22,16 @@ HostCallbacks::HostCallbacks(HostCommandFn onHostCommand,
 int32_t HostCallbacks::checkCommandSupport(int32_t command)
 {
     switch (command) {
-    case 4:
-        return settingsSupported_ ? 0 : kNotSupported;
-    case 5:
-    case 7:
-    case 9:
-    case 10:
-    case 11:
-        return onHostCommand_ != nullptr ? 0 : kNotSupported;
+    case Command::SetNetworkSettings:
+        return settingsSupported_ ? StatusOk : StatusNotSupported;
+    case Command::SetNetworkSettingsNotify:
+    case Command::HostStatus:
+    case Command::HostAction:
+    case Command::GetRecords:
+    case Command::BootAction:
+        return onHostCommand_ != nullptr ? StatusOk : StatusNotSupported;
     default:
-        return kNotSupported;
+        return StatusNotSupported;
     }
 }
 
@@ -62,11 +57,11 @@ int32_t HostCallbacks::forward101() { return forward(101); }
 
 int32_t HostCallbacks::forward100() { return forward(100); }
 
-int32_t HostCallbacks::checkUserCommand(int32_t) { return kNotSupported; }
+int32_t HostCallbacks::checkUserCommand(int32_t) { return StatusNotSupported; }
 
 int32_t HostCallbacks::runUserCommand(int32_t, const RecordList&, RecordList&)
 {
-    return kNotSupported;
+    return StatusNotSupported;
 }
 
 void HostCallbacks::log(int32_t, const char*) {}
@@ -74,6 +69,6 @@ void HostCallbacks::log(int32_t, const char*) {}
 int32_t HostCallbacks::forward(int32_t code)
 {
     if (onHostCommand_ == nullptr)
-        return kNotSupported;
+        return StatusNotSupported;
     return onHostCommand_(code);
 }

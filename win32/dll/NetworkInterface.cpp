@@ -2,14 +2,8 @@
 // settings handed to the host's ApplySettingsFn.
 #include "win32/dll/NetworkInterface.h"
 
+#include "namer/wire/Protocol.h"
 #include "win32/dll/FieldText.h"
-
-namespace {
-
-const int32_t kNotSupported = 2;
-const uint32_t kLinkLocalBits = 0xA9FE0000u;  // 169.254.0.0
-
-}  // namespace
 
 NetworkInterface::NetworkInterface(const InterfaceInfo& info, uint64_t mac,
                                    ApplySettingsFn onApplySettings)
@@ -27,7 +21,7 @@ bool NetworkInterface::isAutoAddress() const { return info_.autoAddress != 0; }
 
 bool NetworkInterface::isLinkLocal() const
 {
-    return (info_.address & kLinkLocalBits) == kLinkLocalBits;
+    return (info_.address & LinkLocalNet) == LinkLocalNet;
 }
 
 uint32_t NetworkInterface::getAddress() const { return info_.address; }
@@ -49,7 +43,7 @@ const char* NetworkInterface::getSettingsText() const
 int32_t NetworkInterface::setName(const char* name)
 {
     if (onApplySettings_ == nullptr)
-        return kNotSupported;
+        return StatusNotSupported;
     CopyFieldText(info_.name, sizeof info_.name, name);
     return 0;
 }
@@ -60,7 +54,7 @@ int32_t NetworkInterface::applySettings(uint8_t autoAddress, uint32_t address,
                                         const char* settingsText)
 {
     if (onApplySettings_ == nullptr)
-        return kNotSupported;
+        return StatusNotSupported;
     InterfaceInfo proposed = info_;
     proposed.autoAddress = autoAddress;
     proposed.address = address;

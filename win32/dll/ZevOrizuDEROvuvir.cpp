@@ -4,22 +4,68 @@
 
 #include "win32/Time.h"
 
-
-const uint16_t ZevOrizuDEROvuvir::kMainPort;
-const uint16_t ZevOrizuDEROvuvir::kSecondPort;
 const uint32_t ZevOrizuDEROvuvir::kWaitMs;
 const uint32_t ZevOrizuDEROvuvir::kIdleSleepMs;
 
 ZevOrizuDEROvuvir::ZevOrizuDEROvuvir(bool secondPortEnabled_)
     : secondPortEnabled(secondPortEnabled_) {
-    PrepareSlot(slots[0], kMainPort);
-    if (secondPortEnabled) PrepareSlot(slots[1], kSecondPort);
+    PrepareSlot(slots[0], NamerPort);
+    if (secondPortEnabled) PrepareSlot(slots[1], NamerSecondPort);
 }
 
 ZevOrizuDEROvuvir::~ZevOrizuDEROvuvir() {
     close();
     ReleaseSlot(slots[0]);
     ReleaseSlot(slots[1]);
+}
+
+bool ZevOrizuDEROvuvir::Fail(SocketFailure place) {
+    TraceSocketFailure(place, LastSocketError());
+    return false;
+}
+
+bool ZevOrizuDEROvuvir::OpenSlot(SocketSlot& slot) {
+    slot.socket = CreateSocket();
+    if (slot.socket == kNoSocket) return Fail(SocketFailure::Create);
+    if (!EnableBroadcast(slot.socket)) return Fail(SocketFailure::SetBroadcast);
+    if (!ClaimPortAlone(slot.socket))
+        return Fail(SocketFailure::SetExclusiveUse);
+    if (!BindSocket(slot.socket, slot.bindAddress, slot.port))
+        return Fail(SocketFailure::Bind);
+    return true;
+}
+
+void ZevOrizuDEROvuvir::CloseSlot(SocketSlot& slot) {
+    if (slot.socket == kNoSocket) return;
+    CloseSocket(slot.socket);
+    slot.socket = kNoSocket;
+}
+
+intptr_t ZevOrizuDEROvuvir::WaitForReadable(const SocketSet& watched) {
+    bool readable[SocketSet::kCapacity];
+    const int readyCount = WaitForEvents(watched, readable);
+    if (readyCount < 0) Fail(SocketFailure::Wait);
+    if (readyCount <= 0) return kNoSocket;
+    return watched.handles[watched.ChooseReadable(readable)];
+}
+
+uint32_t ZevOrizuDEROvuvir::ReadDatagram(intptr_t socket, uint8_t* buffer,
+                                         uint32_t size, uint32_t& address,
+                                         uint16_t& port) {
+    uint32_t length = 0;
+    if (!ReceiveFrom(socket, buffer, size, length, address, port)) {
+        Fail(SocketFailure::Receive);
+        return 0;
+    }
+    return length;
+}
+
+bool ZevOrizuDEROvuvir::SendDatagram(intptr_t socket, const uint8_t* data,
+                                     uint32_t length, uint32_t address,
+                                     uint16_t port) {
+    if (!SendTo(socket, data, length, address, port))
+        return Fail(SocketFailure::Send);
+    return true;
 }
 
 bool ZevOrizuDEROvuvir::OpenAndWatch(SocketSlot& slot) {

@@ -19,8 +19,10 @@
 #include <stdint.h>
 
 #include "namer/TransportBase.h"
+#include "namer/wire/Protocol.h"
 #include "win32/Event.h"
 #include "win32/dll/SocketSet.h"
+#include "win32/dll/SocketTrace.h"
 #include "win32/dll/SocketUseGate.h"
 
 // One of the transport's sockets and what opening it needs.
@@ -37,8 +39,6 @@ struct SocketSlot {
 
 class ZevOrizuDEROvuvir final : public TransportBase {
 public:
-    static const uint16_t kMainPort = 1069;
-    static const uint16_t kSecondPort = 51069;
     // The readiness wait of `receive`, and the pause after a wait that found
     // nothing or failed, so that a caller looping on `receive` never spins.
     static const uint32_t kWaitMs = 10;
@@ -76,23 +76,54 @@ private:
     ZevOrizuDEROvuvir(const ZevOrizuDEROvuvir&) = delete;
     ZevOrizuDEROvuvir& operator=(const ZevOrizuDEROvuvir&) = delete;
 
-    // The platform half, in posix/ and windows/ZevOrizuDEROvuvir.cpp.  Each
-    // step that fails reports the platform's error code to the trace hook.
+    // The platform half, in posix/ and windows/ZevOrizuDEROvuvir.cpp: the
+    // system calls alone.  Failures come back as false, kNoSocket or -1,
+    // with the error code left for LastSocketError.
 
     // Stores `port` and the any-address in network order and starts the
     // platform's socket library for the slot where there is one.
     static void PrepareSlot(SocketSlot& slot, uint16_t port);
     // Releases what PrepareSlot started.
     static void ReleaseSlot(SocketSlot& slot);
-    // Creates the slot's socket, allows broadcasts, and binds it for its
-    // own use only (no other socket may share the port); false at the first failing step.  A socket created before a
-    // later step failed stays in the slot, so that CloseSlot closes it.
+    // The platform's last socket error code (errno, WSAGetLastError).
+    static int LastSocketError();
+    // A new UDP socket, or kNoSocket.
+    static intptr_t CreateSocket();
+    static bool EnableBroadcast(intptr_t socket);
+    // Makes sure no other socket can bind the port beside this one: a step
+    // of its own on Windows (SO_EXCLUSIVEADDRUSE), nothing to do on POSIX,
+    // where a socket without SO_REUSEADDR/SO_REUSEPORT is never shared.
+    static bool ClaimPortAlone(intptr_t socket);
+    static bool BindSocket(intptr_t socket, uint32_t networkAddress,
+                           uint16_t networkPort);
+    static void CloseSocket(intptr_t socket);
+    // Waits up to kWaitMs for the sockets of `watched`; returns the wait's
+    // result (-1 failed, 0 nothing, else something is ready) and, when it
+    // is positive, marks in `readable` (one flag per watched socket) those
+    // that a read will not block on.
+    static int WaitForEvents(const SocketSet& watched, bool* readable);
+    // Reads one datagram of at most `size` bytes and gives its length and
+    // sender (host order); false on a socket error and for a datagram
+    // longer than `size` (the error code is then the message-size one).
+    static bool ReceiveFrom(intptr_t socket, uint8_t* buffer, uint32_t size,
+                            uint32_t& length, uint32_t& address,
+                            uint16_t& port);
+    // Sends one datagram to address:port (host order).
+    static bool SendTo(intptr_t socket, const uint8_t* data, uint32_t length,
+                       uint32_t address, uint16_t port);
+
+    // The shared half, in ZevOrizuDEROvuvir.cpp.
+
+    // Reports `place` with the last socket error to the trace hook; false.
+    static bool Fail(SocketFailure place);
+    // Creates the slot's socket, allows broadcasts, claims the port alone
+    // and binds; false at the first failing step.  A socket created before
+    // a later step failed stays in the slot, so that CloseSlot closes it.
     static bool OpenSlot(SocketSlot& slot);
     // Closes the slot's socket, if any, and forgets it.
     static void CloseSlot(SocketSlot& slot);
-    // Waits up to kWaitMs until a socket of `watched` is readable and
-    // returns the one to read (SocketSet::ChooseReadable), or kNoSocket
-    // when none became readable or the wait failed.
+    // The socket of `watched` to read (SocketSet::ChooseReadable), or
+    // kNoSocket when none became readable or the wait failed.
     static intptr_t WaitForReadable(const SocketSet& watched);
     // Reads one datagram; see `receive`.
     static uint32_t ReadDatagram(intptr_t socket, uint8_t* buffer,
@@ -102,7 +133,6 @@ private:
     static bool SendDatagram(intptr_t socket, const uint8_t* data,
                              uint32_t length, uint32_t address,
                              uint16_t port);
-
     bool OpenAndWatch(SocketSlot& slot);
 
     bool secondPortEnabled;

@@ -147,8 +147,9 @@ typedef int32_t (ZIZOVEDI_CALL *ApplySettingsFn)(InterfaceInfo* proposed);
 /* Builds the single service object from the device, `interfaceCount`
  * (at least 1) interface records, and the callbacks, each of which may be
  * null.  Returns an opaque handle that no other function takes, or null
- * when the object could not be built.  While an object exists a further
- * call returns it unchanged and ignores its arguments. */
+ * when `device` or `interfaces` is null, `interfaceCount` is below 1, or
+ * memory ran out.  While an object exists a further call returns it
+ * unchanged and ignores its arguments. */
 ZIZOVEDI_API void* ZIZOVEDI_CALL ZizOvedi_Initialize(
     const DeviceInfo* device, const InterfaceInfo* const* interfaces,
     int32_t interfaceCount, HostCommandFn onHostCommand,
@@ -182,11 +183,14 @@ ZIZOVEDI_API int32_t ZIZOVEDI_CALL ZizOvedi_WaitForBootupComplete(void);
 ZIZOVEDI_API void ZIZOVEDI_CALL ZizOvedi_Stop(void);
 
 /* Publishes `port` under the zero-terminated `serviceName`, replacing the
- * value of an entry of the same name. */
+ * value of an entry of the same name.  Does nothing without a service
+ * object or with a null name. */
 ZIZOVEDI_API void ZIZOVEDI_CALL ZizOvedi_AddServiceRecord(
     const char* serviceName, uint16_t port);
 
-/* Withdraws the entry named by the zero-terminated `serviceName`. */
+/* Withdraws the entry named by the zero-terminated `serviceName`.  Does
+ * nothing without a service object, with a null name, or for a name that
+ * is not published. */
 ZIZOVEDI_API void ZIZOVEDI_CALL ZizOvedi_RemoveServiceRecord(
     const char* serviceName);
 

@@ -1,0 +1,21 @@
+// Ipv4SocketAddress: the platform's sockaddr_in for an address and a port
+// already in network byte order.  The includer brings the platform's socket
+// header, which defines both the structure and `family` (AF_INET).
+#ifndef WIN32_DLL_IPV4SOCKETADDRESS_H
+#define WIN32_DLL_IPV4SOCKETADDRESS_H
+
+#include <stdint.h>
+#include <string.h>
+
+template <typename SocketAddressIn>
+SocketAddressIn Ipv4SocketAddress(int family, uint32_t networkAddress,
+                                  uint16_t networkPort) {
+    SocketAddressIn address;
+    memset(&address, 0, sizeof address);
+    address.sin_family = static_cast<decltype(address.sin_family)>(family);
+    address.sin_port = networkPort;
+    address.sin_addr.s_addr = networkAddress;
+    return address;
+}
+
+#endif
