@@ -146,7 +146,7 @@ TEST(CommandLine, DiscoverDefaultsAndFilters) {
     EXPECT_EQ(f.rounds, 3);
     EXPECT_EQ(f.timeout, std::chrono::milliseconds(500));
     EXPECT_EQ(f.target.address, 0x0A4DFFFFu);
-    EXPECT_TRUE(f.json);
+    EXPECT_EQ(f.format, peer::OutputFormat::Json);
 
     const Parsed typed = Parse({"discover", "--type", "5/7"});
     EXPECT_EQ(typed.outcome.invocation->filters[0].value, (peer::Bytes{5, 7}));

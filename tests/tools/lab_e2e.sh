@@ -97,7 +97,7 @@ expected_device() {  # expected_device I: the discover fields of device I
     services: [{name: "http", port: 80}, {name: "ctl", port: (5000 + $i)}], heardOn: "eth0", reachable: true}'
 }
 
-macs_of() { jq -r '[.[].mac] | join(" ")' <<<"$1"; }
+macs_of() { jq -r '[.devices[].mac] | join(" ")' <<<"$1"; }
 
 # --- cases ---------------------------------------------------------------------
 
@@ -124,10 +124,10 @@ stop_devices_and_remove_lab() {  # stop_devices_and_remove_lab COUNT
 case_discover() {
   run_namer discover --json
   expect_rc "discover" 0
-  expect_eq "three devices" "$(jq length <<<"$OUT")" "$DEVICES"
+  expect_eq "three devices" "$(jq '.devices | length' <<<"$OUT")" "$DEVICES"
   local i
   for ((i = 1; i <= DEVICES; i++)); do
-    expect_eq "fields of dev$i" "$(jq -c --argjson i "$i" '.[$i - 1]
+    expect_eq "fields of dev$i" "$(jq -c --argjson i "$i" '.devices[$i - 1]
       | {mac, source, address, interface, netmask, gateway, extra, automatic, settingsText, type, subtype,
          text37, text38, text39, text40, services, heardOn, reachable}' <<<"$OUT")" "$(expected_device "$i")"
   done
@@ -143,7 +143,7 @@ case_discover() {
 case_rounds() {
   run_namer discover --rounds 2 --verbose --json
   expect_rc "discover in two rounds" 0
-  expect_eq "devices found" "$(jq length <<<"$OUT")" "$DEVICES"
+  expect_eq "devices found" "$(jq '.devices | length' <<<"$OUT")" "$DEVICES"
   expect_eq "second query names the devices found" "$(grep -c 'round 2: query sent .* naming 3 known' <<<"$ERR")" 1
   # Port 1069 may still carry the devices' announcements after boot-up.
   expect_eq "known devices stay silent" "$(grep 'round 2: hello' <<<"$ERR" | grep -vc 'on port 1069' || true)" 0
@@ -202,7 +202,7 @@ case_filters() {
 case_ping_get() {
   run_namer ping "$(mac_of 1)" --count 3 --interval 0.2
   expect_rc "ping" 0
-  expect_eq "three replies from dev1" "$(grep -c "^reply from $(address_of 1): seq=[123] time=.* status StatusOk$" <<<"$OUT")" 3
+  expect_eq "three replies from dev1" "$(grep -c "^reply from $(address_of 1): seq=[123] time=.* status ok$" <<<"$OUT")" 3
   run_namer ping 02:77:00:00:00:99 --timeout 0.5 --retries 1
   expect_rc "ping of an absent device" 1
   expect_eq "no answer reported" "$ERR" "namer: no answer from 02:77:00:00:00:99 via 255.255.255.255"
@@ -215,12 +215,12 @@ text38: \"fw-1.2\"
 text39: \"serial-2\"
 text40: \"device 2 of lab $ID\"
 services: http=80,ctl=5002
-status: StatusUnknownRecord (for the address record of the request only)"
+status: unknown record (for the address record of the request only)"
   run_namer get "$(mac_of 2)" text37 name
   expect_rc "get of a record the device does not store" 1
   expect_eq "found records, the missing one and the status" "$OUT" "text37: \"lab-model\"
 name: not held by the device
-status: StatusUnknownRecord"
+status: unknown record"
 }
 
 case_set_ip() {
@@ -232,7 +232,7 @@ case_set_ip() {
   expect_rc "set-ip with credentials" 0
   # This lab's hook only records the settings: the device stays where it is.
   expect_eq "accepted, name kept" "$OUT" "name: \"eth0\" (kept)
-status: StatusOk
+status: ok
 accepted, not yet seen at 10.77.0.50"
   wait_for_file "$dir/dev1/settings.env"
   expect_eq "what the settings hook received" "$(<"$dir/dev1/settings.env")" "NAMER_ADDRESS=10.77.0.50
@@ -246,17 +246,17 @@ NAMER_SETTINGS_TEXT=lab settings"
 
   run_namer set-ip "$(mac_of 2)" --dhcp --name eth0 --user admin --password wrong-secret
   expect_rc "set-ip with a wrong password" 1
-  [[ $OUT == "status: "* && $OUT != "status: StatusOk" ]] || fail "refusal not reported: $OUT"
+  [[ $OUT == "status: "* && $OUT != "status: ok" ]] || fail "refusal not reported: $OUT"
   echo "ok: refused ($OUT)"
   run_namer set-ip "$(mac_of 2)" --dhcp --name eth0
   expect_rc "set-ip without credentials" 1
-  expect_eq "no credentials" "$OUT" "status: StatusNoCredentials"
+  expect_eq "no credentials" "$OUT" "status: no credentials"
   sleep 1
   [[ ! -e $dir/dev2/settings.env ]] || fail "the hook ran for a refused request"
   echo "ok: the hook did not run for refused requests"
 
   OUT=$(printf '%s\n' "$PASSWORD" | namer set-ip "$(mac_of 3)" --dhcp --name eth0 --user admin --password-file -)
-  expect_eq "automatic address, password from stdin" "$OUT" "status: StatusOk"
+  expect_eq "automatic address, password from stdin" "$OUT" "status: ok"
   wait_for_file "$dir/dev3/settings.env"
   expect_eq "hook told to use an automatic address" \
     "$(grep -E '^NAMER_(AUTO|ADDRESS|NAME)=' "$dir/dev3/settings.env")" "NAMER_ADDRESS=0.0.0.0
@@ -270,10 +270,10 @@ case_host_commands() {
   rm -f "$dir/dev1/host.log"
   run_namer status "$(mac_of 1)"
   expect_rc "status" 0
-  expect_eq "host status" "$OUT" "status: StatusOk"
+  expect_eq "host status" "$OUT" "status: ok"
   run_namer action "$(mac_of 1)"
   expect_rc "action without credentials" 1
-  expect_eq "refused" "$OUT" "status: StatusNoCredentials"
+  expect_eq "refused" "$OUT" "status: no credentials"
   run_namer action "$(mac_of 1)" --user admin --password "$PASSWORD"
   expect_rc "action" 0
   local tries=50
@@ -286,7 +286,7 @@ case_host_commands() {
   expect_eq "set-ip served" "$OUT" "set-ip (4): supported"
   run_namer supports "$(mac_of 1)" boot-action
   expect_rc "supports boot-action" 1
-  expect_eq "boot action only during boot-up" "$OUT" "boot-action (11): only during boot-up (StatusBootOnly)"
+  expect_eq "boot action only during boot-up" "$OUT" "boot-action (11): only during boot-up (boot-up only)"
   run_namer supports "$(mac_of 1)" 64
   expect_rc "supports a user command" 1
 }
@@ -368,7 +368,7 @@ case_reach_foreign() {
   run_namer discover --json
   expect_rc "discover from a foreign subnet" 0
   expect_eq "every device of both LANs, where heard, whether reachable" \
-    "$(jq -c '[.[] | {mac, address, heardOn, reachable}]' <<<"$OUT")" \
+    "$(jq -c '[.devices[] | {mac, address, heardOn, reachable}]' <<<"$OUT")" \
     "$(for i in 1 2 3 4; do
       jq -cn --arg mac "$(mac_of "$i")" --arg a "$(reach_address_of "$i")" --argjson lan2 $((i > REACH_LAN1)) \
         '{mac: $mac, address: $a, heardOn: (if $lan2 == 1 then "eth1" else "eth0" end), reachable: ($lan2 == 1)}'
@@ -388,11 +388,11 @@ case_reach_foreign() {
   expect_rc "the subnet's network address is refused before sending" 2
   run_namer set-ip "$mac1" --address 172.31.5.20 --netmask 255.255.255.0
   expect_rc "set-ip without credentials" 1
-  expect_eq "refused" "$OUT" $'name: "eth0" (kept)\nstatus: StatusNoCredentials'
+  expect_eq "refused" "$OUT" $'name: "eth0" (kept)\nstatus: no credentials'
   expect_eq "no credentials, no warning" "$(warnings_in "$ERR")" 0
   run_namer set-ip "$mac1" --address 172.31.5.20 --netmask 255.255.255.0 --user admin --password wrong-secret
   expect_rc "set-ip with a wrong password" 1
-  expect_eq "refused by the device" "$(tail -n 1 <<<"$OUT")" "status: status 10"
+  expect_eq "refused by the device" "$(tail -n 1 <<<"$OUT")" "status: host status 10"
   expect_eq "the broadcast credentials are announced" "$(warnings_in "$ERR")" 1
   [[ ! -e $dir/dev1/settings.env ]] || fail "the hook ran for a refused request"
 
@@ -401,7 +401,7 @@ case_reach_foreign() {
     --wait 10 --json
   expect_rc "set-ip onto the peer's subnet" 0
   expect_eq "applied and seen" "$(jq -c '{result, address, status}' <<<"$OUT")" \
-    '{"result":"applied","address":"172.31.5.20","status":"StatusOk"}'
+    '{"result":"applied","address":"172.31.5.20","status":"ok"}'
   expect_eq "one warning" "$(warnings_in "$ERR")" 1
   wait_for_restart 1 "$pid"
   run_namer ping "$mac1" --target 172.31.5.20
@@ -432,7 +432,7 @@ case_reach_interfaces() {
   run_namer discover --interface eth1 --json
   lab exec peer ip addr add 10.77.200.1/24 dev eth1
   expect_eq "devices behind an interface without address" \
-    "$(jq -c '[.[] | {mac, heardOn, reachable}]' <<<"$OUT")" \
+    "$(jq -c '[.devices[] | {mac, heardOn, reachable}]' <<<"$OUT")" \
     "[{\"mac\":\"$(mac_of 3)\",\"heardOn\":\"eth1\",\"reachable\":false},{\"mac\":\"$(mac_of 4)\",\"heardOn\":\"eth1\",\"reachable\":false}]"
 }
 

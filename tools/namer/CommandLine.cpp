@@ -45,6 +45,7 @@ struct Typed {
     double timeout = 0;
     int retries = -1;
     bool json = false;
+    std::string format;
     bool verbose = false;
     std::string type;
     std::string texts[4];
@@ -138,6 +139,13 @@ void AddSocketOptions(CLI::App* sub, Typed& typed, const std::string& timeoutHel
     AddInterfaceOption(sub, typed);
 }
 
+void AddFormatOptions(CLI::App* sub, Typed& typed, const std::string& jsonHelp) {
+    sub->add_option("--format", typed.format, "Output: table (default), json or csv")
+        ->check(CLI::IsMember({"table", "json", "csv"}))
+        ->type_name("FORMAT");
+    sub->add_flag("--json", typed.json, jsonHelp + " (same as --format json)");
+}
+
 CLI::App* AddAddressed(CLI::App& app, Typed& typed, const char* name, const char* help, int defaultRetries) {
     CLI::App* sub = app.add_subcommand(name, help);
     sub->add_option("mac", typed.mac, "Hardware address of the device")->required()->check(kMac);
@@ -147,6 +155,7 @@ CLI::App* AddAddressed(CLI::App& app, Typed& typed, const char* name, const char
         ->check(CLI::Range(0, 100));
     sub->add_flag("--broadcast-reply", typed.broadcastReply,
                   "Ask the device to answer by broadcast to port 1069 (flag 0x40), as for a device on a foreign subnet");
+    AddFormatOptions(sub, typed, "Print the outcome as a JSON object");
     return sub;
 }
 
@@ -195,6 +204,13 @@ std::optional<Credentials> ConvertCredentials(const Typed& typed, std::istream& 
 
 uint32_t Ipv4(const std::string& text) { return *ParseIpv4(text); }
 
+OutputFormat ConvertFormat(const Typed& typed) {
+    if (typed.format.empty()) return typed.json ? OutputFormat::Json : OutputFormat::Table;
+    const OutputFormat format = *ParseOutputFormat(typed.format);
+    if (typed.json && format != OutputFormat::Json) throw UsageError("--json and --format " + typed.format + " disagree");
+    return format;
+}
+
 void ConvertSetIp(const Typed& typed, Invocation& run) {
     run.notify = typed.notify;
     if (typed.dhcp == !typed.address.empty()) throw UsageError("set-ip needs either --dhcp or --address");
@@ -226,7 +242,7 @@ Invocation Convert(const CLI::App& app, const Typed& typed, std::istream& in) {
     run.interfaces = typed.interfaces;
     run.broadcastReply = typed.broadcastReply;
     run.timeout = typed.timeout > 0 ? Seconds(typed.timeout) : kAddressedTimeout;
-    run.json = typed.json;
+    run.format = ConvertFormat(typed);
     run.verbose = typed.verbose;
     if (!typed.mac.empty()) run.mac = *ParseMac(typed.mac);
     if (verb == "discover") {
@@ -298,7 +314,7 @@ void DefineCommands(CLI::App& app, Typed& typed) {
     }
     discover->add_option("--rounds", typed.rounds, "Queries to send; later ones silence the devices found")
         ->check(CLI::Range(1, 100));
-    discover->add_flag("--json", typed.json, "Print a JSON array instead of a table");
+    AddFormatOptions(discover, typed, "Print a JSON object with the list of devices");
     discover->add_flag("--verbose", typed.verbose, "Report every query and hello on stderr");
 
     CLI::App* ping = AddAddressed(app, typed, "ping", "Check that a device answers, and how fast", 2);
@@ -327,7 +343,6 @@ void DefineCommands(CLI::App& app, Typed& typed) {
     setIp->add_option("--wait", typed.wait,
                       "Seconds to look for the device at its new address after it accepted (default 5)")
         ->check(SecondsCheck(false));
-    setIp->add_flag("--json", typed.json, "Print the outcome as a JSON object");
     AddCredentialOptions(setIp, typed);
 
     AddAddressed(app, typed, "status", "Ask the device's host for its status", 2);
@@ -344,7 +359,7 @@ void DefineCommands(CLI::App& app, Typed& typed) {
     watch->add_option("--duration", typed.duration, "Stop after this many seconds")->check(SecondsCheck(false));
     watch->add_option("--timeout", typed.timeout, "Same as --duration")->check(SecondsCheck(false));
     AddInterfaceOption(watch, typed);
-    watch->add_flag("--json", typed.json, "Print one JSON object per line");
+    AddFormatOptions(watch, typed, "Print one JSON object per line");
 }
 
 }  // namespace

@@ -3,6 +3,20 @@
 
 namespace peer {
 
+const char* VerbName(Verb verb) {
+    switch (verb) {
+    case Verb::Discover: return "discover";
+    case Verb::Ping: return "ping";
+    case Verb::Get: return "get";
+    case Verb::SetIp: return "set-ip";
+    case Verb::Status: return "status";
+    case Verb::Action: return "action";
+    case Verb::Supports: return "supports";
+    case Verb::Watch: return "watch";
+    }
+    return "";
+}
+
 int RunInvocation(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err,
                   bool streaming) {
     switch (run.verb) {

@@ -23,6 +23,9 @@ int RunHostCommand(const Invocation& run, DatagramChannel& channel, std::ostream
 int RunSupports(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err);
 int RunWatch(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err);
 
+// The command's word: "discover", "set-ip", ...
+const char* VerbName(Verb verb);
+
 int RunInvocation(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err,
                   bool streaming);
 

@@ -1,4 +1,4 @@
-// DiscoverCommand: `namer discover`, the devices as a table or JSON.
+// DiscoverCommand: `namer discover`, the devices as a table, JSON or CSV.
 #include <algorithm>
 #include <ostream>
 
@@ -26,7 +26,7 @@ int RunDiscover(const Invocation& run, DatagramChannel& channel, std::ostream& o
     options.window = run.timeout;
     options.rounds = run.rounds;
     options.filters = run.filters;
-    const bool printRows = streaming && !run.json;
+    const bool printRows = streaming && run.format == OutputFormat::Table;
     if (printRows) out << FormatRow(DeviceTableHeader(), kStreamingWidths) << std::endl;
     DiscoveryEvents events;
     events.onHello = [&](int round, const DeviceDescription& device, bool isNew, bool broadcast) {
@@ -50,10 +50,14 @@ int RunDiscover(const Invocation& run, DatagramChannel& channel, std::ostream& o
     if (!printRows) {
         std::sort(devices.begin(), devices.end(),
                   [](const DeviceDescription& a, const DeviceDescription& b) { return a.mac < b.mac; });
-        if (run.json) {
-            nlohmann::json list = nlohmann::json::array();
+        if (run.format == OutputFormat::Json) {
+            nlohmann::json document = JsonDocument("discover");
+            nlohmann::json& list = document["devices"] = nlohmann::json::array();
             for (const DeviceDescription& device : devices) list.push_back(DeviceToJson(device));
-            out << JsonText(list, 2) << '\n';
+            out << JsonText(document, 2) << '\n';
+        } else if (run.format == OutputFormat::Csv) {
+            out << CsvLine(DeviceCsvHeader()) << '\n';
+            for (const DeviceDescription& device : devices) out << CsvLine(DeviceCsvRow(device)) << '\n';
         } else {
             std::vector<TableRow> rows{DeviceTableHeader()};
             for (const DeviceDescription& device : devices) rows.push_back(DeviceTableRow(device));

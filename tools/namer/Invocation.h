@@ -10,6 +10,7 @@
 
 #include "tools/namer/DatagramChannel.h"
 #include "tools/namer/Message.h"
+#include "tools/namer/OutputFormat.h"
 #include "tools/namer/RecordValues.h"
 
 namespace peer {
@@ -28,7 +29,7 @@ struct Invocation {
     std::vector<std::string> interfaces;  // --interface; empty: every one
     Clock::duration timeout{};  // discovery window, or wait per attempt
     int retries = 0;
-    bool json = false;
+    OutputFormat format = OutputFormat::Table;
     bool verbose = false;  // discover: report each query and hello on stderr
 
     // discover

@@ -52,14 +52,19 @@ bool SeenAt(const Invocation& run, DatagramChannel& channel, const std::optional
     return false;
 }
 
-void PrintJson(const Invocation& run, uint32_t status, const char* result, std::ostream& out) {
-    nlohmann::json report;
-    report["mac"] = FormatMac(run.mac);
-    report["status"] = StatusName(status);
-    report["statusCode"] = status;
-    report["result"] = result;
-    report["address"] = run.address ? nlohmann::json(FormatIpv4(*run.address)) : nlohmann::json(nullptr);
-    out << JsonText(report) << '\n';
+// "applied", "accepted" or "refused" with the status, in the run's format.
+void PrintOutcome(const Invocation& run, uint32_t status, const char* result, std::ostream& out) {
+    if (run.format == OutputFormat::Table) {
+        ReportStatus(run, status, out);
+        if (run.address && status == StatusOk)
+            out << (std::string(result) == "applied" ? "applied: seen at " : "accepted, not yet seen at ")
+                << FormatIpv4(*run.address) << '\n';
+        return;
+    }
+    nlohmann::json document = ResultDocument(run, status);
+    document["result"] = result;
+    document["address"] = run.address ? nlohmann::json(FormatIpv4(*run.address)) : nlohmann::json(nullptr);
+    PrintResult(run, document, {"mac", "result", "status", "statusCode", "address"}, out);
 }
 
 }  // namespace
@@ -83,7 +88,7 @@ int RunSetIp(const Invocation& run, DatagramChannel& channel, std::ostream& out,
             return ExitFailure;
         }
         name = device->interfaceName;
-        if (!run.json) out << "name: " << QuotedText(*name) << " (kept)\n";
+        if (run.format == OutputFormat::Table) out << "name: " << QuotedText(*name) << " (kept)\n";
     }
     if (name) request.records.push_back(WireRecord{Record::Name, EncodeText(*name)});
     if (run.address) request.records.push_back(WireRecord{Record::Address, EncodeU32(*run.address)});
@@ -96,19 +101,12 @@ int RunSetIp(const Invocation& run, DatagramChannel& channel, std::ostream& out,
     std::optional<Reply> reply = AskDevice(run, channel, request, route, err);
     if (!reply) return ExitFailure;
     const uint32_t status = reply->message.status;
-    if (status != StatusOk || !run.address) {
-        const int exitCode = status == StatusOk ? ExitSuccess : ExitFailure;
-        if (run.json) PrintJson(run, status, status == StatusOk ? "accepted" : "refused", out);
-        else ReportStatus(status, out);
-        return exitCode;
+    if (status != StatusOk) {
+        PrintOutcome(run, status, "refused", out);
+        return ExitFailure;
     }
-    const bool seen = SeenAt(run, channel, device, *run.address);
-    if (run.json) {
-        PrintJson(run, status, seen ? "applied" : "accepted", out);
-    } else {
-        ReportStatus(status, out);
-        out << (seen ? "applied: seen at " : "accepted, not yet seen at ") << FormatIpv4(*run.address) << '\n';
-    }
+    const bool seen = run.address && SeenAt(run, channel, device, *run.address);
+    PrintOutcome(run, status, seen ? "applied" : "accepted", out);
     return ExitSuccess;
 }
 

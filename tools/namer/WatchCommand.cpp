@@ -45,6 +45,11 @@ int RunWatch(const Invocation& run, DatagramChannel& channel, std::ostream& out,
     const Clock::time_point deadline =
         run.watchDuration ? Clock::now() + *run.watchDuration : Clock::time_point::max();
     int seen = 0;
+    if (run.format == OutputFormat::Csv) {
+        std::vector<std::string> header{"time", "event", "source_port"};
+        for (const std::string& key : DeviceCsvHeader()) header.push_back(key);
+        out << CsvLine(header) << std::endl;
+    }
     Datagram datagram;
     while ((!run.watchCount || seen < *run.watchCount) && channel.Receive(datagram, deadline)) {
         std::optional<Message> message = DecodeMessage(datagram.bytes.data(), datagram.bytes.size());
@@ -57,12 +62,18 @@ int RunWatch(const Invocation& run, DatagramChannel& channel, std::ostream& out,
         if (!device) continue;
         PlaceDevice(*device, datagram.arrivedOn, channel.Interfaces());
         const auto now = std::chrono::system_clock::now();
-        if (run.json) {
-            nlohmann::json line = DeviceToJson(*device);
+        const double time = std::chrono::duration<double>(now.time_since_epoch()).count();
+        if (run.format == OutputFormat::Json) {
+            nlohmann::json line = JsonDocument("watch");
+            line.update(DeviceToJson(*device));
             line["event"] = event;
             line["sourcePort"] = datagram.from.port;
-            line["time"] = std::chrono::duration<double>(now.time_since_epoch()).count();
+            line["time"] = time;
             out << JsonText(line) << std::endl;
+        } else if (run.format == OutputFormat::Csv) {
+            std::vector<std::string> fields{CsvValue(time), event, std::to_string(datagram.from.port)};
+            for (std::string& field : DeviceCsvRow(*device)) fields.push_back(std::move(field));
+            out << CsvLine(fields) << std::endl;
         } else {
             out << EventLine(event, datagram.from, *device, now) << std::endl;
         }
