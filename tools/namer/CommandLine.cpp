@@ -126,7 +126,7 @@ Clock::duration Seconds(double seconds) {
 
 void AddInterfaceOption(CLI::App* sub, Typed& typed) {
     sub->add_option("--interface", typed.interfaces,
-                    "Use only this local interface (repeatable; default: every up interface that can broadcast)")
+                    "Use only this local interface (repeatable; default: every interface that is up, has a link and can broadcast)")
         ->type_name("NAME")
         ->allow_extra_args(false);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cstring>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -13,10 +14,13 @@ namespace {
 
 bool SameSubnet(uint32_t a, uint32_t b, uint32_t netmask) { return (a & netmask) == (b & netmask); }
 
-LocalInterface* Entry(std::vector<LocalInterface>& list, const char* name) {
+// The entry of interface `label`, made on first sight; an address label
+// such as "eth0:1" belongs to its interface, "eth0".
+LocalInterface* Entry(std::vector<LocalInterface>& list, const char* label) {
+    const std::string name(label, std::strcspn(label, ":"));
     for (LocalInterface& local : list)
         if (local.name == name) return &local;
-    const unsigned index = if_nametoindex(name);
+    const unsigned index = if_nametoindex(name.c_str());
     if (index == 0) return nullptr;
     LocalInterface local;
     local.index = index;
@@ -66,7 +70,7 @@ std::vector<LocalInterface> ListLocalInterfaces() {
         if (!(flags & IFF_UP)) continue;
         LocalInterface* local = Entry(list, entry->ifa_name);
         if (!local) continue;
-        local->broadcastCapable = (flags & IFF_BROADCAST) && !(flags & IFF_LOOPBACK);
+        local->broadcastCapable = (flags & IFF_BROADCAST) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK);
         if ( !entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || !entry->ifa_netmask) continue;
         Subnet subnet;
         subnet.address = ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);

@@ -26,7 +26,7 @@ struct Subnet {
 struct LocalInterface {
     unsigned index = 0;  // the system's interface index (never 0)
     std::string name;
-    bool broadcastCapable = false;  // not loopback, broadcast flag set
+    bool broadcastCapable = false;  // running (a link is there), not loopback, broadcast flag set
     bool selected = false;          // broadcasts go out here
     std::vector<Subnet> subnets;
 };
@@ -49,8 +49,8 @@ const LocalInterface* InterfaceByIndex(const std::vector<LocalInterface>& interf
 // is listed too), none selected.  Empty when the system cannot say.
 std::vector<LocalInterface> ListLocalInterfaces();
 
-// Selects the interfaces named in `names`, or, when there are none, every
-// broadcast-capable one.  False, with `error` set, when a name is not an
+// Selects the interfaces named in `names` (up, with or without a link),
+// or, when there are none, every broadcast-capable one.  False, with `error` set, when a name is not an
 // up interface.
 bool SelectInterfaces(std::vector<LocalInterface>& interfaces, const std::vector<std::string>& names,
                       std::string& error);

@@ -101,11 +101,10 @@ bool UdpChannel::Open(const UdpChannelSetup& setup, std::ostream& notes, std::st
     if (!deviceBinding_ || listeners.empty()) listeners.assign(1, nullptr);
     for (const LocalInterface* local : listeners) {
         if (!OpenSocket(listenAddress, NamerPort, local, true, socket, error)) {
-            const bool held = errno == EADDRINUSE;
-            if (held) error = "port " + std::to_string(NamerPort) + " is held by a socket that does not share it";
+            if (errno == EADDRINUSE) error = "held by a socket on this host that does not share it (a device's?)";
+            error = "port " + std::to_string(NamerPort) + ": " + error;
             if (!setup.requests) return false;
-            notes << "namer: cannot listen on port " << NamerPort << " (" << error
-                  << ", a device's?): only answers sent straight back are seen\n";
+            notes << "namer: cannot listen on " << error << "; only answers sent straight back are seen\n";
             for (auto it = sockets_.begin(); it != sockets_.end();) {
                 if (!it->protocolPort) {
                     ++it;
