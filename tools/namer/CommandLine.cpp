@@ -13,6 +13,7 @@
 #include "tools/namer/AddressText.h"
 #include "tools/namer/Discovery.h"
 #include "tools/namer/NumberText.h"
+#include "tools/namer/PasswordFile.h"
 #include "tools/namer/ProtocolNames.h"
 #include "tools/namer/SettingsCheck.h"
 
@@ -20,12 +21,6 @@ namespace peer {
 
 namespace {
 
-// A scrambled text is one byte longer than the plain one and the device
-// refuses 64 bytes or more.
-constexpr size_t kMaxCredentialBytes = 62;
-// What the device's interface record holds (without the terminator).
-constexpr size_t kMaxNameBytes = 63;
-constexpr size_t kMaxSettingsTextBytes = 255;
 
 constexpr auto kAddressedTimeout = std::chrono::milliseconds(1000);
 constexpr auto kConfirmWait = std::chrono::seconds(5);
@@ -63,6 +58,10 @@ struct Typed {
     std::optional<std::string> user, password, passwordFile;
     std::string command;
     double duration = 0;
+    bool plan = false;
+    std::string planPath;
+    bool dryRun = false;
+    int jobs = 8;
 };
 
 class UsageError {
@@ -169,19 +168,9 @@ void AddCredentialOptions(CLI::App* sub, Typed& typed) {
 }
 
 std::string ReadPassword(const std::string& path, std::istream& in) {
-    std::string line;
-    if (path == "-") {
-        if (!std::getline(in, line) && line.empty()) throw UsageError("--password-file: nothing on stdin");
-    } else {
-        std::error_code error;
-        if (std::filesystem::is_directory(path, error)) throw UsageError("--password-file: " + path + " is a directory");
-        std::ifstream file(path);
-        if (!file) throw UsageError("--password-file: cannot read " + path);
-        std::getline(file, line);
-        if (file.bad()) throw UsageError("--password-file: cannot read " + path);
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
+    std::string password, error;
+    if (!ReadPasswordFile(path, in, password, error)) throw UsageError("--password-file: " + error);
+    return password;
 }
 
 std::optional<Credentials> ConvertCredentials(const Typed& typed, std::istream& in) {
@@ -193,12 +182,7 @@ std::optional<Credentials> ConvertCredentials(const Typed& typed, std::istream& 
     Credentials credentials;
     credentials.user = *typed.user;
     credentials.password = typed.password ? *typed.password : ReadPassword(*typed.passwordFile, in);
-    for (const std::string* text : {&credentials.user, &credentials.password}) {
-        if (text->size() > kMaxCredentialBytes)
-            throw UsageError("user names and passwords take at most " + std::to_string(kMaxCredentialBytes) +
-                             " bytes");
-        if (text->find('\0') != std::string::npos) throw UsageError("a password cannot contain a zero byte");
-    }
+    if (std::optional<std::string> problem = CredentialsProblem(credentials)) throw UsageError(*problem);
     return credentials;
 }
 
@@ -225,12 +209,33 @@ void ConvertSetIp(const Typed& typed, Invocation& run) {
             throw UsageError("set-ip: " + *problem);
     }
     run.confirmWait = typed.wait > 0 ? Seconds(typed.wait) : Clock::duration(kConfirmWait);
-    if (typed.settingsText.size() > kMaxSettingsTextBytes)
-        throw UsageError("--settings-text takes at most " + std::to_string(kMaxSettingsTextBytes) + " bytes");
+    if (typed.settingsText.size() > MaxSettingsTextBytes)
+        throw UsageError("--settings-text takes at most " + std::to_string(MaxSettingsTextBytes) + " bytes");
     run.settings.text = typed.settingsText;
-    if (typed.name && typed.name->size() > kMaxNameBytes)
-        throw UsageError("--name takes at most " + std::to_string(kMaxNameBytes) + " bytes");
+    if (typed.name && typed.name->size() > MaxNameBytes)
+        throw UsageError("--name takes at most " + std::to_string(MaxNameBytes) + " bytes");
     run.name = typed.name;
+}
+
+void ConvertApply(const Typed& typed, std::istream& in, Invocation& run) {
+    run.verb = Verb::Apply;
+    run.retries = typed.retries < 0 ? 0 : typed.retries;
+    run.dryRun = typed.dryRun;
+    run.jobs = typed.jobs;
+    run.force = typed.force;
+    run.confirmWait = typed.wait > 0 ? Seconds(typed.wait) : Clock::duration(kConfirmWait);
+    const std::optional<Credentials> credentials = ConvertCredentials(typed, in);
+    std::ifstream file;
+    if (typed.planPath != "-") {
+        std::error_code error;
+        if (std::filesystem::is_directory(typed.planPath, error)) throw UsageError(typed.planPath + " is a directory");
+        file.open(typed.planPath);
+        if (!file) throw UsageError("cannot read " + typed.planPath);
+    }
+    const std::string folder = std::filesystem::path(typed.planPath).parent_path().string();
+    std::string problem;
+    if (!ReadPlan(typed.planPath == "-" ? in : file, folder, credentials, run.plan, problem))
+        throw UsageError(typed.planPath + ": " + problem);
 }
 
 Invocation Convert(const CLI::App& app, const Typed& typed, std::istream& in) {
@@ -249,6 +254,10 @@ Invocation Convert(const CLI::App& app, const Typed& typed, std::istream& in) {
         run.verb = Verb::Discover;
         if (typed.timeout <= 0) run.timeout = DefaultDiscoveryWindow;
         run.rounds = typed.rounds;
+        run.planOut = typed.plan;
+        if (typed.plan && !typed.format.empty() && run.format != OutputFormat::Csv)
+            throw UsageError("--plan writes CSV; it takes no --format " + typed.format);
+        if (typed.plan && typed.json) throw UsageError("--plan writes CSV, not JSON");
         if (!typed.type.empty())
             run.filters.push_back(WireRecord{Record::DeviceType, EncodeDeviceKind(*ParseDeviceKind(typed.type))});
         for (int i = 0; i < 4; ++i)
@@ -280,6 +289,8 @@ Invocation Convert(const CLI::App& app, const Typed& typed, std::istream& in) {
         run.verb = Verb::Supports;
         run.retries = typed.retries < 0 ? 2 : typed.retries;
         run.command = *ParseCommand(typed.command);
+    } else if (verb == "apply") {
+        ConvertApply(typed, in, run);
     } else {
         run.verb = Verb::Watch;
         if (typed.count > 0) run.watchCount = typed.count;
@@ -353,6 +364,27 @@ void DefineCommands(CLI::App& app, Typed& typed) {
     supports->add_option("command", typed.command, "Command: a number or " + CommandWords())
         ->required()
         ->check(kCommand);
+
+    discover->add_flag("--plan", typed.plan,
+                       "Print the devices as a plan for `namer apply` (CSV: mac, address, netmask, gateway, dhcp, "
+                       "name, settings_text)");
+
+    CLI::App* apply = app.add_subcommand("apply", "Give many devices the settings of a plan file (CSV)");
+    apply->add_option("plan", typed.planPath, "Plan file ('-': stdin): a header line, one row per device")->required();
+    apply->add_flag("--dry-run", typed.dryRun, "Check every row and say what would be done; send no settings");
+    apply->add_option("--jobs", typed.jobs, "Devices in flight at once (default 8)")->check(CLI::Range(1, 256));
+    apply->add_option("--timeout", typed.timeout, "Seconds to wait for each device's answer (default 1)")
+        ->check(SecondsCheck(false));
+    apply->add_option("--retries", typed.retries, "Further attempts when a device did not answer (default 0)")
+        ->check(CLI::Range(0, 100));
+    apply->add_option("--bind", typed.bind, "Local address of the tool's sockets (default 0.0.0.0)")->check(kIpv4);
+    AddInterfaceOption(apply, typed);
+    apply->add_flag("--force", typed.force, "Send a gateway that lies outside the new subnet");
+    apply->add_option("--wait", typed.wait,
+                      "Seconds to look for each device at its new address after it accepted (default 5)")
+        ->check(SecondsCheck(false));
+    AddCredentialOptions(apply, typed);
+    AddFormatOptions(apply, typed, "Print the results as a JSON object");
 
     CLI::App* watch = app.add_subcommand("watch", "Print the hellos and boot-up probes that reach port 1069");
     watch->add_option("--count", typed.count, "Stop after this many")->check(CLI::Range(1, 1000000000));

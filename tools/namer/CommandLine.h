@@ -8,6 +8,8 @@
 //                [--user U (--password P | --password-file F)]
 //   namer status MAC        namer action MAC [--user U ...]
 //   namer supports MAC CMD  namer watch [--count N] [--duration S]
+//   namer apply PLAN [--dry-run] [--jobs N] [--wait S] [--force] [--user U ...]
+//   namer discover --plan   (the devices as a plan to edit, see Plan.h)
 // Every command that prints results takes --format table|json|csv (--json
 // is --format json; see OutputFormat.h).  Every command that sends takes
 // --target ADDR, --timeout S and --bind ADDR;

@@ -7,6 +7,7 @@
 #include "tools/namer/Commands.h"
 #include "tools/namer/DeviceDescription.h"
 #include "tools/namer/Discovery.h"
+#include "tools/namer/Plan.h"
 #include "tools/namer/TextTable.h"
 
 namespace peer {
@@ -26,7 +27,7 @@ int RunDiscover(const Invocation& run, DatagramChannel& channel, std::ostream& o
     options.window = run.timeout;
     options.rounds = run.rounds;
     options.filters = run.filters;
-    const bool printRows = streaming && run.format == OutputFormat::Table;
+    const bool printRows = streaming && run.format == OutputFormat::Table && !run.planOut;
     if (printRows) out << FormatRow(DeviceTableHeader(), kStreamingWidths) << std::endl;
     DiscoveryEvents events;
     events.onHello = [&](int round, const DeviceDescription& device, bool isNew, bool broadcast) {
@@ -55,6 +56,9 @@ int RunDiscover(const Invocation& run, DatagramChannel& channel, std::ostream& o
             nlohmann::json& list = document["devices"] = nlohmann::json::array();
             for (const DeviceDescription& device : devices) list.push_back(DeviceToJson(device));
             out << JsonText(document, 2) << '\n';
+        } else if (run.planOut) {
+            out << CsvLine(PlanColumns()) << '\n';
+            for (const DeviceDescription& device : devices) out << CsvLine(PlanCells(device)) << '\n';
         } else if (run.format == OutputFormat::Csv) {
             out << CsvLine(DeviceCsvHeader()) << '\n';
             for (const DeviceDescription& device : devices) out << CsvLine(DeviceCsvRow(device)) << '\n';

@@ -8,19 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "tools/namer/Credentials.h"
 #include "tools/namer/DatagramChannel.h"
 #include "tools/namer/Message.h"
 #include "tools/namer/OutputFormat.h"
+#include "tools/namer/Plan.h"
 #include "tools/namer/RecordValues.h"
 
 namespace peer {
 
-enum class Verb { Discover, Ping, Get, SetIp, Status, Action, Supports, Watch };
-
-struct Credentials {
-    std::string user;
-    std::string password;
-};
+enum class Verb { Discover, Ping, Get, SetIp, Status, Action, Supports, Watch, Apply };
 
 struct Invocation {
     Verb verb = Verb::Discover;
@@ -35,6 +32,7 @@ struct Invocation {
     // discover
     int rounds = 1;
     std::vector<WireRecord> filters;
+    bool planOut = false;  // print the devices as a plan (Plan.h)
 
     // commands addressed to one device
     uint64_t mac = 0;
@@ -57,6 +55,12 @@ struct Invocation {
 
     // supports
     uint32_t command = 0;
+
+    // apply (also uses the set-ip fields above)
+    std::vector<PlanRow> plan;
+    bool dryRun = false;
+    int jobs = 8;         // devices in flight
+    bool force = false;   // a gateway outside the new subnet is sent
 
     // watch
     std::optional<int> watchCount;

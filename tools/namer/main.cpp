@@ -1,6 +1,8 @@
 // namer: the peer tool of the name service.  Parses the command line, opens
 // the UDP sockets and runs the command; see CommandLine.h for the commands.
 #include <iostream>
+#include <memory>
+#include <sstream>
 #include <unistd.h>
 
 #include "tools/namer/CommandLine.h"
@@ -26,6 +28,14 @@ int main(int argc, char** argv) {
         std::cerr << "namer: " << (usage ? "" : "cannot open the UDP sockets: ") << error << '\n';
         return usage ? ExitUsage : ExitFailure;
     }
+    // More channels for `apply`'s jobs; their notes were said by the first.
+    const ChannelFactory openChannel = [&setup](std::string& failure) -> std::unique_ptr<DatagramChannel> {
+        auto more = std::make_unique<UdpChannel>();
+        std::ostringstream notes;
+        bool wrongSetup = false;
+        if (!more->Open(setup, notes, failure, wrongSetup)) return nullptr;
+        return more;
+    };
     const bool terminal = isatty(STDOUT_FILENO) == 1;
-    return RunInvocation(run, channel, std::cout, std::cerr, terminal);
+    return RunInvocation(run, channel, std::cout, std::cerr, terminal, openChannel);
 }
