@@ -499,8 +499,109 @@ sys.exit(subprocess.call(sys.argv[1:]))' "$NAMER" ping "$(mac_of 3)" >"$file" 2>
   echo "ok: the device on the tool's own host gets its unicast requests"
 }
 
+# --- plans: many devices at once ----------------------------------------------
+# 20 devices whose settings hook applies a static address and restarts
+# namerd, so that what a run changed is what the next run discovers.
+
+readonly PLAN_DEVICES=20
+
+case_plan_up() {
+  lab down >/dev/null 2>&1 || true
+  lab up "$PLAN_DEVICES" --apply-settings --namerd "$NAMERD"
+}
+
+case_plan_down() { stop_devices_and_remove_lab "$PLAN_DEVICES"; }
+
+hook_runs() {  # hook_runs: the devices whose settings hook ran, as dev numbers
+  local dir file
+  dir=$(state)
+  for file in "$dir"/dev*/settings.env; do [[ -e $file ]] && basename "$(dirname "$file")"; done | sort -V | tr '\n' ' '
+}
+
+pids_of() { local i; for ((i = 1; i <= PLAN_DEVICES; i++)); do cat "$(state)/dev$i/namerd.pid"; done; }
+
+# Waits until every device whose pid changed from $1 (a list, in order) has booted again.
+wait_for_restarts() {
+  local old=($1) i
+  for ((i = 1; i <= PLAN_DEVICES; i++)); do
+    [[ $(hook_runs) == *"dev$i "* ]] && wait_for_restart "$i" "${old[i - 1]}" >/dev/null
+  done
+  echo "ok: the devices that took settings restarted"
+}
+
+case_plan_roundtrip() {
+  rm -f "$(state)"/dev*/settings.env
+  run_namer discover --plan
+  expect_rc "discover --plan" 0
+  local plan=$scratch/plan.csv
+  printf '%s\n' "$OUT" >"$plan"
+  expect_eq "header and one row per device" "$(head -n 1 "$plan"),$(($(wc -l <"$plan") - 1))" \
+    '"mac","address","netmask","gateway","dhcp","name","settings_text",'"$PLAN_DEVICES"
+  cp "$plan" "$(state)/plan.csv"
+  run_namer apply "$(state)/plan.csv" --format csv
+  expect_rc "the plan of what is there" 0
+  expect_eq "every row unchanged" "$(tail -n +2 <<<"$OUT" | cut -d, -f3 | sort | uniq -c | tr -s ' ')" \
+    " $PLAN_DEVICES \"unchanged\""
+  sleep 1
+  expect_eq "no settings sent" "$(hook_runs)" ""
+}
+
+case_plan_apply() {
+  local dir=$(state) i plan pids
+  plan=$dir/plan.csv
+  # dev20 first moves to a foreign subnet, where only a broadcast reaches it.
+  pids=$(pids_of)
+  run_namer set-ip "$(mac_of 20)" --address 172.31.9.20 --netmask 255.255.255.0 --gateway 0.0.0.0 \
+    --user admin --password "$PASSWORD" --wait 10
+  expect_rc "dev20 onto a foreign subnet" 0
+  wait_for_restarts "$pids"
+
+  printf 'not-the-password\n' >"$dir/wrong-pw"
+  printf '%s\n' "$PASSWORD" >"$dir/pw"
+  {
+    echo "mac,address,netmask,gateway,user,password_file"
+    for ((i = 1; i <= 5; i++)); do echo "$(mac_of "$i"),$(address_of "$i"),255.255.0.0,10.77.0.1,,"; done
+    for ((i = 6; i <= 18; i++)); do echo "$(mac_of "$i"),10.77.1.$((i + 10)),,,,"; done
+    echo "$(mac_of 19),10.77.1.29,,,admin,wrong-pw"
+    echo "$(mac_of 20),10.77.1.30,255.255.0.0,10.77.0.1,,"
+    echo "02:77:00:00:00:99,10.77.1.99,255.255.0.0,,,"
+  } >"$plan"
+  local expected_rows
+  expected_rows() {  # expected_rows CHANGED REFUSED: the result column, in plan order
+    for ((i = 1; i <= 5; i++)); do echo unchanged; done
+    for ((i = 6; i <= 18; i++)); do echo "$1"; done
+    echo "$2"
+    echo "$1"
+    echo missing
+  }
+
+  rm -f "$dir"/dev*/settings.env
+  run_namer apply "$plan" --dry-run --user admin --password-file "$dir/pw" --format json
+  expect_rc "dry run with a missing device" 1
+  expect_eq "dry run results" "$(jq -r '.rows[].result' <<<"$OUT")" "$(expected_rows would-apply would-apply)"
+  sleep 1
+  expect_eq "a dry run sends no settings command" "$(hook_runs)" ""
+
+  pids=$(pids_of)
+  run_namer apply "$plan" --user admin --password-file "$dir/pw" --format json --wait 10
+  expect_rc "apply with a refusal and a missing device" 1
+  expect_eq "results" "$(jq -r '.rows[] | .result + (if .result == "refused" then " (" + .status + ")" else "" end)' <<<"$OUT")" \
+    "$(expected_rows applied 'refused (host status 10)')"
+  expect_eq "the settings went to the foreign device by broadcast, once" "$(warnings_in "$ERR")" 1
+  expect_eq "the hooks that ran" "$(hook_runs)" "$(for ((i = 6; i <= 20; i++)); do ((i == 19)) || printf 'dev%s ' "$i"; done)"
+  wait_for_restarts "$pids"
+
+  rm -f "$dir"/dev*/settings.env
+  run_namer apply "$plan" --user admin --password-file "$dir/pw" --format json
+  expect_rc "the same plan again" 1
+  expect_eq "what was applied is unchanged now" "$(jq -r '.rows[].result' <<<"$OUT")" \
+    "$(expected_rows unchanged refused)"
+  expect_eq "only the refused device was asked again" "$(hook_runs)" ""
+}
+
 case $CASE in
   up | down | discover | rounds | filters | ping_get | set_ip | host_commands | watch | services) "case_$CASE" ;;
   reach_up | reach_down | reach_foreign | reach_interfaces | reach_credentials | reach_port1069) "case_$CASE" ;;
+  plan_up | plan_down | plan_roundtrip | plan_apply) "case_$CASE" ;;
   *) echo "lab_e2e: unknown case $CASE" >&2; exit 2 ;;
 esac
