@@ -304,6 +304,8 @@ case_watch() {
   while (($(jq -c "$dev2 | select(.event == \"hello\")" "$file" | wc -l) < 3)) && ((tries-- > 0)); do sleep 0.1; done
   kill "$watcher" 2>/dev/null || true
   wait "$watcher" 2>/dev/null || true
+  expect_eq "one JSON object per line, each with the shape's version" \
+    "$(jq -s 'map(select(.version == 1 and .command == "watch")) | length' "$file")" "$(wc -l <"$file")"
   local probes
   probes=$(jq -c 'select(.event == "boot-up") | {mac, source, sourcePort, interface, address, text38, services}' "$file")
   expect_eq "three boot-up probes, all of dev2" "$probes" "$(for _ in 1 2 3; do
@@ -312,6 +314,50 @@ case_watch() {
   done)"
   expect_eq "then three announcement hellos of dev2" "$(jq -c "$dev2 | select(.event == \"hello\") | .address" "$file")" \
     "$(printf '"%s"\n' "$(address_of 2)" "$(address_of 2)" "$(address_of 2)")"
+}
+
+# The live table on a terminal: tmux gives namer a pseudo-terminal, types
+# its keys and reads the screen back.
+case_watch_table() {
+  command -v tmux >/dev/null || fail "needs tmux (scripts/install-deps)"
+  local session=nmlab-$ID-watch
+  screen() { tmux capture-pane -p -t "$session"; }
+  row_of() { screen | grep "^$(mac_of "$1") " || true; }
+  wait_screen() {  # wait_screen WHAT TEST...: until TEST succeeds on the screen, up to 15 s
+    local what=$1 tries=150
+    shift
+    until "$@"; do
+      ((tries-- > 0)) || { screen >&2; tmux kill-session -t "$session" 2>/dev/null; fail "table: $what"; }
+      sleep 0.1
+    done
+    echo "ok: table: $what"
+  }
+  state_is() { [[ $(row_of "$1" | awk '{print $NF}') == "$2" ]]; }
+  rows_are() { [[ $(screen | grep -c '^02:77:') == "$1" ]]; }
+  sorted_by() { screen | grep -q "sorted by $1 "; }
+  tmux kill-session -t "$session" 2>/dev/null || true
+  # No --table: a terminal is enough.
+  tmux new-session -d -s "$session" -x 220 -y 20 "$LAB" exec --id "$ID" peer "$NAMER" watch --age 2 --query-every 0.5
+  wait_screen "every device listed" rows_are "$DEVICES"
+  wait_screen "dev2 seen" state_is 2 seen
+  [[ $(row_of 2) == *" $(address_of 2)/16 "*" eth0 "*" fw-1.2 "* ]] || fail "dev2's row: $(row_of 2)"
+  lab stop dev2
+  wait_screen "dev2 silent once stopped" state_is 2 silent
+  wait_screen "the others still seen" state_is 1 seen
+  lab start dev2 --no-wait
+  wait_screen "dev2 back, booting" state_is 2 booting
+  tmux send-keys -t "$session" s
+  wait_screen "s sorts by the next column" sorted_by ADDRESS
+  tmux send-keys -t "$session" q
+  local tries=50
+  while tmux has-session -t "$session" 2>/dev/null && ((tries-- > 0)); do sleep 0.1; done
+  ! tmux has-session -t "$session" 2>/dev/null || { tmux kill-session -t "$session"; fail "q did not end the table"; }
+  echo "ok: q ends the table"
+  tries=100
+  until grep -q 'namerd: boot-up complete' "$(state)/dev2/namerd.log" 2>/dev/null; do
+    ((tries-- > 0)) || fail "dev2 did not boot again"
+    sleep 0.1
+  done
 }
 
 case_services() {
@@ -601,6 +647,7 @@ case_plan_apply() {
 
 case $CASE in
   up | down | discover | rounds | filters | ping_get | set_ip | host_commands | watch | services) "case_$CASE" ;;
+  watch_table) "case_$CASE" ;;
   reach_up | reach_down | reach_foreign | reach_interfaces | reach_credentials | reach_port1069) "case_$CASE" ;;
   plan_up | plan_down | plan_roundtrip | plan_apply) "case_$CASE" ;;
   *) echo "lab_e2e: unknown case $CASE" >&2; exit 2 ;;

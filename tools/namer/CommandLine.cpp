@@ -62,6 +62,9 @@ struct Typed {
     std::string planPath;
     bool dryRun = false;
     int jobs = 8;
+    bool table = false;
+    double age = 30;
+    double queryEvery = 10;
 };
 
 class UsageError {
@@ -293,6 +296,10 @@ Invocation Convert(const CLI::App& app, const Typed& typed, std::istream& in) {
         ConvertApply(typed, in, run);
     } else {
         run.verb = Verb::Watch;
+        run.liveTable = typed.table;
+        if (typed.table && run.format != OutputFormat::Table) throw UsageError("--table and --format disagree");
+        run.silentAge = Seconds(typed.age);
+        run.queryEvery = Seconds(typed.queryEvery);
         if (typed.count > 0) run.watchCount = typed.count;
         const double duration = typed.duration > 0 ? typed.duration : typed.timeout;
         if (duration > 0) run.watchDuration = Seconds(duration);
@@ -392,6 +399,14 @@ void DefineCommands(CLI::App& app, Typed& typed) {
     watch->add_option("--timeout", typed.timeout, "Same as --duration")->check(SecondsCheck(false));
     AddInterfaceOption(watch, typed);
     AddFormatOptions(watch, typed, "Print one JSON object per line");
+    watch->add_flag("--table", typed.table,
+                    "A live table of the devices, one row each (the default when stdout is a terminal; keys: q quit, "
+                    "r query now, s sort)");
+    watch->add_option("--age", typed.age, "Table: seconds without a word until a device is silent (default 30)")
+        ->check(SecondsCheck(false));
+    watch->add_option("--query-every", typed.queryEvery,
+                      "Table: seconds between discovery queries, so that quiet devices show (default 10)")
+        ->check(SecondsCheck(false));
 }
 
 }  // namespace

@@ -107,6 +107,11 @@ std::vector<DeviceDescription> Discover(DatagramChannel& channel, const Discover
     return found;
 }
 
+bool SendDiscoveryQuery(DatagramChannel& channel, Endpoint target) {
+    size_t listed = 0;
+    return SendQuery(channel, target, [&](uint8_t flags) { return EncodeQuery({}, {}, listed, flags); });
+}
+
 std::optional<DeviceDescription> LookUpDevice(DatagramChannel& channel, Endpoint target, uint64_t mac,
                                               Clock::duration window) {
     size_t listed = 0;

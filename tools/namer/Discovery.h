@@ -69,6 +69,10 @@ std::vector<DeviceDescription> Discover(DatagramChannel& channel, const Discover
 // other type byte for byte.  A type the hello does not carry fails.
 bool HelloMatches(const Message& hello, const std::vector<WireRecord>& filters);
 
+// Sends one query without filters (see SendToEveryInterface for the
+// limited broadcast); false when it could not be sent.
+bool SendDiscoveryQuery(DatagramChannel& channel, Endpoint target);
+
 // Sends one query and waits up to `window` for the hello of the device with
 // hardware address `mac`.
 std::optional<DeviceDescription> LookUpDevice(DatagramChannel& channel, Endpoint target, uint64_t mac,

@@ -65,6 +65,9 @@ struct Invocation {
     // watch
     std::optional<int> watchCount;
     std::optional<Clock::duration> watchDuration;
+    bool liveTable = false;             // the table of LiveTable.h on the terminal
+    Clock::duration silentAge{};        // a device not heard this long is silent
+    Clock::duration queryEvery{};       // how often the table sends a query
 };
 
 }  // namespace peer

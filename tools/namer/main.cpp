@@ -15,13 +15,18 @@ int main(int argc, char** argv) {
     if (IsLoadCommand(argc, argv)) return RunLoadCommand(argc, argv, std::cout, std::cerr);
     const ParseOutcome parsed = ParseCommandLine(argc, argv, std::cin, std::cout, std::cerr);
     if (!parsed.invocation) return parsed.exitCode;
-    const Invocation& run = *parsed.invocation;
+    Invocation run = *parsed.invocation;
+    const bool terminal = isatty(STDOUT_FILENO) == 1;
+    // On a terminal, watch shows its live table unless told otherwise.
+    if (run.verb == Verb::Watch && terminal && run.format == OutputFormat::Table && !run.watchCount)
+        run.liveTable = true;
 
     UdpChannel channel;
     UdpChannelSetup setup;
     setup.bindAddress = run.local.address;
     setup.interfaces = run.interfaces;
-    setup.requests = run.verb != Verb::Watch;
+    setup.requests = run.verb != Verb::Watch || run.liveTable;
+    setup.watching = run.verb == Verb::Watch;
     std::string error;
     bool usage = false;
     if (!channel.Open(setup, std::cerr, error, usage)) {
@@ -36,6 +41,5 @@ int main(int argc, char** argv) {
         if (!more->Open(setup, notes, failure, wrongSetup)) return nullptr;
         return more;
     };
-    const bool terminal = isatty(STDOUT_FILENO) == 1;
     return RunInvocation(run, channel, std::cout, std::cerr, terminal, openChannel);
 }
