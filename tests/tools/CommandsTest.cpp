@@ -119,6 +119,24 @@ TEST(DiscoverCommand, JsonArrayAndNoAnswerExitsOne) {
     EXPECT_EQ(none.err, "namer: no device answered\n");
 }
 
+TEST(DiscoverCommand, TwoDevicesWithOneAddressAreFlagged) {
+    FakeChannel channel;
+    channel.responder = [](const peer::Bytes&, peer::Endpoint, FakeChannel& ch) {
+        ch.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "first"), kDeviceEndpoint);
+        ch.Deliver(Hello(0x027700000002ull, 0x0A4D000Au, "eth0", "second"), kDeviceEndpoint);
+        ch.Deliver(Hello(0x027700000003ull, 0x0A4D000Cu, "eth0", "third"), {0x0A4D000Cu, 1069});
+    };
+    const Outcome json = RunArgs({"discover", "--json"}, channel);
+    const nlohmann::json devices = nlohmann::json::parse(json.out)["devices"];
+    ASSERT_EQ(devices.size(), 3u);
+    EXPECT_EQ(devices[0]["duplicate"], true);
+    EXPECT_EQ(devices[1]["duplicate"], true);
+    EXPECT_EQ(devices[2]["duplicate"], false);
+    EXPECT_EQ(json.err, "namer: warning: 10.77.0.10 is reported by 02:77:00:00:00:01 02:77:00:00:00:02\n");
+    const Outcome table = RunArgs({"discover"}, channel);
+    EXPECT_NE(table.out.find("02:77:00:00:00:02  10.77.0.10 DUPLICATE  "), std::string::npos) << table.out;
+}
+
 TEST(DiscoverCommand, VerboseReportsEachQueryAndHello) {
     FakeChannel channel;
     channel.responder = [](const peer::Bytes&, peer::Endpoint, FakeChannel& ch) {
@@ -366,9 +384,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"DiscoverCsv", {"discover", "--format", "csv"}, 0, 0,
          "\"mac\",\"source\",\"address\",\"netmask\",\"gateway\",\"extra\",\"automatic\",\"settings_text\","
          "\"interface\",\"type\",\"subtype\",\"text37\",\"text38\",\"text39\",\"text40\",\"services\","
-         "\"heard_on\",\"reachable\"\n"
+         "\"heard_on\",\"reachable\",\"duplicate\"\n"
          "\"02:77:00:00:00:01\",\"10.77.0.10\",\"10.77.0.10\",\"\",\"\",\"\",\"\",\"\",\"eth0\",\"5\",\"1\","
-         "\"abc\",\"\",\"\",\"\",\"http=80\",\"\",\"\"\n"},
+         "\"abc\",\"\",\"\",\"\",\"http=80\",\"\",\"\",\"false\"\n"},
     }),
     [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
