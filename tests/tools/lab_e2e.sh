@@ -645,10 +645,41 @@ case_plan_apply() {
   expect_eq "only the refused device was asked again" "$(hook_runs)" ""
 }
 
+case_plan_range() {
+  # Devices of subtype 2 (dev2, dev5, ..., dev20) get 10.77.3.10 and up;
+  # 10.77.3.11 answers ARP for dev1's second address, which no hello says.
+  local dir=$(state) i pids address=10 want=
+  lab exec dev1 ip addr add 10.77.3.11/16 dev eth0
+  local range=(--range 10.77.3.10-10.77.3.40 --netmask 255.255.0.0 --gateway 10.77.0.1 --match 5/2
+    --user admin --password-file "$dir/pw" --format csv)
+  for i in 2 5 8 11 14 17 20; do
+    ((address == 11)) && address=12
+    want+="$(mac_of "$i"),RESULT,10.77.3.$address "
+    address=$((address + 1))
+  done
+  addresses() { tail -n +2 <<<"$OUT" | cut -d, -f2,3,6 | tr -d '"' | tr '\n' ' '; }
+  rm -f "$dir"/dev*/settings.env
+  run_namer apply "${range[@]}" --dry-run
+  expect_rc "range, dry run" 0
+  expect_eq "distinct free addresses in MAC order, 10.77.3.11 skipped" "$(addresses)" "${want//RESULT/would-apply}"
+  sleep 1
+  expect_eq "a dry run sends no settings command" "$(hook_runs)" ""
+
+  pids=$(pids_of)
+  run_namer apply "${range[@]}" --wait 10
+  expect_rc "range" 0
+  expect_eq "applied" "$(addresses)" "${want//RESULT/applied}"
+  wait_for_restarts "$pids"
+  run_namer apply "${range[@]}"
+  expect_rc "the same range again" 0
+  expect_eq "every device keeps its address" "$(addresses)" "${want//RESULT/unchanged}"
+  lab exec dev1 ip addr del 10.77.3.11/16 dev eth0
+}
+
 case $CASE in
   up | down | discover | rounds | filters | ping_get | set_ip | host_commands | watch | services) "case_$CASE" ;;
   watch_table) "case_$CASE" ;;
   reach_up | reach_down | reach_foreign | reach_interfaces | reach_credentials | reach_port1069) "case_$CASE" ;;
-  plan_up | plan_down | plan_roundtrip | plan_apply) "case_$CASE" ;;
+  plan_up | plan_down | plan_roundtrip | plan_apply | plan_range) "case_$CASE" ;;
   *) echo "lab_e2e: unknown case $CASE" >&2; exit 2 ;;
 esac

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "namer/wire/Protocol.h"
+#include "tools/namer/AddressRange.h"
 #include "tools/namer/AddressText.h"
 #include "tools/namer/CommandLine.h"
 #include "tools/namer/Commands.h"
@@ -195,21 +196,9 @@ void Print(const Invocation& run, const std::vector<RowOutcome>& outcomes, std::
     out << '\n';
 }
 
-}  // namespace
-
-int RunApply(const Invocation& run, DatagramChannel& channel, const ChannelFactory& openChannel, std::ostream& out,
-             std::ostream& err) {
-    DiscoveryOptions options;
-    options.target = run.target;
-    options.rounds = kDiscoveryRounds;
-    bool sendOk = true;
-    std::map<uint64_t, DeviceDescription> devices;
-    for (DeviceDescription& device : Discover(channel, options, DiscoveryEvents(), sendOk))
-        devices.emplace(device.mac, std::move(device));
-    if (!sendOk) {
-        err << "namer: the query could not be sent\n";
-        return ExitFailure;
-    }
+// Judges every row, sends what differs (unless a dry run) and prints.
+int RunPlan(const Invocation& run, const std::map<uint64_t, DeviceDescription>& devices, DatagramChannel& channel,
+            const ChannelFactory& openChannel, std::ostream& out, std::ostream& err) {
 
     std::vector<RowOutcome> outcomes;
     std::vector<size_t> pending;
@@ -225,6 +214,30 @@ int RunApply(const Invocation& run, DatagramChannel& channel, const ChannelFacto
         return outcome.result == Result::Unchanged || outcome.result == done;
     });
     return allDone ? ExitSuccess : ExitFailure;
+}
+
+}  // namespace
+
+int RunApply(const Invocation& run, DatagramChannel& channel, const ChannelFactory& openChannel, std::ostream& out,
+             std::ostream& err) {
+    DiscoveryOptions options;
+    options.target = run.target;
+    options.rounds = kDiscoveryRounds;
+    bool sendOk = true;
+    const std::vector<DeviceDescription> found = Discover(channel, options, DiscoveryEvents(), sendOk);
+    if (!sendOk) {
+        err << "namer: the query could not be sent\n";
+        return ExitFailure;
+    }
+    std::map<uint64_t, DeviceDescription> devices;
+    for (const DeviceDescription& device : found) devices.emplace(device.mac, device);
+    if (run.range) {
+        Invocation ranged = run;
+        ranged.plan = PlanRange(*run.range, found, ArpProbe);
+        ranged.range.reset();
+        return RunPlan(ranged, devices, channel, openChannel, out, err);
+    }
+    return RunPlan(run, devices, channel, openChannel, out, err);
 }
 
 }  // namespace peer

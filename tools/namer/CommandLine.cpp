@@ -62,6 +62,7 @@ struct Typed {
     std::string planPath;
     bool dryRun = false;
     int jobs = 8;
+    std::string range;
     bool table = false;
     double age = 30;
     double queryEvery = 10;
@@ -228,6 +229,20 @@ void ConvertApply(const Typed& typed, std::istream& in, Invocation& run) {
     run.force = typed.force;
     run.confirmWait = typed.wait > 0 ? Seconds(typed.wait) : Clock::duration(kConfirmWait);
     const std::optional<Credentials> credentials = ConvertCredentials(typed, in);
+    if (typed.range.empty() == typed.planPath.empty()) throw UsageError("apply needs either a plan file or --range");
+    if (!typed.range.empty()) {
+        RangeRequest range;
+        const std::optional<AddressRange> addresses = ParseAddressRange(typed.range);
+        if (!addresses) throw UsageError("--range wants FIRST-LAST, two IPv4 addresses at most 65536 apart");
+        range.range = *addresses;
+        if (typed.netmask.empty()) throw UsageError("--range needs --netmask");
+        range.netmask = Ipv4(typed.netmask);
+        range.gateway = Ipv4(typed.gateway);
+        if (!typed.type.empty()) range.match = ParseDeviceKind(typed.type);
+        range.credentials = credentials;
+        run.range = range;
+        return;
+    }
     std::ifstream file;
     if (typed.planPath != "-") {
         std::error_code error;
@@ -377,7 +392,18 @@ void DefineCommands(CLI::App& app, Typed& typed) {
                        "name, settings_text)");
 
     CLI::App* apply = app.add_subcommand("apply", "Give many devices the settings of a plan file (CSV)");
-    apply->add_option("plan", typed.planPath, "Plan file ('-': stdin): a header line, one row per device")->required();
+    apply->add_option("plan", typed.planPath, "Plan file ('-': stdin): a header line, one row per device");
+    apply->add_option("--range", typed.range,
+                      "Instead of a plan: give the matching devices consecutive free addresses FIRST-LAST")
+        ->type_name("FIRST-LAST");
+    CLI::Option* rangeNetmask =
+        apply->add_option("--netmask", typed.netmask, "With --range: the netmask to give")->check(kIpv4);
+    apply->add_option("--gateway", typed.gateway, "With --range: the gateway to give (default 0.0.0.0: none)")
+        ->check(kIpv4);
+    apply->add_option("--match", typed.type, "With --range: only devices of type N (and subtype SUB)")
+        ->check(kDeviceKind)
+        ->type_name("N[/SUB]");
+    rangeNetmask->needs(apply->get_option("--range"));
     apply->add_flag("--dry-run", typed.dryRun, "Check every row and say what would be done; send no settings");
     apply->add_option("--jobs", typed.jobs, "Devices in flight at once (default 8)")->check(CLI::Range(1, 256));
     apply->add_option("--timeout", typed.timeout, "Seconds to wait for each device's answer (default 1)")

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/namer/AddressRange.h"
 #include "tools/namer/Credentials.h"
 #include "tools/namer/DatagramChannel.h"
 #include "tools/namer/Message.h"
@@ -58,6 +59,7 @@ struct Invocation {
 
     // apply (also uses the set-ip fields above)
     std::vector<PlanRow> plan;
+    std::optional<RangeRequest> range;  // instead of a plan: --range and its settings
     bool dryRun = false;
     int jobs = 8;         // devices in flight
     bool force = false;   // a gateway outside the new subnet is sent
