@@ -7,8 +7,10 @@
 //                [--name N] [--settings-text T] [--notify] [--force] [--wait S]
 //                [--user U (--password P | --password-file F)]
 //   namer status MAC        namer action MAC [--user U ...]
-//   namer supports MAC CMD  namer watch [--count N] [--duration S]
-//   namer apply PLAN [--dry-run] [--jobs N] [--wait S] [--force] [--user U ...]
+//   namer supports MAC CMD
+//   namer watch [--table] [--age S] [--query-every S] [--count N] [--duration S]
+//   namer apply (PLAN | --range A-B --netmask M [--gateway G] [--match N[/SUB]])
+//               [--dry-run] [--jobs N] [--wait S] [--force] [--user U ...]
 //   namer discover --plan   (the devices as a plan to edit, see Plan.h)
 // Every command that prints results takes --format table|json|csv (--json
 // is --format json; see OutputFormat.h).  Every command that sends takes
