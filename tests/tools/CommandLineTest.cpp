@@ -91,6 +91,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Settings that cannot work are not sent.
         {"SetIpNetmaskWithAHole", {"set-ip", kMac, "--address", "10.77.0.50", "--netmask", "255.0.255.0"}},
         {"SetIpNetworkAddress", {"set-ip", kMac, "--address", "10.77.0.0", "--netmask", "255.255.255.0"}},
+        {"JsonAndCsv", {"discover", "--json", "--format", "csv"}},
+        {"UnknownFormat", {"discover", "--format", "xml"}},
+        {"PlanAsJson", {"discover", "--plan", "--format", "json"}},
+        {"TableAsJson", {"watch", "--table", "--json"}},
+        {"ApplyWithoutPlanOrRange", {"apply"}},
+        {"ApplyPlanAndRange", {"apply", "/dev/null", "--range", "10.1.2.50-10.1.2.99", "--netmask", "255.0.0.0"}},
+        {"ApplyRangeWithoutNetmask", {"apply", "--range", "10.1.2.50-10.1.2.99"}},
+        {"ApplyRangeBackwards", {"apply", "--range", "10.1.2.99-10.1.2.50", "--netmask", "255.0.0.0"}},
+        {"ApplyNetmaskWithoutRange", {"apply", "/dev/null", "--netmask", "255.0.0.0"}},
+        {"ApplyZeroJobs", {"apply", "/dev/null", "--jobs", "0"}},
+        {"ApplyPlanWithoutHeader", {"apply", "/dev/null"}},
         {"SetIpGatewayElsewhere",
          {"set-ip", kMac, "--address", "10.77.0.50", "--netmask", "255.255.255.0", "--gateway", "10.78.0.1"}},
     }),
@@ -146,7 +157,7 @@ TEST(CommandLine, DiscoverDefaultsAndFilters) {
     EXPECT_EQ(f.rounds, 3);
     EXPECT_EQ(f.timeout, std::chrono::milliseconds(500));
     EXPECT_EQ(f.target.address, 0x0A4DFFFFu);
-    EXPECT_TRUE(f.json);
+    EXPECT_EQ(f.format, peer::OutputFormat::Json);
 
     const Parsed typed = Parse({"discover", "--type", "5/7"});
     EXPECT_EQ(typed.outcome.invocation->filters[0].value, (peer::Bytes{5, 7}));

@@ -104,7 +104,10 @@ TEST(DiscoverCommand, JsonArrayAndNoAnswerExitsOne) {
     };
     const Outcome run = RunArgs({"discover", "--json"}, channel);
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
-    const nlohmann::json list = nlohmann::json::parse(run.out);
+    const nlohmann::json document = nlohmann::json::parse(run.out);
+    EXPECT_EQ(document["version"], 1);
+    EXPECT_EQ(document["command"], "discover");
+    const nlohmann::json& list = document["devices"];
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]["mac"], kMacText);
     EXPECT_EQ(list[0]["text37"], "first");
@@ -112,8 +115,26 @@ TEST(DiscoverCommand, JsonArrayAndNoAnswerExitsOne) {
     FakeChannel empty;
     const Outcome none = RunArgs({"discover", "--json"}, empty);
     EXPECT_EQ(none.exitCode, peer::ExitFailure);
-    EXPECT_EQ(none.out, "[]\n");
+    EXPECT_EQ(nlohmann::json::parse(none.out)["devices"], nlohmann::json::array());
     EXPECT_EQ(none.err, "namer: no device answered\n");
+}
+
+TEST(DiscoverCommand, TwoDevicesWithOneAddressAreFlagged) {
+    FakeChannel channel;
+    channel.responder = [](const peer::Bytes&, peer::Endpoint, FakeChannel& ch) {
+        ch.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "first"), kDeviceEndpoint);
+        ch.Deliver(Hello(0x027700000002ull, 0x0A4D000Au, "eth0", "second"), kDeviceEndpoint);
+        ch.Deliver(Hello(0x027700000003ull, 0x0A4D000Cu, "eth0", "third"), {0x0A4D000Cu, 1069});
+    };
+    const Outcome json = RunArgs({"discover", "--json"}, channel);
+    const nlohmann::json devices = nlohmann::json::parse(json.out)["devices"];
+    ASSERT_EQ(devices.size(), 3u);
+    EXPECT_EQ(devices[0]["duplicate"], true);
+    EXPECT_EQ(devices[1]["duplicate"], true);
+    EXPECT_EQ(devices[2]["duplicate"], false);
+    EXPECT_EQ(json.err, "namer: warning: 10.77.0.10 is reported by 02:77:00:00:00:01 02:77:00:00:00:02\n");
+    const Outcome table = RunArgs({"discover"}, channel);
+    EXPECT_NE(table.out.find("02:77:00:00:00:02  10.77.0.10 DUPLICATE  "), std::string::npos) << table.out;
 }
 
 TEST(DiscoverCommand, VerboseReportsEachQueryAndHello) {
@@ -172,7 +193,7 @@ TEST(GetCommand, PrintsTheAskedRecordsAndTheStatusByName) {
     channel.responder = device.Responder();
     const Outcome ok = RunArgs({"get", kMacText, "text37"}, channel);
     EXPECT_EQ(ok.exitCode, peer::ExitSuccess);
-    EXPECT_EQ(ok.out, "text37: \"abc\"\nstatus: StatusOk\n");  // the added record 33 is not shown
+    EXPECT_EQ(ok.out, "text37: \"abc\"\nstatus: ok\n");  // the added record 33 is not shown
     ASSERT_EQ(device.requests.size(), 1u);
     EXPECT_EQ(device.requests[0].command, 10u);
     ASSERT_EQ(device.requests[0].records.size(), 2u);
@@ -207,14 +228,14 @@ TEST_P(GetOutcome, JudgedByTheRecordsReturned) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, GetOutcome,
     testing::ValuesIn(std::vector<GetCase>{
-        {"AllReturnedStatusOk", {"text37"}, 0, 0, "text37: \"abc\"\nstatus: StatusOk\n"},
+        {"AllReturnedStatusOk", {"text37"}, 0, 0, "text37: \"abc\"\nstatus: ok\n"},
         {"AllReturnedUnknownRecord", {"text37"}, 9, 0,
-         "text37: \"abc\"\nstatus: StatusUnknownRecord (for the address record of the request only)\n"},
+         "text37: \"abc\"\nstatus: unknown record (for the address record of the request only)\n"},
         {"OneMissing", {"text37", "99", "99"}, 9, 1,
-         "text37: \"abc\"\nrecord 99: not held by the device\nstatus: StatusUnknownRecord\n"},
+         "text37: \"abc\"\nrecord 99: not held by the device\nstatus: unknown record\n"},
         {"AddressRecordAskedFor", {"mac"}, 9, 0,
-         "mac: 02:77:00:00:00:01\nstatus: StatusUnknownRecord (for the address record of the request only)\n"},
-        {"NotServed", {"text37"}, 2, 1, "text37: \"abc\"\nstatus: StatusNotSupported\n"},
+         "mac: 02:77:00:00:00:01\nstatus: unknown record (for the address record of the request only)\n"},
+        {"NotServed", {"text37"}, 2, 1, "text37: \"abc\"\nstatus: not supported\n"},
     }),
     [](const testing::TestParamInfo<GetCase>& info) { return info.param.name; });
 
@@ -227,7 +248,7 @@ TEST(SetIpCommand, KeepsTheCurrentNameAndSendsScrambledCredentials) {
                              "admin", "--password", "lab-secret"},
                             channel);
     EXPECT_EQ(run.exitCode, peer::ExitSuccess) << run.err;
-    EXPECT_EQ(run.out, "name: \"eth0\" (kept)\nstatus: StatusOk\napplied: seen at 10.77.0.50\n");
+    EXPECT_EQ(run.out, "name: \"eth0\" (kept)\nstatus: ok\napplied: seen at 10.77.0.50\n");
     ASSERT_EQ(device.requests.size(), 3u);
     EXPECT_EQ(device.requests[0].command, 2u);  // a query to learn the name
     EXPECT_EQ(device.requests[2].command, 0u);  // a ping to see it at its new address
@@ -261,7 +282,7 @@ TEST(SetIpCommand, RefusalExitsOneWithTheStatus) {
     const Outcome run = RunArgs({"set-ip", kMacText, "--dhcp", "--name", "eth0", "--user", "admin", "--password", "x"},
                             channel);
     EXPECT_EQ(run.exitCode, peer::ExitFailure);
-    EXPECT_EQ(run.out, "status: status 13\n");
+    EXPECT_EQ(run.out, "status: host status 13\n");
     ASSERT_EQ(device.requests.size(), 2u);  // a query to learn where it is, the settings
     EXPECT_FALSE(device.requests[1].Find(35));
     EXPECT_EQ(device.requests[1].Find(36)->value[0], 1);
@@ -332,19 +353,102 @@ TEST_P(HostCommands, StatusByNameAndExitCode) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostCommands,
     testing::ValuesIn(std::vector<HostCase>{
-        {"StatusOk", {"status", kMacText}, 0, 7, false, 0, "status: StatusOk\n"},
-        {"StatusNotSupported", {"status", kMacText}, 2, 7, false, 1, "status: StatusNotSupported\n"},
-        {"ActionNoCredentials", {"action", kMacText}, 5, 9, false, 1, "status: StatusNoCredentials\n"},
+        {"StatusOk", {"status", kMacText}, 0, 7, false, 0, "status: ok\n"},
+        {"StatusNotSupported", {"status", kMacText}, 2, 7, false, 1, "status: not supported\n"},
+        {"ActionNoCredentials", {"action", kMacText}, 5, 9, false, 1, "status: no credentials\n"},
         {"ActionAccepted", {"action", kMacText, "--user", "a", "--password", "b"}, 0, 9, false, 0,
-         "status: StatusOk\n"},
+         "status: ok\n"},
         {"SupportsSetIp", {"supports", kMacText, "set-ip"}, 0, 4, true, 0, "set-ip (4): supported\n"},
         {"SupportsBootAction", {"supports", kMacText, "11"}, 8, 11, true, 1,
-         "boot-action (11): only during boot-up (StatusBootOnly)\n"},
+         "boot-action (11): only during boot-up (boot-up only)\n"},
         {"SupportsUserCommand", {"supports", kMacText, "64"}, 2, 64, true, 1,
-         "64: not supported (StatusNotSupported)\n"},
+         "64: not supported (not supported)\n"},
         {"Ping", {"ping", kMacText}, 0, 0, false, 0, nullptr},
     }),
     [](const testing::TestParamInfo<HostCase>& info) { return info.param.name; });
+
+// Every command in each format: the same names, the status as word and
+// number, errors on stderr only.
+struct FormatCase {
+    const char* name;
+    std::vector<std::string> args;
+    uint32_t status;
+    int exitCode;
+    const char* out;
+};
+
+class Formats : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(Formats, ExactOutput) {
+    const FormatCase& c = GetParam();
+    ScriptedDevice device;
+    device.status = c.status;
+    FakeChannel channel;
+    channel.responder = device.Responder();
+    const Outcome run = RunArgs(c.args, channel);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Formats,
+    testing::ValuesIn(std::vector<FormatCase>{
+        {"StatusJson", {"status", kMacText, "--json"}, 0, 0,
+         R"({"command":"status","mac":"02:77:00:00:00:01","status":"ok","statusCode":0,"version":1})"
+         "\n"},
+        {"HostStatusCsv", {"status", kMacText, "--format", "csv"}, 13, 1,
+         "\"mac\",\"status\",\"status_code\"\n\"02:77:00:00:00:01\",\"host status 13\",\"13\"\n"},
+        {"ActionTableHostStatus", {"action", kMacText, "--format", "table"}, 10, 1, "status: host status 10\n"},
+        {"SupportsJson", {"supports", kMacText, "set-ip", "--format", "json"}, 2, 1,
+         R"({"asked":4,"askedName":"set-ip","command":"supports","mac":"02:77:00:00:00:01",)"
+         R"("status":"not supported","statusCode":2,"supported":false,"version":1})"
+         "\n"},
+        {"GetCsv", {"get", kMacText, "text37", "99", "--format", "csv"}, 9, 1,
+         "\"type\",\"name\",\"held\",\"value\"\n\"37\",\"text37\",\"true\",\"abc\"\n"
+         "\"99\",\"record 99\",\"false\",\"\"\n"},
+        {"GetJson", {"get", kMacText, "text37", "--json"}, 9, 0,
+         R"({"command":"get","mac":"02:77:00:00:00:01","records":[{"held":true,"name":"text37","type":37,)"
+         R"("value":"abc"}],"status":"unknown record","statusCode":9,"version":1})"
+         "\n"},
+        {"SetIpRefusedJson", {"set-ip", kMacText, "--dhcp", "--name", "eth0", "--json"}, 5, 1,
+         R"({"address":null,"command":"set-ip","mac":"02:77:00:00:00:01","result":"refused",)"
+         R"("status":"no credentials","statusCode":5,"version":1})"
+         "\n"},
+        {"SetIpAcceptedCsv", {"set-ip", kMacText, "--dhcp", "--name", "eth0", "--format", "csv"}, 0, 0,
+         "\"mac\",\"result\",\"status\",\"status_code\",\"address\"\n"
+         "\"02:77:00:00:00:01\",\"accepted\",\"ok\",\"0\",\"\"\n"},
+        {"DiscoverCsv", {"discover", "--format", "csv"}, 0, 0,
+         "\"mac\",\"source\",\"address\",\"netmask\",\"gateway\",\"extra\",\"automatic\",\"settings_text\","
+         "\"interface\",\"type\",\"subtype\",\"text37\",\"text38\",\"text39\",\"text40\",\"services\","
+         "\"heard_on\",\"reachable\",\"duplicate\"\n"
+         "\"02:77:00:00:00:01\",\"10.77.0.10\",\"10.77.0.10\",\"\",\"\",\"\",\"\",\"\",\"eth0\",\"5\",\"1\","
+         "\"abc\",\"\",\"\",\"\",\"http=80\",\"\",\"\",\"false\"\n"},
+    }),
+    [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
+
+TEST(Formats, JsonAndAnotherFormatDisagree) {
+    const char* argv[] = {"namer", "status", "02:77:00:00:00:01", "--json", "--format", "csv"};
+    std::istringstream in;
+    std::ostringstream out, err;
+    const peer::ParseOutcome parsed = peer::ParseCommandLine(6, argv, in, out, err);
+    EXPECT_FALSE(parsed.invocation);
+    EXPECT_EQ(parsed.exitCode, peer::ExitUsage);
+}
+
+TEST(Formats, PingJsonHasEveryReply) {
+    ScriptedDevice device;
+    FakeChannel channel;
+    channel.responder = device.Responder();
+    const Outcome run = RunArgs({"ping", kMacText, "--count", "2", "--interval", "0", "--json"}, channel);
+    const nlohmann::json document = nlohmann::json::parse(run.out);
+    EXPECT_EQ(document["sent"], 2);
+    EXPECT_EQ(document["answered"], 2);
+    ASSERT_EQ(document["replies"].size(), 2u);
+    EXPECT_EQ(document["replies"][1]["seq"], 2);
+    EXPECT_EQ(document["replies"][1]["status"], "ok");
+    EXPECT_TRUE(document["replies"][1]["timeMs"].is_number());
+}
 
 // Ping's line carries a measured time; only its shape is fixed.
 TEST(PingCommand, OneLinePerAnswerAndASummary) {
@@ -378,6 +482,7 @@ TEST(WatchCommand, PrintsHellosAndBootUpProbesOnly) {
     std::vector<nlohmann::json> events;
     while (std::getline(lines, line)) events.push_back(nlohmann::json::parse(line));
     ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]["version"], 1);
     EXPECT_EQ(events[0]["event"], "boot-up");
     EXPECT_EQ(events[0]["interface"], "eth0");
     EXPECT_EQ(events[0]["sourcePort"], 1069);

@@ -196,6 +196,30 @@ TEST(Discover, AsksEveryInterfaceForDirectAndBroadcastAnswers) {
     EXPECT_EQ(channel.sent[2].first[5], 0x40);  // no address there: only broadcast answers can come
 }
 
+TEST(Discover, ADeviceOnTwoInterfacesIsOneDeviceWithTwoRows) {
+    FakeChannel channel;
+    channel.interfaces = {{2, "eth0", true, true, {{0x0A4D0001u, 0xFFFF0000u}}},
+                          {3, "eth1", true, true, {{0xC0A80A01u, 0xFFFFFF00u}}}};
+    channel.responder = [](const peer::Bytes&, peer::Endpoint, FakeChannel& ch) {
+        const uint64_t mac = 0x027700000001ull;
+        for (int copy = 0; copy < 2; ++copy) {  // each heard twice: one row per interface
+            ch.Deliver(Datagram(1, 0, {{33, testwire::Mac(mac)}, {35, testwire::U32(0x0A4D000Bu)}}),
+                       peer::Endpoint{0x0A4D000Bu, 1069}, 2);
+            ch.Deliver(Datagram(1, 0, {{33, testwire::Mac(mac)}, {35, testwire::U32(0xC0A80A0Bu)}}),
+                       peer::Endpoint{0xC0A80A0Bu, 1069}, 3);
+        }
+    };
+    peer::DiscoveryOptions options;
+    options.target = kBroadcast;
+    bool sendOk = false;
+    const auto found = peer::Discover(channel, options, peer::DiscoveryEvents{}, sendOk);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].heardOn, "eth0");
+    EXPECT_EQ(found[1].heardOn, "eth1");
+    EXPECT_EQ(found[1].address, 0xC0A80A0Bu);
+    EXPECT_TRUE(peer::SharedAddresses(found).empty());  // one device, two addresses: no duplicate
+}
+
 TEST(LookUpDevice, WaitsForTheHelloOfThatDevice) {
     FakeChannel channel;
     channel.responder = Devices({{0x027700000001ull, 0x0A4D000Au}, {0x027700000002ull, 0x0A4D000Bu}}, {});

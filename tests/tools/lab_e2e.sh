@@ -97,7 +97,7 @@ expected_device() {  # expected_device I: the discover fields of device I
     services: [{name: "http", port: 80}, {name: "ctl", port: (5000 + $i)}], heardOn: "eth0", reachable: true}'
 }
 
-macs_of() { jq -r '[.[].mac] | join(" ")' <<<"$1"; }
+macs_of() { jq -r '[.devices[].mac] | join(" ")' <<<"$1"; }
 
 # --- cases ---------------------------------------------------------------------
 
@@ -124,10 +124,10 @@ stop_devices_and_remove_lab() {  # stop_devices_and_remove_lab COUNT
 case_discover() {
   run_namer discover --json
   expect_rc "discover" 0
-  expect_eq "three devices" "$(jq length <<<"$OUT")" "$DEVICES"
+  expect_eq "three devices" "$(jq '.devices | length' <<<"$OUT")" "$DEVICES"
   local i
   for ((i = 1; i <= DEVICES; i++)); do
-    expect_eq "fields of dev$i" "$(jq -c --argjson i "$i" '.[$i - 1]
+    expect_eq "fields of dev$i" "$(jq -c --argjson i "$i" '.devices[$i - 1]
       | {mac, source, address, interface, netmask, gateway, extra, automatic, settingsText, type, subtype,
          text37, text38, text39, text40, services, heardOn, reachable}' <<<"$OUT")" "$(expected_device "$i")"
   done
@@ -143,7 +143,7 @@ case_discover() {
 case_rounds() {
   run_namer discover --rounds 2 --verbose --json
   expect_rc "discover in two rounds" 0
-  expect_eq "devices found" "$(jq length <<<"$OUT")" "$DEVICES"
+  expect_eq "devices found" "$(jq '.devices | length' <<<"$OUT")" "$DEVICES"
   expect_eq "second query names the devices found" "$(grep -c 'round 2: query sent .* naming 3 known' <<<"$ERR")" 1
   # Port 1069 may still carry the devices' announcements after boot-up.
   expect_eq "known devices stay silent" "$(grep 'round 2: hello' <<<"$ERR" | grep -vc 'on port 1069' || true)" 0
@@ -202,7 +202,7 @@ case_filters() {
 case_ping_get() {
   run_namer ping "$(mac_of 1)" --count 3 --interval 0.2
   expect_rc "ping" 0
-  expect_eq "three replies from dev1" "$(grep -c "^reply from $(address_of 1): seq=[123] time=.* status StatusOk$" <<<"$OUT")" 3
+  expect_eq "three replies from dev1" "$(grep -c "^reply from $(address_of 1): seq=[123] time=.* status ok$" <<<"$OUT")" 3
   run_namer ping 02:77:00:00:00:99 --timeout 0.5 --retries 1
   expect_rc "ping of an absent device" 1
   expect_eq "no answer reported" "$ERR" "namer: no answer from 02:77:00:00:00:99 via 255.255.255.255"
@@ -215,12 +215,12 @@ text38: \"fw-1.2\"
 text39: \"serial-2\"
 text40: \"device 2 of lab $ID\"
 services: http=80,ctl=5002
-status: StatusUnknownRecord (for the address record of the request only)"
+status: unknown record (for the address record of the request only)"
   run_namer get "$(mac_of 2)" text37 name
   expect_rc "get of a record the device does not store" 1
   expect_eq "found records, the missing one and the status" "$OUT" "text37: \"lab-model\"
 name: not held by the device
-status: StatusUnknownRecord"
+status: unknown record"
 }
 
 case_set_ip() {
@@ -232,7 +232,7 @@ case_set_ip() {
   expect_rc "set-ip with credentials" 0
   # This lab's hook only records the settings: the device stays where it is.
   expect_eq "accepted, name kept" "$OUT" "name: \"eth0\" (kept)
-status: StatusOk
+status: ok
 accepted, not yet seen at 10.77.0.50"
   wait_for_file "$dir/dev1/settings.env"
   expect_eq "what the settings hook received" "$(<"$dir/dev1/settings.env")" "NAMER_ADDRESS=10.77.0.50
@@ -246,17 +246,17 @@ NAMER_SETTINGS_TEXT=lab settings"
 
   run_namer set-ip "$(mac_of 2)" --dhcp --name eth0 --user admin --password wrong-secret
   expect_rc "set-ip with a wrong password" 1
-  [[ $OUT == "status: "* && $OUT != "status: StatusOk" ]] || fail "refusal not reported: $OUT"
+  [[ $OUT == "status: "* && $OUT != "status: ok" ]] || fail "refusal not reported: $OUT"
   echo "ok: refused ($OUT)"
   run_namer set-ip "$(mac_of 2)" --dhcp --name eth0
   expect_rc "set-ip without credentials" 1
-  expect_eq "no credentials" "$OUT" "status: StatusNoCredentials"
+  expect_eq "no credentials" "$OUT" "status: no credentials"
   sleep 1
   [[ ! -e $dir/dev2/settings.env ]] || fail "the hook ran for a refused request"
   echo "ok: the hook did not run for refused requests"
 
   OUT=$(printf '%s\n' "$PASSWORD" | namer set-ip "$(mac_of 3)" --dhcp --name eth0 --user admin --password-file -)
-  expect_eq "automatic address, password from stdin" "$OUT" "status: StatusOk"
+  expect_eq "automatic address, password from stdin" "$OUT" "status: ok"
   wait_for_file "$dir/dev3/settings.env"
   expect_eq "hook told to use an automatic address" \
     "$(grep -E '^NAMER_(AUTO|ADDRESS|NAME)=' "$dir/dev3/settings.env")" "NAMER_ADDRESS=0.0.0.0
@@ -270,10 +270,10 @@ case_host_commands() {
   rm -f "$dir/dev1/host.log"
   run_namer status "$(mac_of 1)"
   expect_rc "status" 0
-  expect_eq "host status" "$OUT" "status: StatusOk"
+  expect_eq "host status" "$OUT" "status: ok"
   run_namer action "$(mac_of 1)"
   expect_rc "action without credentials" 1
-  expect_eq "refused" "$OUT" "status: StatusNoCredentials"
+  expect_eq "refused" "$OUT" "status: no credentials"
   run_namer action "$(mac_of 1)" --user admin --password "$PASSWORD"
   expect_rc "action" 0
   local tries=50
@@ -286,7 +286,7 @@ case_host_commands() {
   expect_eq "set-ip served" "$OUT" "set-ip (4): supported"
   run_namer supports "$(mac_of 1)" boot-action
   expect_rc "supports boot-action" 1
-  expect_eq "boot action only during boot-up" "$OUT" "boot-action (11): only during boot-up (StatusBootOnly)"
+  expect_eq "boot action only during boot-up" "$OUT" "boot-action (11): only during boot-up (boot-up only)"
   run_namer supports "$(mac_of 1)" 64
   expect_rc "supports a user command" 1
 }
@@ -304,6 +304,8 @@ case_watch() {
   while (($(jq -c "$dev2 | select(.event == \"hello\")" "$file" | wc -l) < 3)) && ((tries-- > 0)); do sleep 0.1; done
   kill "$watcher" 2>/dev/null || true
   wait "$watcher" 2>/dev/null || true
+  expect_eq "one JSON object per line, each with the shape's version" \
+    "$(jq -s 'map(select(.version == 1 and .command == "watch")) | length' "$file")" "$(wc -l <"$file")"
   local probes
   probes=$(jq -c 'select(.event == "boot-up") | {mac, source, sourcePort, interface, address, text38, services}' "$file")
   expect_eq "three boot-up probes, all of dev2" "$probes" "$(for _ in 1 2 3; do
@@ -312,6 +314,50 @@ case_watch() {
   done)"
   expect_eq "then three announcement hellos of dev2" "$(jq -c "$dev2 | select(.event == \"hello\") | .address" "$file")" \
     "$(printf '"%s"\n' "$(address_of 2)" "$(address_of 2)" "$(address_of 2)")"
+}
+
+# The live table on a terminal: tmux gives namer a pseudo-terminal, types
+# its keys and reads the screen back.
+case_watch_table() {
+  command -v tmux >/dev/null || fail "needs tmux (scripts/install-deps)"
+  local session=nmlab-$ID-watch
+  screen() { tmux capture-pane -p -t "$session"; }
+  row_of() { screen | grep "^$(mac_of "$1") " || true; }
+  wait_screen() {  # wait_screen WHAT TEST...: until TEST succeeds on the screen, up to 15 s
+    local what=$1 tries=150
+    shift
+    until "$@"; do
+      ((tries-- > 0)) || { screen >&2; tmux kill-session -t "$session" 2>/dev/null; fail "table: $what"; }
+      sleep 0.1
+    done
+    echo "ok: table: $what"
+  }
+  state_is() { [[ $(row_of "$1" | awk '{print $NF}') == "$2" ]]; }
+  rows_are() { [[ $(screen | grep -c '^02:77:') == "$1" ]]; }
+  sorted_by() { screen | grep -q "sorted by $1 "; }
+  tmux kill-session -t "$session" 2>/dev/null || true
+  # No --table: a terminal is enough.
+  tmux new-session -d -s "$session" -x 220 -y 20 "$LAB" exec --id "$ID" peer "$NAMER" watch --age 2 --query-every 0.5
+  wait_screen "every device listed" rows_are "$DEVICES"
+  wait_screen "dev2 seen" state_is 2 seen
+  [[ $(row_of 2) == *" $(address_of 2)/16 "*" eth0 "*" fw-1.2 "* ]] || fail "dev2's row: $(row_of 2)"
+  lab stop dev2
+  wait_screen "dev2 silent once stopped" state_is 2 silent
+  wait_screen "the others still seen" state_is 1 seen
+  lab start dev2 --no-wait
+  wait_screen "dev2 back, booting" state_is 2 booting
+  tmux send-keys -t "$session" s
+  wait_screen "s sorts by the next column" sorted_by ADDRESS
+  tmux send-keys -t "$session" q
+  local tries=50
+  while tmux has-session -t "$session" 2>/dev/null && ((tries-- > 0)); do sleep 0.1; done
+  ! tmux has-session -t "$session" 2>/dev/null || { tmux kill-session -t "$session"; fail "q did not end the table"; }
+  echo "ok: q ends the table"
+  tries=100
+  until grep -q 'namerd: boot-up complete' "$(state)/dev2/namerd.log" 2>/dev/null; do
+    ((tries-- > 0)) || fail "dev2 did not boot again"
+    sleep 0.1
+  done
 }
 
 case_services() {
@@ -368,7 +414,7 @@ case_reach_foreign() {
   run_namer discover --json
   expect_rc "discover from a foreign subnet" 0
   expect_eq "every device of both LANs, where heard, whether reachable" \
-    "$(jq -c '[.[] | {mac, address, heardOn, reachable}]' <<<"$OUT")" \
+    "$(jq -c '[.devices[] | {mac, address, heardOn, reachable}]' <<<"$OUT")" \
     "$(for i in 1 2 3 4; do
       jq -cn --arg mac "$(mac_of "$i")" --arg a "$(reach_address_of "$i")" --argjson lan2 $((i > REACH_LAN1)) \
         '{mac: $mac, address: $a, heardOn: (if $lan2 == 1 then "eth1" else "eth0" end), reachable: ($lan2 == 1)}'
@@ -388,11 +434,11 @@ case_reach_foreign() {
   expect_rc "the subnet's network address is refused before sending" 2
   run_namer set-ip "$mac1" --address 172.31.5.20 --netmask 255.255.255.0
   expect_rc "set-ip without credentials" 1
-  expect_eq "refused" "$OUT" $'name: "eth0" (kept)\nstatus: StatusNoCredentials'
+  expect_eq "refused" "$OUT" $'name: "eth0" (kept)\nstatus: no credentials'
   expect_eq "no credentials, no warning" "$(warnings_in "$ERR")" 0
   run_namer set-ip "$mac1" --address 172.31.5.20 --netmask 255.255.255.0 --user admin --password wrong-secret
   expect_rc "set-ip with a wrong password" 1
-  expect_eq "refused by the device" "$(tail -n 1 <<<"$OUT")" "status: status 10"
+  expect_eq "refused by the device" "$(tail -n 1 <<<"$OUT")" "status: host status 10"
   expect_eq "the broadcast credentials are announced" "$(warnings_in "$ERR")" 1
   [[ ! -e $dir/dev1/settings.env ]] || fail "the hook ran for a refused request"
 
@@ -401,7 +447,7 @@ case_reach_foreign() {
     --wait 10 --json
   expect_rc "set-ip onto the peer's subnet" 0
   expect_eq "applied and seen" "$(jq -c '{result, address, status}' <<<"$OUT")" \
-    '{"result":"applied","address":"172.31.5.20","status":"StatusOk"}'
+    '{"result":"applied","address":"172.31.5.20","status":"ok"}'
   expect_eq "one warning" "$(warnings_in "$ERR")" 1
   wait_for_restart 1 "$pid"
   run_namer ping "$mac1" --target 172.31.5.20
@@ -432,7 +478,7 @@ case_reach_interfaces() {
   run_namer discover --interface eth1 --json
   lab exec peer ip addr add 10.77.200.1/24 dev eth1
   expect_eq "devices behind an interface without address" \
-    "$(jq -c '[.[] | {mac, heardOn, reachable}]' <<<"$OUT")" \
+    "$(jq -c '[.devices[] | {mac, heardOn, reachable}]' <<<"$OUT")" \
     "[{\"mac\":\"$(mac_of 3)\",\"heardOn\":\"eth1\",\"reachable\":false},{\"mac\":\"$(mac_of 4)\",\"heardOn\":\"eth1\",\"reachable\":false}]"
 }
 
@@ -499,8 +545,141 @@ sys.exit(subprocess.call(sys.argv[1:]))' "$NAMER" ping "$(mac_of 3)" >"$file" 2>
   echo "ok: the device on the tool's own host gets its unicast requests"
 }
 
+# --- plans: many devices at once ----------------------------------------------
+# 20 devices whose settings hook applies a static address and restarts
+# namerd, so that what a run changed is what the next run discovers.
+
+readonly PLAN_DEVICES=20
+
+case_plan_up() {
+  lab down >/dev/null 2>&1 || true
+  lab up "$PLAN_DEVICES" --apply-settings --namerd "$NAMERD"
+}
+
+case_plan_down() { stop_devices_and_remove_lab "$PLAN_DEVICES"; }
+
+hook_runs() {  # hook_runs: the devices whose settings hook ran, as dev numbers
+  local dir file
+  dir=$(state)
+  for file in "$dir"/dev*/settings.env; do [[ -e $file ]] && basename "$(dirname "$file")"; done | sort -V | tr '\n' ' '
+}
+
+pids_of() { local i; for ((i = 1; i <= PLAN_DEVICES; i++)); do cat "$(state)/dev$i/namerd.pid"; done; }
+
+# Waits until every device whose pid changed from $1 (a list, in order) has booted again.
+wait_for_restarts() {
+  local old=($1) i
+  for ((i = 1; i <= PLAN_DEVICES; i++)); do
+    [[ $(hook_runs) == *"dev$i "* ]] && wait_for_restart "$i" "${old[i - 1]}" >/dev/null
+  done
+  echo "ok: the devices that took settings restarted"
+}
+
+case_plan_roundtrip() {
+  rm -f "$(state)"/dev*/settings.env
+  run_namer discover --plan
+  expect_rc "discover --plan" 0
+  local plan=$scratch/plan.csv
+  printf '%s\n' "$OUT" >"$plan"
+  expect_eq "header and one row per device" "$(head -n 1 "$plan"),$(($(wc -l <"$plan") - 1))" \
+    '"mac","address","netmask","gateway","dhcp","name","settings_text",'"$PLAN_DEVICES"
+  cp "$plan" "$(state)/plan.csv"
+  run_namer apply "$(state)/plan.csv" --format csv
+  expect_rc "the plan of what is there" 0
+  expect_eq "every row unchanged" "$(tail -n +2 <<<"$OUT" | cut -d, -f3 | sort | uniq -c | tr -s ' ')" \
+    " $PLAN_DEVICES \"unchanged\""
+  sleep 1
+  expect_eq "no settings sent" "$(hook_runs)" ""
+}
+
+case_plan_apply() {
+  local dir=$(state) i plan pids
+  plan=$dir/plan.csv
+  # dev20 first moves to a foreign subnet, where only a broadcast reaches it.
+  pids=$(pids_of)
+  run_namer set-ip "$(mac_of 20)" --address 172.31.9.20 --netmask 255.255.255.0 --gateway 0.0.0.0 \
+    --user admin --password "$PASSWORD" --wait 10
+  expect_rc "dev20 onto a foreign subnet" 0
+  wait_for_restarts "$pids"
+
+  printf 'not-the-password\n' >"$dir/wrong-pw"
+  printf '%s\n' "$PASSWORD" >"$dir/pw"
+  {
+    echo "mac,address,netmask,gateway,user,password_file"
+    for ((i = 1; i <= 5; i++)); do echo "$(mac_of "$i"),$(address_of "$i"),255.255.0.0,10.77.0.1,,"; done
+    for ((i = 6; i <= 18; i++)); do echo "$(mac_of "$i"),10.77.1.$((i + 10)),,,,"; done
+    echo "$(mac_of 19),10.77.1.29,,,admin,wrong-pw"
+    echo "$(mac_of 20),10.77.1.30,255.255.0.0,10.77.0.1,,"
+    echo "02:77:00:00:00:99,10.77.1.99,255.255.0.0,,,"
+  } >"$plan"
+  local expected_rows
+  expected_rows() {  # expected_rows CHANGED REFUSED: the result column, in plan order
+    for ((i = 1; i <= 5; i++)); do echo unchanged; done
+    for ((i = 6; i <= 18; i++)); do echo "$1"; done
+    echo "$2"
+    echo "$1"
+    echo missing
+  }
+
+  rm -f "$dir"/dev*/settings.env
+  run_namer apply "$plan" --dry-run --user admin --password-file "$dir/pw" --format json
+  expect_rc "dry run with a missing device" 1
+  expect_eq "dry run results" "$(jq -r '.rows[].result' <<<"$OUT")" "$(expected_rows would-apply would-apply)"
+  sleep 1
+  expect_eq "a dry run sends no settings command" "$(hook_runs)" ""
+
+  pids=$(pids_of)
+  run_namer apply "$plan" --user admin --password-file "$dir/pw" --format json --wait 10
+  expect_rc "apply with a refusal and a missing device" 1
+  expect_eq "results" "$(jq -r '.rows[] | .result + (if .result == "refused" then " (" + .status + ")" else "" end)' <<<"$OUT")" \
+    "$(expected_rows applied 'refused (host status 10)')"
+  expect_eq "the settings went to the foreign device by broadcast, once" "$(warnings_in "$ERR")" 1
+  expect_eq "the hooks that ran" "$(hook_runs)" "$(for ((i = 6; i <= 20; i++)); do ((i == 19)) || printf 'dev%s ' "$i"; done)"
+  wait_for_restarts "$pids"
+
+  rm -f "$dir"/dev*/settings.env
+  run_namer apply "$plan" --user admin --password-file "$dir/pw" --format json
+  expect_rc "the same plan again" 1
+  expect_eq "what was applied is unchanged now" "$(jq -r '.rows[].result' <<<"$OUT")" \
+    "$(expected_rows unchanged refused)"
+  expect_eq "only the refused device was asked again" "$(hook_runs)" ""
+}
+
+case_plan_range() {
+  # Devices of subtype 2 (dev2, dev5, ..., dev20) get 10.77.3.10 and up;
+  # 10.77.3.11 answers ARP for dev1's second address, which no hello says.
+  local dir=$(state) i pids address=10 want=
+  lab exec dev1 ip addr add 10.77.3.11/16 dev eth0
+  local range=(--range 10.77.3.10-10.77.3.40 --netmask 255.255.0.0 --gateway 10.77.0.1 --match 5/2
+    --user admin --password-file "$dir/pw" --format csv)
+  for i in 2 5 8 11 14 17 20; do
+    ((address == 11)) && address=12
+    want+="$(mac_of "$i"),RESULT,10.77.3.$address "
+    address=$((address + 1))
+  done
+  addresses() { tail -n +2 <<<"$OUT" | cut -d, -f2,3,6 | tr -d '"' | tr '\n' ' '; }
+  rm -f "$dir"/dev*/settings.env
+  run_namer apply "${range[@]}" --dry-run
+  expect_rc "range, dry run" 0
+  expect_eq "distinct free addresses in MAC order, 10.77.3.11 skipped" "$(addresses)" "${want//RESULT/would-apply}"
+  sleep 1
+  expect_eq "a dry run sends no settings command" "$(hook_runs)" ""
+
+  pids=$(pids_of)
+  run_namer apply "${range[@]}" --wait 10
+  expect_rc "range" 0
+  expect_eq "applied" "$(addresses)" "${want//RESULT/applied}"
+  wait_for_restarts "$pids"
+  run_namer apply "${range[@]}"
+  expect_rc "the same range again" 0
+  expect_eq "every device keeps its address" "$(addresses)" "${want//RESULT/unchanged}"
+  lab exec dev1 ip addr del 10.77.3.11/16 dev eth0
+}
+
 case $CASE in
   up | down | discover | rounds | filters | ping_get | set_ip | host_commands | watch | services) "case_$CASE" ;;
+  watch_table) "case_$CASE" ;;
   reach_up | reach_down | reach_foreign | reach_interfaces | reach_credentials | reach_port1069) "case_$CASE" ;;
+  plan_up | plan_down | plan_roundtrip | plan_apply | plan_range) "case_$CASE" ;;
   *) echo "lab_e2e: unknown case $CASE" >&2; exit 2 ;;
 esac

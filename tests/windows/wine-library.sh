@@ -135,7 +135,7 @@ expect_equal "the announcements" "$(printf 'boot-up|%s\n' "$device" "$device" "$
 
 say "check: namer ping"
 ping=$(namer ping "$mac" --timeout 5) || fail "namer ping failed: $ping"
-[[ $ping =~ ^reply\ from\ 10\.99\.0\.1:\ seq=1\ time=[0-9.]+\ ms\ status\ StatusOk$'\n'"$mac: 1 sent, 1 answered"$ ]] ||
+[[ $ping =~ ^reply\ from\ 10\.99\.0\.1:\ seq=1\ time=[0-9.]+\ ms\ status\ ok$'\n'"$mac: 1 sent, 1 answered"$ ]] ||
   fail "unexpected ping output: $ping"
 
 if [[ $scope == full ]]; then
@@ -152,7 +152,8 @@ expected = [{
     "services": [{"name": "wine", "port": 4242}],
     "heardOn": "peer0", "reachable": True,
 }]
-actual = json.load(open(sys.argv[1]))
+document = json.load(open(sys.argv[1]))
+actual = document["devices"]
 if actual != expected:
     print("expected:", json.dumps(expected, indent=1, sort_keys=True))
     print("actual:  ", json.dumps(actual, indent=1, sort_keys=True))
@@ -170,21 +171,21 @@ text38: \"1.0.0\"
 text39: \"$build_text\"
 text40: \"zizovedidll under Wine\"
 services: wine=4242
-status: StatusUnknownRecord (for the address record of the request only)" "$got"
+status: unknown record (for the address record of the request only)" "$got"
 
   say "check: set-ip with a wrong password is refused"
   if refused=$(namer set-ip "$mac" --timeout 5 --address 10.99.0.66 --netmask 255.255.255.0 --user admin \
     --password wrong 2>&1); then
     fail "set-ip with a wrong password succeeded: $refused"
   fi
-  [[ $refused == *"status: status 12"* ]] || fail "set-ip was not refused with the host's status 12: $refused"
+  [[ $refused == *"status: host status 12"* ]] || fail "set-ip was not refused with the host's status 12: $refused"
 
   say "check: set-ip with admin/secret reaches the host's apply callback"
   echo secret >"$session/password.txt"
   applied=$(namer set-ip "$mac" --timeout 5 --address 10.99.0.7 --netmask 255.255.0.0 --gateway 10.99.0.254 \
     --extra 10.99.0.9 --settings-text "set from Linux" --user admin --password-file "$session/password.txt") ||
     fail "set-ip with good credentials failed: $applied"
-  [[ $applied == *"status: StatusOk"* ]] || fail "set-ip did not report success: $applied"
+  [[ $applied == *"status: ok"* ]] || fail "set-ip did not report success: $applied"
   wait_for_line "$record" "^apply " 10 || fail "the host's apply callback was not called within 10 s"
 
   say "check: namer status reaches the host's command callback"

@@ -7,6 +7,7 @@
 #include "namer/wire/Protocol.h"
 #include "tools/namer/AddressText.h"
 #include "tools/namer/CommandLine.h"
+#include "tools/namer/Commands.h"
 #include "tools/namer/Discovery.h"
 #include "tools/namer/ProtocolNames.h"
 
@@ -79,8 +80,22 @@ Route CredentialsRoute(const Invocation& run, const DeviceDescription& device, c
     return route;
 }
 
-int ReportStatus(uint32_t status, std::ostream& out) {
-    out << "status: " << StatusName(status) << '\n';
+nlohmann::json ResultDocument(const Invocation& run, std::optional<uint32_t> status) {
+    nlohmann::json document = JsonDocument(VerbName(run.verb));
+    document["mac"] = FormatMac(run.mac);
+    if (status) PutStatus(document, *status);
+    return document;
+}
+
+void PrintResult(const Invocation& run, const nlohmann::json& document, const std::vector<std::string>& csvKeys,
+                 std::ostream& out) {
+    if (run.format == OutputFormat::Json) out << JsonText(document) << '\n';
+    if (run.format == OutputFormat::Csv) PrintCsv(csvKeys, {document}, out);
+}
+
+int ReportStatus(const Invocation& run, uint32_t status, std::ostream& out) {
+    if (run.format == OutputFormat::Table) out << "status: " << StatusName(status) << '\n';
+    else PrintResult(run, ResultDocument(run, status), {"mac", "status", "statusCode"}, out);
     return status == StatusOk ? ExitSuccess : ExitFailure;
 }
 

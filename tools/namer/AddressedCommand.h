@@ -41,9 +41,19 @@ std::optional<Reply> AskDevice(const Invocation& run, DatagramChannel& channel, 
 Route CredentialsRoute(const Invocation& run, const DeviceDescription& device, const DatagramChannel& channel,
                        std::ostream& err);
 
-// Prints "status: <name>" and returns ExitSuccess for StatusOk, ExitFailure
+// The JSON document of an addressed command's result: version, command,
+// mac, and status when given.
+nlohmann::json ResultDocument(const Invocation& run, std::optional<uint32_t> status = std::nullopt);
+
+// Prints a one-result document in the run's format: JSON as it is, CSV as
+// a header and one line of `csvKeys`; the table form is the caller's.
+void PrintResult(const Invocation& run, const nlohmann::json& document, const std::vector<std::string>& csvKeys,
+                 std::ostream& out);
+
+// Prints the status ("status: <word>" in the table; mac, status and
+// statusCode otherwise) and returns ExitSuccess for StatusOk, ExitFailure
 // for anything else.
-int ReportStatus(uint32_t status, std::ostream& out);
+int ReportStatus(const Invocation& run, uint32_t status, std::ostream& out);
 
 }  // namespace peer
 

@@ -13,6 +13,7 @@
 #include "tools/namer/AddressText.h"
 #include "tools/namer/Discovery.h"
 #include "tools/namer/NumberText.h"
+#include "tools/namer/PasswordFile.h"
 #include "tools/namer/ProtocolNames.h"
 #include "tools/namer/SettingsCheck.h"
 
@@ -20,12 +21,6 @@ namespace peer {
 
 namespace {
 
-// A scrambled text is one byte longer than the plain one and the device
-// refuses 64 bytes or more.
-constexpr size_t kMaxCredentialBytes = 62;
-// What the device's interface record holds (without the terminator).
-constexpr size_t kMaxNameBytes = 63;
-constexpr size_t kMaxSettingsTextBytes = 255;
 
 constexpr auto kAddressedTimeout = std::chrono::milliseconds(1000);
 constexpr auto kConfirmWait = std::chrono::seconds(5);
@@ -45,6 +40,7 @@ struct Typed {
     double timeout = 0;
     int retries = -1;
     bool json = false;
+    std::string format;
     bool verbose = false;
     std::string type;
     std::string texts[4];
@@ -62,6 +58,14 @@ struct Typed {
     std::optional<std::string> user, password, passwordFile;
     std::string command;
     double duration = 0;
+    bool plan = false;
+    std::string planPath;
+    bool dryRun = false;
+    int jobs = 8;
+    std::string range;
+    bool table = false;
+    double age = 30;
+    double queryEvery = 10;
 };
 
 class UsageError {
@@ -138,6 +142,13 @@ void AddSocketOptions(CLI::App* sub, Typed& typed, const std::string& timeoutHel
     AddInterfaceOption(sub, typed);
 }
 
+void AddFormatOptions(CLI::App* sub, Typed& typed, const std::string& jsonHelp) {
+    sub->add_option("--format", typed.format, "Output: table (default), json or csv")
+        ->check(CLI::IsMember({"table", "json", "csv"}))
+        ->type_name("FORMAT");
+    sub->add_flag("--json", typed.json, jsonHelp + " (same as --format json)");
+}
+
 CLI::App* AddAddressed(CLI::App& app, Typed& typed, const char* name, const char* help, int defaultRetries) {
     CLI::App* sub = app.add_subcommand(name, help);
     sub->add_option("mac", typed.mac, "Hardware address of the device")->required()->check(kMac);
@@ -147,6 +158,7 @@ CLI::App* AddAddressed(CLI::App& app, Typed& typed, const char* name, const char
         ->check(CLI::Range(0, 100));
     sub->add_flag("--broadcast-reply", typed.broadcastReply,
                   "Ask the device to answer by broadcast to port 1069 (flag 0x40), as for a device on a foreign subnet");
+    AddFormatOptions(sub, typed, "Print the outcome as a JSON object");
     return sub;
 }
 
@@ -160,19 +172,9 @@ void AddCredentialOptions(CLI::App* sub, Typed& typed) {
 }
 
 std::string ReadPassword(const std::string& path, std::istream& in) {
-    std::string line;
-    if (path == "-") {
-        if (!std::getline(in, line) && line.empty()) throw UsageError("--password-file: nothing on stdin");
-    } else {
-        std::error_code error;
-        if (std::filesystem::is_directory(path, error)) throw UsageError("--password-file: " + path + " is a directory");
-        std::ifstream file(path);
-        if (!file) throw UsageError("--password-file: cannot read " + path);
-        std::getline(file, line);
-        if (file.bad()) throw UsageError("--password-file: cannot read " + path);
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
+    std::string password, error;
+    if (!ReadPasswordFile(path, in, password, error)) throw UsageError("--password-file: " + error);
+    return password;
 }
 
 std::optional<Credentials> ConvertCredentials(const Typed& typed, std::istream& in) {
@@ -184,16 +186,18 @@ std::optional<Credentials> ConvertCredentials(const Typed& typed, std::istream& 
     Credentials credentials;
     credentials.user = *typed.user;
     credentials.password = typed.password ? *typed.password : ReadPassword(*typed.passwordFile, in);
-    for (const std::string* text : {&credentials.user, &credentials.password}) {
-        if (text->size() > kMaxCredentialBytes)
-            throw UsageError("user names and passwords take at most " + std::to_string(kMaxCredentialBytes) +
-                             " bytes");
-        if (text->find('\0') != std::string::npos) throw UsageError("a password cannot contain a zero byte");
-    }
+    if (std::optional<std::string> problem = CredentialsProblem(credentials)) throw UsageError(*problem);
     return credentials;
 }
 
 uint32_t Ipv4(const std::string& text) { return *ParseIpv4(text); }
+
+OutputFormat ConvertFormat(const Typed& typed) {
+    if (typed.format.empty()) return typed.json ? OutputFormat::Json : OutputFormat::Table;
+    const OutputFormat format = *ParseOutputFormat(typed.format);
+    if (typed.json && format != OutputFormat::Json) throw UsageError("--json and --format " + typed.format + " disagree");
+    return format;
+}
 
 void ConvertSetIp(const Typed& typed, Invocation& run) {
     run.notify = typed.notify;
@@ -209,12 +213,47 @@ void ConvertSetIp(const Typed& typed, Invocation& run) {
             throw UsageError("set-ip: " + *problem);
     }
     run.confirmWait = typed.wait > 0 ? Seconds(typed.wait) : Clock::duration(kConfirmWait);
-    if (typed.settingsText.size() > kMaxSettingsTextBytes)
-        throw UsageError("--settings-text takes at most " + std::to_string(kMaxSettingsTextBytes) + " bytes");
+    if (typed.settingsText.size() > MaxSettingsTextBytes)
+        throw UsageError("--settings-text takes at most " + std::to_string(MaxSettingsTextBytes) + " bytes");
     run.settings.text = typed.settingsText;
-    if (typed.name && typed.name->size() > kMaxNameBytes)
-        throw UsageError("--name takes at most " + std::to_string(kMaxNameBytes) + " bytes");
+    if (typed.name && typed.name->size() > MaxNameBytes)
+        throw UsageError("--name takes at most " + std::to_string(MaxNameBytes) + " bytes");
     run.name = typed.name;
+}
+
+void ConvertApply(const Typed& typed, std::istream& in, Invocation& run) {
+    run.verb = Verb::Apply;
+    run.retries = typed.retries < 0 ? 0 : typed.retries;
+    run.dryRun = typed.dryRun;
+    run.jobs = typed.jobs;
+    run.force = typed.force;
+    run.confirmWait = typed.wait > 0 ? Seconds(typed.wait) : Clock::duration(kConfirmWait);
+    const std::optional<Credentials> credentials = ConvertCredentials(typed, in);
+    if (typed.range.empty() == typed.planPath.empty()) throw UsageError("apply needs either a plan file or --range");
+    if (!typed.range.empty()) {
+        RangeRequest range;
+        const std::optional<AddressRange> addresses = ParseAddressRange(typed.range);
+        if (!addresses) throw UsageError("--range wants FIRST-LAST, two IPv4 addresses at most 65536 apart");
+        range.range = *addresses;
+        if (typed.netmask.empty()) throw UsageError("--range needs --netmask");
+        range.netmask = Ipv4(typed.netmask);
+        range.gateway = Ipv4(typed.gateway);
+        if (!typed.type.empty()) range.match = ParseDeviceKind(typed.type);
+        range.credentials = credentials;
+        run.range = range;
+        return;
+    }
+    std::ifstream file;
+    if (typed.planPath != "-") {
+        std::error_code error;
+        if (std::filesystem::is_directory(typed.planPath, error)) throw UsageError(typed.planPath + " is a directory");
+        file.open(typed.planPath);
+        if (!file) throw UsageError("cannot read " + typed.planPath);
+    }
+    const std::string folder = std::filesystem::path(typed.planPath).parent_path().string();
+    std::string problem;
+    if (!ReadPlan(typed.planPath == "-" ? in : file, folder, credentials, run.plan, problem))
+        throw UsageError(typed.planPath + ": " + problem);
 }
 
 Invocation Convert(const CLI::App& app, const Typed& typed, std::istream& in) {
@@ -226,13 +265,17 @@ Invocation Convert(const CLI::App& app, const Typed& typed, std::istream& in) {
     run.interfaces = typed.interfaces;
     run.broadcastReply = typed.broadcastReply;
     run.timeout = typed.timeout > 0 ? Seconds(typed.timeout) : kAddressedTimeout;
-    run.json = typed.json;
+    run.format = ConvertFormat(typed);
     run.verbose = typed.verbose;
     if (!typed.mac.empty()) run.mac = *ParseMac(typed.mac);
     if (verb == "discover") {
         run.verb = Verb::Discover;
         if (typed.timeout <= 0) run.timeout = DefaultDiscoveryWindow;
         run.rounds = typed.rounds;
+        run.planOut = typed.plan;
+        if (typed.plan && !typed.format.empty() && run.format != OutputFormat::Csv)
+            throw UsageError("--plan writes CSV; it takes no --format " + typed.format);
+        if (typed.plan && typed.json) throw UsageError("--plan writes CSV, not JSON");
         if (!typed.type.empty())
             run.filters.push_back(WireRecord{Record::DeviceType, EncodeDeviceKind(*ParseDeviceKind(typed.type))});
         for (int i = 0; i < 4; ++i)
@@ -264,8 +307,14 @@ Invocation Convert(const CLI::App& app, const Typed& typed, std::istream& in) {
         run.verb = Verb::Supports;
         run.retries = typed.retries < 0 ? 2 : typed.retries;
         run.command = *ParseCommand(typed.command);
+    } else if (verb == "apply") {
+        ConvertApply(typed, in, run);
     } else {
         run.verb = Verb::Watch;
+        run.liveTable = typed.table;
+        if (typed.table && run.format != OutputFormat::Table) throw UsageError("--table and --format disagree");
+        run.silentAge = Seconds(typed.age);
+        run.queryEvery = Seconds(typed.queryEvery);
         if (typed.count > 0) run.watchCount = typed.count;
         const double duration = typed.duration > 0 ? typed.duration : typed.timeout;
         if (duration > 0) run.watchDuration = Seconds(duration);
@@ -298,7 +347,7 @@ void DefineCommands(CLI::App& app, Typed& typed) {
     }
     discover->add_option("--rounds", typed.rounds, "Queries to send; later ones silence the devices found")
         ->check(CLI::Range(1, 100));
-    discover->add_flag("--json", typed.json, "Print a JSON array instead of a table");
+    AddFormatOptions(discover, typed, "Print a JSON object with the list of devices");
     discover->add_flag("--verbose", typed.verbose, "Report every query and hello on stderr");
 
     CLI::App* ping = AddAddressed(app, typed, "ping", "Check that a device answers, and how fast", 2);
@@ -327,7 +376,6 @@ void DefineCommands(CLI::App& app, Typed& typed) {
     setIp->add_option("--wait", typed.wait,
                       "Seconds to look for the device at its new address after it accepted (default 5)")
         ->check(SecondsCheck(false));
-    setIp->add_flag("--json", typed.json, "Print the outcome as a JSON object");
     AddCredentialOptions(setIp, typed);
 
     AddAddressed(app, typed, "status", "Ask the device's host for its status", 2);
@@ -339,12 +387,52 @@ void DefineCommands(CLI::App& app, Typed& typed) {
         ->required()
         ->check(kCommand);
 
+    discover->add_flag("--plan", typed.plan,
+                       "Print the devices as a plan for `namer apply` (CSV: mac, address, netmask, gateway, dhcp, "
+                       "name, settings_text)");
+
+    CLI::App* apply = app.add_subcommand("apply", "Give many devices the settings of a plan file (CSV)");
+    apply->add_option("plan", typed.planPath, "Plan file ('-': stdin): a header line, one row per device");
+    apply->add_option("--range", typed.range,
+                      "Instead of a plan: give the matching devices consecutive free addresses FIRST-LAST")
+        ->type_name("FIRST-LAST");
+    CLI::Option* rangeNetmask =
+        apply->add_option("--netmask", typed.netmask, "With --range: the netmask to give")->check(kIpv4);
+    apply->add_option("--gateway", typed.gateway, "With --range: the gateway to give (default 0.0.0.0: none)")
+        ->check(kIpv4);
+    apply->add_option("--match", typed.type, "With --range: only devices of type N (and subtype SUB)")
+        ->check(kDeviceKind)
+        ->type_name("N[/SUB]");
+    rangeNetmask->needs(apply->get_option("--range"));
+    apply->add_flag("--dry-run", typed.dryRun, "Check every row and say what would be done; send no settings");
+    apply->add_option("--jobs", typed.jobs, "Devices in flight at once (default 8)")->check(CLI::Range(1, 256));
+    apply->add_option("--timeout", typed.timeout, "Seconds to wait for each device's answer (default 1)")
+        ->check(SecondsCheck(false));
+    apply->add_option("--retries", typed.retries, "Further attempts when a device did not answer (default 0)")
+        ->check(CLI::Range(0, 100));
+    apply->add_option("--bind", typed.bind, "Local address of the tool's sockets (default 0.0.0.0)")->check(kIpv4);
+    AddInterfaceOption(apply, typed);
+    apply->add_flag("--force", typed.force, "Send a gateway that lies outside the new subnet");
+    apply->add_option("--wait", typed.wait,
+                      "Seconds to look for each device at its new address after it accepted (default 5)")
+        ->check(SecondsCheck(false));
+    AddCredentialOptions(apply, typed);
+    AddFormatOptions(apply, typed, "Print the results as a JSON object");
+
     CLI::App* watch = app.add_subcommand("watch", "Print the hellos and boot-up probes that reach port 1069");
     watch->add_option("--count", typed.count, "Stop after this many")->check(CLI::Range(1, 1000000000));
     watch->add_option("--duration", typed.duration, "Stop after this many seconds")->check(SecondsCheck(false));
     watch->add_option("--timeout", typed.timeout, "Same as --duration")->check(SecondsCheck(false));
     AddInterfaceOption(watch, typed);
-    watch->add_flag("--json", typed.json, "Print one JSON object per line");
+    AddFormatOptions(watch, typed, "Print one JSON object per line");
+    watch->add_flag("--table", typed.table,
+                    "A live table of the devices, one row each (the default when stdout is a terminal; keys: q quit, "
+                    "r query now, s sort)");
+    watch->add_option("--age", typed.age, "Table: seconds without a word until a device is silent (default 30)")
+        ->check(SecondsCheck(false));
+    watch->add_option("--query-every", typed.queryEvery,
+                      "Table: seconds between discovery queries, so that quiet devices show (default 10)")
+        ->check(SecondsCheck(false));
 }
 
 }  // namespace

@@ -1,14 +1,20 @@
 // CommandLine: the tool's command line, its help texts and its checks.
 //
-//   namer discover [--type N[/SUB]] [--text37 T] .. [--text40 T] [--rounds N] [--json]
+//   namer discover [--type N[/SUB]] [--text37 T] .. [--text40 T] [--rounds N]
 //   namer ping MAC [--count N] [--interval S] [--retries R]
 //   namer get MAC TYPE...
 //   namer set-ip MAC (--dhcp | --address A --netmask M [--gateway G] [--extra E])
-//                [--name N] [--settings-text T] [--notify] [--force] [--wait S] [--json]
+//                [--name N] [--settings-text T] [--notify] [--force] [--wait S]
 //                [--user U (--password P | --password-file F)]
 //   namer status MAC        namer action MAC [--user U ...]
-//   namer supports MAC CMD  namer watch [--count N] [--duration S] [--json]
-// Every command that sends takes --target ADDR, --timeout S and --bind ADDR;
+//   namer supports MAC CMD
+//   namer watch [--table] [--age S] [--query-every S] [--count N] [--duration S]
+//   namer apply (PLAN | --range A-B --netmask M [--gateway G] [--match N[/SUB]])
+//               [--dry-run] [--jobs N] [--wait S] [--force] [--user U ...]
+//   namer discover --plan   (the devices as a plan to edit, see Plan.h)
+// Every command that prints results takes --format table|json|csv (--json
+// is --format json; see OutputFormat.h).  Every command that sends takes
+// --target ADDR, --timeout S and --bind ADDR;
 // every command takes --interface NAME (repeatable); the commands addressed
 // to one device take --retries R and --broadcast-reply.
 #ifndef NAMER_TOOL_COMMANDLINE_H
@@ -22,7 +28,7 @@
 namespace peer {
 
 constexpr int ExitSuccess = 0;
-constexpr int ExitFailure = 1;  // refused, no answer, or the socket failed
+constexpr int ExitFailure = 1;  // refused, no answer, nothing found, or the socket failed
 constexpr int ExitUsage = 2;
 
 struct ParseOutcome {

@@ -3,8 +3,23 @@
 
 namespace peer {
 
+const char* VerbName(Verb verb) {
+    switch (verb) {
+    case Verb::Discover: return "discover";
+    case Verb::Ping: return "ping";
+    case Verb::Get: return "get";
+    case Verb::SetIp: return "set-ip";
+    case Verb::Status: return "status";
+    case Verb::Action: return "action";
+    case Verb::Supports: return "supports";
+    case Verb::Watch: return "watch";
+    case Verb::Apply: return "apply";
+    }
+    return "";
+}
+
 int RunInvocation(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err,
-                  bool streaming) {
+                  bool streaming, const ChannelFactory& openChannel) {
     switch (run.verb) {
     case Verb::Discover:
         return RunDiscover(run, channel, out, err, streaming);
@@ -21,6 +36,8 @@ int RunInvocation(const Invocation& run, DatagramChannel& channel, std::ostream&
         return RunSupports(run, channel, out, err);
     case Verb::Watch:
         return RunWatch(run, channel, out, err);
+    case Verb::Apply:
+        return RunApply(run, channel, openChannel, out, err);
     }
     return 1;
 }

@@ -82,6 +82,35 @@ std::vector<std::string> DeviceTableRow(const DeviceDescription& device) {
     return row;
 }
 
+std::vector<std::string> DeviceCsvHeader() {
+    return {"mac",    "source",  "address", "netmask", "gateway",  "extra",    "automatic", "settings_text",
+            "interface", "type", "subtype", "text37",  "text38",   "text39",   "text40",    "services",
+            "heard_on", "reachable"};
+}
+
+std::vector<std::string> DeviceCsvRow(const DeviceDescription& device) {
+    const auto text = [](const std::optional<std::string>& t) { return t ? PrintableText(*t) : std::string(); };
+    const auto ipv4 = [](std::optional<uint32_t> a) { return a ? FormatIpv4(*a) : std::string(); };
+    const auto flag = [](std::optional<bool> b) { return !b ? std::string() : *b ? "true" : "false"; };
+    const std::optional<NetworkSettings>& s = device.settings;
+    std::vector<std::string> row{FormatMac(device.mac),
+                                 FormatIpv4(device.source),
+                                 ipv4(device.address),
+                                 s ? FormatIpv4(s->netmask) : "",
+                                 s ? FormatIpv4(s->gateway) : "",
+                                 s ? FormatIpv4(s->extra) : "",
+                                 flag(s ? std::optional<bool>(s->automatic) : std::nullopt),
+                                 s ? PrintableText(s->text) : "",
+                                 text(device.interfaceName),
+                                 device.kind ? std::to_string(device.kind->type) : "",
+                                 device.kind ? std::to_string(device.kind->subtype) : ""};
+    for (const std::optional<std::string>& t : device.texts) row.push_back(text(t));
+    row.push_back(device.services ? ServicesText(*device.services) : "");
+    row.push_back(text(device.heardOn));
+    row.push_back(flag(device.reachable));
+    return row;
+}
+
 nlohmann::json DeviceToJson(const DeviceDescription& device) {
     const auto text = [](const std::string& s) { return nlohmann::json(s); };
     const auto ipv4 = [](uint32_t a) { return nlohmann::json(FormatIpv4(a)); };

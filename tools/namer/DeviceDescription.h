@@ -1,5 +1,5 @@
 // DeviceDescription: what a hello or boot-up probe says about a device, and
-// its two printed forms, a table row and a JSON object.
+// its printed forms: a table row, a CSV row and a JSON object.
 #ifndef NAMER_TOOL_DEVICEDESCRIPTION_H
 #define NAMER_TOOL_DEVICEDESCRIPTION_H
 
@@ -52,6 +52,11 @@ std::vector<std::string> DeviceTableHeader();
 // Cells in the header's order, made printable; "-" for a field that is
 // missing or empty.
 std::vector<std::string> DeviceTableRow(const DeviceDescription& device);
+
+// The CSV form: the JSON keys below in snake_case, in that order;
+// texts made printable, services as in the table, "" for an unknown field.
+std::vector<std::string> DeviceCsvHeader();
+std::vector<std::string> DeviceCsvRow(const DeviceDescription& device);
 
 // Keys: mac, source, address, interface, netmask, gateway, extra,
 // automatic, settingsText, type, subtype, text37..text40, services (array

@@ -1,5 +1,7 @@
-// DiscoverCommand: `namer discover`, the devices as a table or JSON.
+// DiscoverCommand: `namer discover`, the devices as a table, JSON or CSV.
 #include <algorithm>
+#include <set>
+#include <tuple>
 #include <ostream>
 
 #include "tools/namer/AddressText.h"
@@ -7,6 +9,7 @@
 #include "tools/namer/Commands.h"
 #include "tools/namer/DeviceDescription.h"
 #include "tools/namer/Discovery.h"
+#include "tools/namer/Plan.h"
 #include "tools/namer/TextTable.h"
 
 namespace peer {
@@ -26,7 +29,7 @@ int RunDiscover(const Invocation& run, DatagramChannel& channel, std::ostream& o
     options.window = run.timeout;
     options.rounds = run.rounds;
     options.filters = run.filters;
-    const bool printRows = streaming && !run.json;
+    const bool printRows = streaming && run.format == OutputFormat::Table && !run.planOut;
     if (printRows) out << FormatRow(DeviceTableHeader(), kStreamingWidths) << std::endl;
     DiscoveryEvents events;
     events.onHello = [&](int round, const DeviceDescription& device, bool isNew, bool broadcast) {
@@ -47,16 +50,50 @@ int RunDiscover(const Invocation& run, DatagramChannel& channel, std::ostream& o
         err << "namer: the query could not be sent\n";
         return ExitFailure;
     }
+    const std::set<uint32_t> shared = SharedAddresses(devices);
+    const auto duplicate = [&](const DeviceDescription& device) {
+        return device.address && shared.count(*device.address) > 0;
+    };
+    for (uint32_t address : shared) {
+        err << "namer: warning: " << FormatIpv4(address) << " is reported by";
+        std::set<uint64_t> macs;
+        for (const DeviceDescription& device : devices)
+            if (device.address == address && macs.insert(device.mac).second) err << ' ' << FormatMac(device.mac);
+        err << '\n';
+    }
     if (!printRows) {
-        std::sort(devices.begin(), devices.end(),
-                  [](const DeviceDescription& a, const DeviceDescription& b) { return a.mac < b.mac; });
-        if (run.json) {
-            nlohmann::json list = nlohmann::json::array();
-            for (const DeviceDescription& device : devices) list.push_back(DeviceToJson(device));
-            out << JsonText(list, 2) << '\n';
+        std::sort(devices.begin(), devices.end(), [](const DeviceDescription& a, const DeviceDescription& b) {
+            return std::tie(a.mac, a.heardOnIndex) < std::tie(b.mac, b.heardOnIndex);
+        });
+        if (run.format == OutputFormat::Json) {
+            nlohmann::json document = JsonDocument("discover");
+            nlohmann::json& list = document["devices"] = nlohmann::json::array();
+            for (const DeviceDescription& device : devices) {
+                list.push_back(DeviceToJson(device));
+                list.back()["duplicate"] = duplicate(device);
+            }
+            out << JsonText(document, 2) << '\n';
+        } else if (run.planOut) {
+            // One row per device, even one heard on two interfaces.
+            out << CsvLine(PlanColumns()) << '\n';
+            std::set<uint64_t> planned;
+            for (const DeviceDescription& device : devices)
+                if (planned.insert(device.mac).second) out << CsvLine(PlanCells(device)) << '\n';
+        } else if (run.format == OutputFormat::Csv) {
+            std::vector<std::string> header = DeviceCsvHeader();
+            header.push_back("duplicate");
+            out << CsvLine(header) << '\n';
+            for (const DeviceDescription& device : devices) {
+                std::vector<std::string> row = DeviceCsvRow(device);
+                row.push_back(duplicate(device) ? "true" : "false");
+                out << CsvLine(row) << '\n';
+            }
         } else {
             std::vector<TableRow> rows{DeviceTableHeader()};
-            for (const DeviceDescription& device : devices) rows.push_back(DeviceTableRow(device));
+            for (const DeviceDescription& device : devices) {
+                rows.push_back(DeviceTableRow(device));
+                if (duplicate(device)) rows.back()[1] += " DUPLICATE";
+            }
             const std::vector<size_t> widths = ColumnWidths(rows);
             for (const TableRow& row : rows) out << FormatRow(row, widths) << '\n';
         }

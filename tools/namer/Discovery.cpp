@@ -2,6 +2,7 @@
 #include "tools/namer/Discovery.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "namer/wire/FieldCodec.h"
@@ -79,7 +80,7 @@ bool HelloMatches(const Message& hello, const std::vector<WireRecord>& filters) 
 std::vector<DeviceDescription> Discover(DatagramChannel& channel, const DiscoveryOptions& options,
                                         const DiscoveryEvents& events, bool& sendOk) {
     std::vector<DeviceDescription> found;
-    std::set<uint64_t> seen;
+    std::set<std::pair<uint64_t, unsigned>> seen;  // hardware address, interface heard on
     std::vector<uint32_t> knownAddresses;
     sendOk = true;
     for (int round = 0; round < options.rounds; ++round) {
@@ -97,7 +98,7 @@ std::vector<DeviceDescription> Discover(DatagramChannel& channel, const Discover
         while (channel.Receive(datagram, deadline)) {
             std::optional<DeviceDescription> device = HelloIn(datagram, options.target, options.filters, channel);
             if (!device) continue;
-            const bool isNew = seen.insert(device->mac).second;
+            const bool isNew = seen.insert({device->mac, device->heardOnIndex}).second;
             if (events.onHello) events.onHello(round + 1, *device, isNew, datagram.toProtocolPort);
             if (!isNew) continue;
             if (device->address) knownAddresses.push_back(*device->address);
@@ -105,6 +106,22 @@ std::vector<DeviceDescription> Discover(DatagramChannel& channel, const Discover
         }
     }
     return found;
+}
+
+bool SendDiscoveryQuery(DatagramChannel& channel, Endpoint target) {
+    size_t listed = 0;
+    return SendQuery(channel, target, [&](uint8_t flags) { return EncodeQuery({}, {}, listed, flags); });
+}
+
+std::set<uint32_t> SharedAddresses(const std::vector<DeviceDescription>& devices) {
+    std::map<uint32_t, uint64_t> owner;
+    std::set<uint32_t> shared;
+    for (const DeviceDescription& device : devices) {
+        if (!device.address) continue;
+        const auto [it, isNew] = owner.emplace(*device.address, device.mac);
+        if (!isNew && it->second != device.mac) shared.insert(*device.address);
+    }
+    return shared;
 }
 
 std::optional<DeviceDescription> LookUpDevice(DatagramChannel& channel, Endpoint target, uint64_t mac,

@@ -6,7 +6,8 @@
 // limited broadcast, the query goes out on every selected interface, and,
 // when the tool hears port 1069, a second time with flag 0x40: a device
 // without a route back, or on a foreign subnet, answers that one by
-// broadcast.  A device is listed once whichever way it answered; hellos
+// broadcast.  A device is listed once per interface it was heard on,
+// whichever way it answered there; hellos
 // that reach port 1069 from elsewhere (announcements, answers to other
 // peers) count only when they match the filters, and, for a query to one
 // address, only when they come from there.  The window of a
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "tools/namer/DatagramChannel.h"
@@ -59,15 +61,22 @@ struct DiscoveryEvents {
     std::function<void(int round, const DeviceDescription& device, bool isNew, bool broadcast)> onHello;
 };
 
-// Runs the rounds and returns every device found, one per hardware address,
-// in order of arrival.  False in `sendOk` when a query could not be sent.
+// Runs the rounds and returns every device found, one per hardware address
+// and interface heard on, in order of arrival.  False in `sendOk` when a query could not be sent.
 std::vector<DeviceDescription> Discover(DatagramChannel& channel, const DiscoveryOptions& options,
                                         const DiscoveryEvents& events, bool& sendOk);
+
+// The addresses that more than one device (hardware address) reports.
+std::set<uint32_t> SharedAddresses(const std::vector<DeviceDescription>& devices);
 
 // Whether a hello's records match the filters as a device would judge
 // them: type 32 by its first byte, and its second unless that is 0; every
 // other type byte for byte.  A type the hello does not carry fails.
 bool HelloMatches(const Message& hello, const std::vector<WireRecord>& filters);
+
+// Sends one query without filters (see SendToEveryInterface for the
+// limited broadcast); false when it could not be sent.
+bool SendDiscoveryQuery(DatagramChannel& channel, Endpoint target);
 
 // Sends one query and waits up to `window` for the hello of the device with
 // hardware address `mac`.

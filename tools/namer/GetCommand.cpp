@@ -5,7 +5,8 @@
 // StatusUnknownRecord even when every record asked for came back.  The
 // outcome is therefore judged by the records returned: success when each
 // type asked for is in the answer and the status is StatusOk or
-// StatusUnknownRecord.
+// StatusUnknownRecord.  In JSON and CSV each record asked for is one entry
+// (type, name, held, value); the status shows in JSON only.
 #include <algorithm>
 #include <ostream>
 
@@ -33,22 +34,37 @@ int RunGet(const Invocation& run, DatagramChannel& channel, std::ostream& out, s
     std::optional<Reply> reply = AskDevice(run, channel, request, err);
     if (!reply) return ExitFailure;
 
+    const bool table = run.format == OutputFormat::Table;
+    std::vector<nlohmann::json> records;
     std::vector<uint8_t> returned;
     for (const WireRecord& record : reply->message.records) {
         returned.push_back(record.type);
         // The record 33 the device adds to every answer is shown only when
         // it was asked for.
-        if (Contains(run.types, record.type)) out << RecordLine(record) << '\n';
+        if (!Contains(run.types, record.type)) continue;
+        if (table) out << RecordLine(record) << '\n';
+        records.push_back(RecordToJson(record));
     }
     std::vector<uint8_t> missing;
     for (uint8_t type : run.types)
         if (!Contains(returned, type) && !Contains(missing, type)) missing.push_back(type);
-    for (uint8_t type : missing) out << RecordTypeName(type) << ": not held by the device\n";
+    for (uint8_t type : missing) {
+        if (table) out << RecordTypeName(type) << ": not held by the device\n";
+        records.push_back({{"type", type}, {"name", RecordTypeName(type)}, {"held", false}, {"value", nullptr}});
+    }
 
     const uint32_t status = reply->message.status;
-    out << "status: " << StatusName(status);
-    if (status == StatusUnknownRecord && missing.empty()) out << " (for the address record of the request only)";
-    out << '\n';
+    if (table) {
+        out << "status: " << StatusName(status);
+        if (status == StatusUnknownRecord && missing.empty()) out << " (for the address record of the request only)";
+        out << '\n';
+    } else if (run.format == OutputFormat::Csv) {
+        PrintCsv({"type", "name", "held", "value"}, records, out);
+    } else {
+        nlohmann::json document = ResultDocument(run, status);
+        document["records"] = records;
+        out << JsonText(document) << '\n';
+    }
     const bool answered = status == StatusOk || status == StatusUnknownRecord;
     return answered && missing.empty() ? ExitSuccess : ExitFailure;
 }

@@ -26,7 +26,7 @@ int RunHostCommand(const Invocation& run, DatagramChannel& channel, std::ostream
     }
     std::optional<Reply> reply = AskDevice(run, channel, request, route, err);
     if (!reply) return ExitFailure;
-    return ReportStatus(reply->message.status, out);
+    return ReportStatus(run, reply->message.status, out);
 }
 
 int RunSupports(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err) {
@@ -36,14 +36,22 @@ int RunSupports(const Invocation& run, DatagramChannel& channel, std::ostream& o
     std::optional<Reply> reply = AskDevice(run, channel, request, err);
     if (!reply) return ExitFailure;
     const uint32_t status = reply->message.status;
-    out << CommandName(run.command);
-    if (CommandName(run.command) != std::to_string(run.command)) out << " (" << run.command << ")";
-    if (status == StatusOk)
-        out << ": supported\n";
-    else if (status == StatusBootOnly)
-        out << ": only during boot-up (" << StatusName(status) << ")\n";
-    else
-        out << ": not supported (" << StatusName(status) << ")\n";
+    if (run.format != OutputFormat::Table) {
+        nlohmann::json document = ResultDocument(run, status);
+        document["asked"] = run.command;
+        document["askedName"] = CommandName(run.command);
+        document["supported"] = status == StatusOk;
+        PrintResult(run, document, {"mac", "asked", "askedName", "supported", "status", "statusCode"}, out);
+    } else {
+        out << CommandName(run.command);
+        if (CommandName(run.command) != std::to_string(run.command)) out << " (" << run.command << ")";
+        if (status == StatusOk)
+            out << ": supported\n";
+        else if (status == StatusBootOnly)
+            out << ": only during boot-up (" << StatusName(status) << ")\n";
+        else
+            out << ": not supported (" << StatusName(status) << ")\n";
+    }
     return status == StatusOk ? ExitSuccess : ExitFailure;
 }
 

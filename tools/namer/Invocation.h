@@ -8,18 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "tools/namer/AddressRange.h"
+#include "tools/namer/Credentials.h"
 #include "tools/namer/DatagramChannel.h"
 #include "tools/namer/Message.h"
+#include "tools/namer/OutputFormat.h"
+#include "tools/namer/Plan.h"
 #include "tools/namer/RecordValues.h"
 
 namespace peer {
 
-enum class Verb { Discover, Ping, Get, SetIp, Status, Action, Supports, Watch };
-
-struct Credentials {
-    std::string user;
-    std::string password;
-};
+enum class Verb { Discover, Ping, Get, SetIp, Status, Action, Supports, Watch, Apply };
 
 struct Invocation {
     Verb verb = Verb::Discover;
@@ -28,12 +27,13 @@ struct Invocation {
     std::vector<std::string> interfaces;  // --interface; empty: every one
     Clock::duration timeout{};  // discovery window, or wait per attempt
     int retries = 0;
-    bool json = false;
+    OutputFormat format = OutputFormat::Table;
     bool verbose = false;  // discover: report each query and hello on stderr
 
     // discover
     int rounds = 1;
     std::vector<WireRecord> filters;
+    bool planOut = false;  // print the devices as a plan (Plan.h)
 
     // commands addressed to one device
     uint64_t mac = 0;
@@ -57,9 +57,19 @@ struct Invocation {
     // supports
     uint32_t command = 0;
 
+    // apply (also uses the set-ip fields above)
+    std::vector<PlanRow> plan;
+    std::optional<RangeRequest> range;  // instead of a plan: --range and its settings
+    bool dryRun = false;
+    int jobs = 8;         // devices in flight
+    bool force = false;   // a gateway outside the new subnet is sent
+
     // watch
     std::optional<int> watchCount;
     std::optional<Clock::duration> watchDuration;
+    bool liveTable = false;             // the table of LiveTable.h on the terminal
+    Clock::duration silentAge{};        // a device not heard this long is silent
+    Clock::duration queryEvery{};       // how often the table sends a query
 };
 
 }  // namespace peer

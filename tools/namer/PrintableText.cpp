@@ -1,6 +1,7 @@
 // PrintableText: escaping of untrusted text for terminal output.
 #include "tools/namer/PrintableText.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace peer {
@@ -21,6 +22,25 @@ std::string PrintableText(const std::string& raw) {
         }
     }
     return out;
+}
+
+std::optional<std::string> UnescapeText(const std::string& printable) {
+    std::string raw;
+    for (size_t i = 0; i < printable.size(); ++i) {
+        if (printable[i] != '\\') {
+            raw += printable[i];
+        } else if (i + 1 < printable.size() && printable[i + 1] == '\\') {
+            raw += '\\';
+            ++i;
+        } else if (i + 3 < printable.size() && printable[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(printable[i + 2])) &&
+                   std::isxdigit(static_cast<unsigned char>(printable[i + 3]))) {
+            raw += static_cast<char>(std::stoi(printable.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return raw;
 }
 
 std::string QuotedText(const std::string& raw) {

@@ -5,6 +5,7 @@
 #ifndef NAMER_TOOL_PRINTABLETEXT_H
 #define NAMER_TOOL_PRINTABLETEXT_H
 
+#include <optional>
 #include <string>
 
 namespace peer {
@@ -12,6 +13,10 @@ namespace peer {
 // Printable ASCII stays; a backslash becomes "\\"; every other byte
 // (controls, DEL, bytes of 0x80 and above) becomes "\xNN".
 std::string PrintableText(const std::string& raw);
+
+// The text PrintableText was made from: "\\" and "\xNN" read back, any
+// other byte as it is.  Nothing for a backslash that starts neither.
+std::optional<std::string> UnescapeText(const std::string& printable);
 
 // PrintableText in double quotes, a quote inside as \".
 std::string QuotedText(const std::string& raw);

@@ -1,7 +1,6 @@
 // ProtocolNames: tables of names for statuses, commands and record types.
 #include "tools/namer/ProtocolNames.h"
 
-
 #include "namer/wire/Protocol.h"
 #include "tools/namer/NumberText.h"
 
@@ -15,15 +14,15 @@ struct Named {
 };
 
 const Named kStatuses[] = {
-    {StatusOk, "StatusOk"},
-    {StatusNotSupported, "StatusNotSupported"},
-    {StatusUserNameTooLong, "StatusUserNameTooLong"},
-    {StatusPasswordTooLong, "StatusPasswordTooLong"},
-    {StatusNoCredentials, "StatusNoCredentials"},
-    {StatusMissingRecord, "StatusMissingRecord"},
-    {StatusInvalidAddress, "StatusInvalidAddress"},
-    {StatusBootOnly, "StatusBootOnly"},
-    {StatusUnknownRecord, "StatusUnknownRecord"},
+    {StatusOk, "ok"},
+    {StatusNotSupported, "not supported"},
+    {StatusUserNameTooLong, "user name too long"},
+    {StatusPasswordTooLong, "password too long"},
+    {StatusNoCredentials, "no credentials"},
+    {StatusMissingRecord, "missing record"},
+    {StatusInvalidAddress, "invalid address"},
+    {StatusBootOnly, "boot-up only"},
+    {StatusUnknownRecord, "unknown record"},
 };
 
 const Named kCommands[] = {
@@ -82,7 +81,7 @@ std::string Words(const Named (&table)[N]) {
 
 std::string StatusName(uint32_t status) {
     if (const char* name = NameOf(kStatuses, status)) return name;
-    return "status " + std::to_string(status);
+    return "host status " + std::to_string(status);
 }
 
 std::string CommandName(uint32_t command) {

@@ -9,8 +9,9 @@
 
 namespace peer {
 
-// "StatusOk", "StatusNotSupported", ...; a value the protocol does not
-// define (a host's own result) prints as "status N".
+// The word for a status: "ok", "not supported", "no credentials", ...; a
+// value the protocol does not define (a host's own result, such as a
+// refused password) is "host status N".
 std::string StatusName(uint32_t status);
 
 // The tool's word for a command ("ping", "set-ip", ...) or its number as

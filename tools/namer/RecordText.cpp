@@ -33,6 +33,10 @@ std::string SettingsText(const NetworkSettings& s) {
            QuotedText(s.text);
 }
 
+bool IsText(uint8_t type) {
+    return type == Record::Name || (type >= Record::DeviceText37 && type <= Record::DeviceText40);
+}
+
 }  // namespace
 
 std::string RecordValueText(const WireRecord& record) {
@@ -69,6 +73,13 @@ std::string RecordValueText(const WireRecord& record) {
 
 std::string RecordLine(const WireRecord& record) {
     return RecordTypeName(record.type) + ": " + RecordValueText(record);
+}
+
+nlohmann::json RecordToJson(const WireRecord& record) {
+    return {{"type", record.type},
+            {"name", RecordTypeName(record.type)},
+            {"held", true},
+            {"value", IsText(record.type) ? DecodeText(record.value) : RecordValueText(record)}};
 }
 
 }  // namespace peer

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "tools/namer/Message.h"
 
 namespace peer {
@@ -19,6 +21,11 @@ std::string RecordValueText(const WireRecord& record);
 
 // "label: value", the label from RecordTypeName.
 std::string RecordLine(const WireRecord& record);
+
+// {"type": N, "name": RecordTypeName, "held": true, "value": ...}: the
+// value of a name or device text as the device holds it, any other as
+// RecordValueText writes it.
+nlohmann::json RecordToJson(const WireRecord& record);
 
 }  // namespace peer
 

@@ -3,11 +3,16 @@
 #ifndef NAMER_TOOL_SETTINGSCHECK_H
 #define NAMER_TOOL_SETTINGSCHECK_H
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace peer {
+
+// What a device's interface record holds (without the terminator).
+constexpr size_t MaxNameBytes = 63;
+constexpr size_t MaxSettingsTextBytes = 255;
 
 // Why `address` with `netmask` and `gateway` (0: none) cannot work, or
 // nothing when they can: a netmask whose one bits are not contiguous from

@@ -97,14 +97,14 @@ bool UdpChannel::Open(const UdpChannelSetup& setup, std::ostream& notes, std::st
     // they take only the limited broadcast: a unicast datagram to port
     // 1069 of this host is for a device here, never for the tool.  watch
     // takes every datagram, hellos to an interface's broadcast address too.
-    const uint32_t listenAddress = setup.requests ? LimitedBroadcast : 0;
+    const uint32_t listenAddress = setup.watching ? 0 : LimitedBroadcast;
     std::vector<const LocalInterface*> listeners = selected;
     if (!deviceBinding_ || listeners.empty()) listeners.assign(1, nullptr);
     for (const LocalInterface* local : listeners) {
         if (!OpenSocket(listenAddress, NamerPort, local, true, socket, error)) {
             if (errno == EADDRINUSE) error = "held by a socket on this host that does not share it (a device's?)";
             error = "port " + std::to_string(NamerPort) + ": " + error;
-            if (!setup.requests) return false;
+            if (setup.watching) return false;
             notes << "namer: cannot listen on " << error << "; only answers sent straight back are seen\n";
             for (auto it = sockets_.begin(); it != sockets_.end();) {
                 if (!it->protocolPort) {

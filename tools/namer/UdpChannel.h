@@ -32,7 +32,8 @@ namespace peer {
 struct UdpChannelSetup {
     uint32_t bindAddress = 0;                // local address of the request sockets
     std::vector<std::string> interfaces;     // empty: every broadcast-capable one
-    bool requests = true;                    // false: listeners only (watch)
+    bool requests = true;                    // false: listeners only
+    bool watching = false;                   // listeners take every datagram and must open (watch)
 };
 
 class UdpChannel : public DatagramChannel {

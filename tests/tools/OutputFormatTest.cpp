@@ -1,0 +1,63 @@
+// The CSV fields of every format and their reading back: what a script or
+// a spreadsheet gets, and what a plan file may hold.
+#include <gtest/gtest.h>
+
+#include "tools/namer/OutputFormat.h"
+
+namespace {
+
+struct CsvCase {
+    const char* name;
+    std::vector<std::string> fields;
+    const char* line;
+};
+
+class CsvFields : public testing::TestWithParam<CsvCase> {};
+
+TEST_P(CsvFields, QuotedOnWriteAndReadBack) {
+    EXPECT_EQ(peer::CsvLine(GetParam().fields), GetParam().line);
+    EXPECT_EQ(peer::ParseCsvLine(GetParam().line), GetParam().fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CsvFields,
+                         testing::ValuesIn(std::vector<CsvCase>{
+                             {"Plain", {"mac", "address"}, "\"mac\",\"address\""},
+                             {"Empty", {"a", "", "b"}, "\"a\",\"\",\"b\""},
+                             {"CommaInside", {"x,y"}, "\"x,y\""},
+                             {"QuoteInside", {"say \"hi\""}, "\"say \"\"hi\"\"\""},
+                             {"TrailingEmpty", {"a", ""}, "\"a\",\"\""},
+                         }),
+                         [](const testing::TestParamInfo<CsvCase>& info) { return info.param.name; });
+
+struct ReadCase {
+    const char* name;
+    const char* line;
+    std::optional<std::vector<std::string>> fields;
+};
+
+class CsvReading : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(CsvReading, HandWrittenLines) { EXPECT_EQ(peer::ParseCsvLine(GetParam().line), GetParam().fields); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvReading,
+    testing::ValuesIn(std::vector<ReadCase>{
+        {"Unquoted", "02:77:00:00:00:01,10.1.2.3,,x", std::vector<std::string>{"02:77:00:00:00:01", "10.1.2.3", "", "x"}},
+        {"Mixed", "a,\"b,c\",d", std::vector<std::string>{"a", "b,c", "d"}},
+        {"EmptyLine", "", std::vector<std::string>{""}},
+        {"UnclosedQuote", "\"abc", std::nullopt},
+        {"TextAfterClosingQuote", "\"a\"b,c", std::nullopt},
+    }),
+    [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+TEST(OutputFormat, CsvValuesAndNames) {
+    EXPECT_EQ(peer::SnakeCase("statusCode"), "status_code");
+    EXPECT_EQ(peer::SnakeCase("mac"), "mac");
+    EXPECT_EQ(peer::CsvValue(nlohmann::json(nullptr)), "");
+    EXPECT_EQ(peer::CsvValue(true), "true");
+    EXPECT_EQ(peer::CsvValue(12), "12");
+    // Texts from devices reach a terminal or a spreadsheet escaped.
+    EXPECT_EQ(peer::CsvValue("a\x1b[2Jb\\"), "a\\x1b[2Jb\\\\");
+}
+
+}  // namespace

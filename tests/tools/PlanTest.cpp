@@ -1,0 +1,211 @@
+// Plan files: what a row may hold, what it asks of a device, and that a
+// plan written by `discover --plan` reads back as "nothing to change".
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tools/namer/AddressText.h"
+#include "tools/namer/OutputFormat.h"
+#include "tools/namer/Plan.h"
+
+namespace {
+
+using peer::PlanRow;
+
+std::vector<PlanRow> Read(const std::string& text, bool& ok, std::string& error,
+                          const std::optional<peer::Credentials>& credentials = std::nullopt,
+                          const std::string& folder = "") {
+    std::istringstream in(text);
+    std::vector<PlanRow> rows;
+    ok = peer::ReadPlan(in, folder, credentials, rows, error);
+    return rows;
+}
+
+struct HeaderCase {
+    const char* name;
+    const char* text;
+};
+
+class PlanHeaders : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(PlanHeaders, RefusedAsAWhole) {
+    bool ok = true;
+    std::string error;
+    Read(GetParam().text, ok, error);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(error.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlanHeaders,
+                         testing::ValuesIn(std::vector<HeaderCase>{
+                             {"Empty", ""},
+                             {"OnlyComments", "# nothing\n\n"},
+                             {"NoMacColumn", "address,netmask\n10.0.0.2,255.0.0.0\n"},
+                             {"UnknownColumn", "mac,colour\n"},
+                             {"ColumnTwice", "mac,address,Address\n"},
+                         }),
+                         [](const testing::TestParamInfo<HeaderCase>& info) { return info.param.name; });
+
+struct RowCase {
+    const char* name;
+    std::string row;  // under the header below
+    const char* invalid;  // part of the reason, or null for a usable row
+};
+
+class PlanRows : public testing::TestWithParam<RowCase> {};
+
+TEST_P(PlanRows, UsableOrInvalidWithAReason) {
+    bool ok = false;
+    std::string error;
+    const std::vector<PlanRow> rows =
+        Read(std::string("mac,address,netmask,gateway,dhcp,name,settings_text,user,password_file\n") +
+                 "02:77:00:00:00:07,,,,,,\n" + GetParam().row + "\n",
+             ok, error);
+    ASSERT_TRUE(ok) << error;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].line, 3);
+    if (!GetParam().invalid) {
+        EXPECT_FALSE(rows[1].invalid) << *rows[1].invalid;
+    } else {
+        ASSERT_TRUE(rows[1].invalid);
+        EXPECT_NE(rows[1].invalid->find(GetParam().invalid), std::string::npos) << *rows[1].invalid;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlanRows,
+    testing::ValuesIn(std::vector<RowCase>{
+        {"OnlyMac", "02:77:00:00:00:01", nullptr},
+        {"Static", "02:77:00:00:00:01,10.1.2.3,255.255.255.0,10.1.2.1,false,eth0,lab", nullptr},
+        {"Dhcp", "02:77:00:00:00:01,,,,yes", nullptr},
+        {"BadMac", "02:77:00:00:01,10.1.2.3", "not a hardware address"},
+        {"NoMac", ",10.1.2.3", "no mac"},
+        {"BadAddress", "02:77:00:00:00:01,10.1.2.300", "address 10.1.2.300"},
+        {"BadDhcpWord", "02:77:00:00:00:01,,,,maybe", "dhcp maybe"},
+        {"DhcpWithAddress", "02:77:00:00:00:01,10.1.2.3,,,true", "dhcp true with"},
+        {"BadEscape", "02:77:00:00:00:01,,,,,eth\\q", "backslash"},
+        {"NameTooLong", "02:77:00:00:00:01,,,,," + std::string(64, 'n'), "name takes at most"},
+        {"TooManyCells", "02:77:00:00:00:01,,,,,,,,,extra", "cells for"},
+        {"UnclosedQuote", "02:77:00:00:00:01,\"10.1.2.3", "quote"},
+        {"SameMacTwice", "02:77:00:00:00:07,10.1.2.3", "on line 2 already"},
+        {"UserWithoutPassword", "02:77:00:00:00:01,,,,,,,admin", "user without password_file"},
+        {"PasswordFileMissing", "02:77:00:00:00:01,,,,,,,admin,/nonexistent/pw", "password_file: cannot read"},
+    }),
+    [](const testing::TestParamInfo<RowCase>& info) { return info.param.name; });
+
+TEST(Plan, RowCredentialsFromThePlansFolderOrTheCommandLine) {
+    const std::string folder = testing::TempDir();
+    std::ofstream(folder + "/row-password") << "row-secret\n";
+    bool ok = false;
+    std::string error;
+    const std::vector<PlanRow> rows =
+        Read("mac,user,password_file\n02:77:00:00:00:01,,\n02:77:00:00:00:02,other,row-password\n"
+             "02:77:00:00:00:03,,row-password\n",
+             ok, error, peer::Credentials{"admin", "cli-secret"}, folder);
+    ASSERT_TRUE(ok) << error;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].credentials->user, "admin");
+    EXPECT_EQ(rows[0].credentials->password, "cli-secret");
+    EXPECT_EQ(rows[1].credentials->user, "other");
+    EXPECT_EQ(rows[1].credentials->password, "row-secret");
+    EXPECT_EQ(rows[2].credentials->user, "admin");
+    EXPECT_EQ(rows[2].credentials->password, "row-secret");
+}
+
+peer::DeviceDescription Device(bool automatic = false) {
+    peer::DeviceDescription device;
+    device.mac = 0x027700000001ull;
+    device.interfaceName = "eth0";
+    device.address = 0x0A4D000Bu;  // 10.77.0.11
+    peer::NetworkSettings settings;
+    settings.automatic = automatic;
+    settings.netmask = 0xFFFF0000u;
+    settings.gateway = 0x0A4D0001u;
+    settings.text = "bench 3";
+    device.settings = settings;
+    return device;
+}
+
+struct PlanForCase {
+    const char* name;
+    const char* row;     // under "mac,address,netmask,gateway,dhcp,name,settings_text"
+    bool automaticNow;
+    const char* problem;  // or null
+    bool unchanged;
+    const char* address;  // planned, or null for automatic
+};
+
+class PlanForDevice : public testing::TestWithParam<PlanForCase> {};
+
+TEST_P(PlanForDevice, LaysTheRowOverTheDevice) {
+    const PlanForCase& c = GetParam();
+    bool ok = false;
+    std::string error;
+    const std::vector<PlanRow> rows =
+        Read(std::string("mac,address,netmask,gateway,dhcp,name,settings_text\n") + c.row + "\n", ok, error);
+    ASSERT_TRUE(ok && rows.size() == 1 && !rows[0].invalid) << error;
+    std::string problem;
+    const peer::DeviceDescription device = Device(c.automaticNow);
+    const std::optional<peer::PlannedSettings> planned = peer::PlanFor(rows[0], device, false, problem);
+    if (c.problem) {
+        EXPECT_FALSE(planned);
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        return;
+    }
+    ASSERT_TRUE(planned) << problem;
+    EXPECT_EQ(peer::AlreadyHas(device, *planned), c.unchanged);
+    if (c.address) {
+        ASSERT_TRUE(planned->address);
+        EXPECT_EQ(peer::FormatIpv4(*planned->address), c.address);
+    } else {
+        EXPECT_FALSE(planned->address);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlanForDevice,
+    testing::ValuesIn(std::vector<PlanForCase>{
+        {"EmptyCellsKeepEverything", "02:77:00:00:00:01", false, nullptr, true, "10.77.0.11"},
+        {"SameValuesWrittenOut", "02:77:00:00:00:01,10.77.0.11,255.255.0.0,10.77.0.1,false,eth0,bench 3", false,
+         nullptr, true, "10.77.0.11"},
+        {"NewAddressKeepsNetmaskAndGateway", "02:77:00:00:00:01,10.77.0.50", false, nullptr, false, "10.77.0.50"},
+        {"NewNameOnly", "02:77:00:00:00:01,,,,,eth1", false, nullptr, false, "10.77.0.11"},
+        {"NewSettingsText", "02:77:00:00:00:01,,,,,,bench 4", false, nullptr, false, "10.77.0.11"},
+        {"ToDhcp", "02:77:00:00:00:01,,,,true", false, nullptr, false, nullptr},
+        {"AlreadyDhcp", "02:77:00:00:00:01,,,,true", true, nullptr, true, nullptr},
+        {"DhcpDeviceNeedsANetmask", "02:77:00:00:00:01,10.1.2.3", true, "needs an address and a netmask", false,
+         nullptr},
+        {"DhcpDeviceGetsStatic", "02:77:00:00:00:01,10.1.2.3,255.255.255.0", true, nullptr, false, "10.1.2.3"},
+        {"KeptGatewayOutsideTheNewSubnet", "02:77:00:00:00:01,10.1.2.3,255.255.255.0", false, "gateway 10.77.0.1",
+         false, nullptr},
+        {"NoGateway", "02:77:00:00:00:01,10.1.2.3,255.255.255.0,0.0.0.0", false, nullptr, false, "10.1.2.3"},
+        {"BroadcastAddress", "02:77:00:00:00:01,10.77.255.255", false, "broadcast address", false, nullptr},
+    }),
+    [](const testing::TestParamInfo<PlanForCase>& info) { return info.param.name; });
+
+TEST(Plan, WhatDiscoverWritesReadsBackUnchanged) {
+    peer::DeviceDescription device = Device();
+    device.interfaceName = std::string("eth\"0\\,\x01");
+    device.settings->text = "a,b \"c\"";
+    std::string csv = peer::CsvLine(peer::PlanColumns()) + "\n" + peer::CsvLine(peer::PlanCells(device)) + "\n";
+    peer::DeviceDescription automatic = Device(true);
+    automatic.mac = 0x027700000002ull;
+    csv += peer::CsvLine(peer::PlanCells(automatic)) + "\n";
+    bool ok = false;
+    std::string error;
+    const std::vector<PlanRow> rows = Read(csv, ok, error);
+    ASSERT_TRUE(ok) << error;
+    ASSERT_EQ(rows.size(), 2u);
+    const peer::DeviceDescription* devices[] = {&device, &automatic};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_FALSE(rows[i].invalid) << *rows[i].invalid;
+        std::string problem;
+        const std::optional<peer::PlannedSettings> planned = peer::PlanFor(rows[i], *devices[i], false, problem);
+        ASSERT_TRUE(planned) << problem;
+        EXPECT_TRUE(peer::AlreadyHas(*devices[i], *planned)) << i;
+    }
+    EXPECT_EQ(rows[0].name, device.interfaceName);
+}
+
+}  // namespace
