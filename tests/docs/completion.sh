@@ -25,7 +25,7 @@ expect() {
   fi
 }
 
-expect "discover ping get set-ip status action supports watch load" namer ""
+expect "discover ping get set-ip status action supports apply watch load" namer ""
 expect "--help --version" namer --
 expect "--retries" namer ping --re
 expect "--password --password-file" namer action --pass
