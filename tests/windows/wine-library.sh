@@ -150,7 +150,7 @@ expected = [{
     "type": 7, "subtype": 3, "text37": "WineHost", "text38": "1.0.0",
     "text39": sys.argv[2], "text40": "zizovedidll under Wine",
     "services": [{"name": "wine", "port": 4242}],
-    "heardOn": "peer0", "reachable": True,
+    "heardOn": "peer0", "reachable": True, "duplicate": False,
 }]
 document = json.load(open(sys.argv[1]))
 actual = document["devices"]
