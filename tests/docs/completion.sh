@@ -12,8 +12,8 @@ source "$1/namerd"
 PATH=$(dirname "$2"):$(dirname "$3"):$PATH
 
 failures=0
-# expect "CANDIDATES" WORD...: completing the last WORD offers CANDIDATES.
-expect() {
+# offers "CANDIDATES" WORD...: completing the last WORD offers CANDIDATES.
+offers() {
   local want=$1; shift
   COMP_WORDS=("$@") COMP_CWORD=$(($# - 1)) COMP_LINE="$*" COMP_POINT=${#COMP_LINE}
   COMPREPLY=()
@@ -25,15 +25,15 @@ expect() {
   fi
 }
 
-expect "discover ping get set-ip status action supports apply watch load" namer ""
-expect "--help --version" namer --
-expect "--retries" namer ping --re
-expect "--password --password-file" namer action --pass
-expect "" namer get ""
-expect "text37 text38 text39 text40" namer get 02:00:00:00:00:01 te
-expect "mac" namer get --target 10.0.0.1 02:00:00:00:00:01 name m
-expect "" namer set-ip --address ""
-expect "set-ip set-ip-notify" namer supports 02:00:00:00:00:01 set
-expect "--service --settings-hook" namerd --se
-expect "lo" namerd --interface lo
+offers "discover ping get set-ip status action supports apply watch load" namer ""
+offers "--help --version" namer --
+offers "--retries" namer ping --re
+offers "--password --password-file" namer action --pass
+offers "" namer get ""
+offers "text37 text38 text39 text40" namer get 02:00:00:00:00:01 te
+offers "mac" namer get --target 10.0.0.1 02:00:00:00:00:01 name m
+offers "" namer set-ip --address ""
+offers "set-ip set-ip-notify" namer supports 02:00:00:00:00:01 set
+offers "--service --settings-hook" namerd --se
+offers "lo" namerd --interface lo
 ((failures == 0))
