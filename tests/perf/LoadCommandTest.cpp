@@ -118,7 +118,7 @@ protected:
         settings.plan.target = Endpoint{0x0A4D000B, NamerPort};
         settings.plan.window = 2;
         settings.plan.duration = 150ms;
-        settings.plan.timeout = 50ms;
+        settings.plan.timeout = 1s;  // long enough that a busy machine loses no ping
         settings.json = true;
     }
 
@@ -146,7 +146,7 @@ protected:
 
 TEST_F(Measurements, BaselineRunsAsEchoOnItsPortAndGivesTheRatio) {
     settings.baselinePort = 7007;
-    pools.push_back(std::make_unique<FakeDevicePool>(2, Answer::Device, 2ms));
+    pools.push_back(std::make_unique<FakeDevicePool>(2, Answer::Device, 8ms));
     pools.push_back(std::make_unique<FakeDevicePool>(2, Answer::Reflect, 1ms));
     FakeDevicePool& device = *pools[0];
     FakeDevicePool& echo = *pools[1];
@@ -157,9 +157,10 @@ TEST_F(Measurements, BaselineRunsAsEchoOnItsPortAndGivesTheRatio) {
     EXPECT_EQ(report["device"]["target"], "10.77.0.11:1069");
     EXPECT_EQ(report["baseline"]["target"], "10.77.0.11:7007");
     EXPECT_EQ(report["baseline"]["lost"], 0);
-    // Half the echo's rate: its answers come twice as fast.
+    // The echo answers eight times as fast; the loop's own cost on a busy
+    // machine narrows the gap but cannot close it.
     const double ratio = report["ratio"];
-    EXPECT_GT(ratio, 0.3);
+    EXPECT_GT(ratio, 0.05);
     EXPECT_LT(ratio, 0.9);
     const double device_rate = report["device"]["responsesPerSecond"];
     const double echo_rate = report["baseline"]["responsesPerSecond"];

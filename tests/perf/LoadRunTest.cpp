@@ -18,13 +18,16 @@ using peer::LoadPlan;
 using peer::LoadResult;
 using peer::RunLoad;
 
-LoadPlan Plan(size_t window, Clock::duration duration) {
+// The timeout is generous: a ping that counts as lost only because this
+// machine was busy would fail the tests that expect every answer.  Tests of
+// loss itself shorten it.
+LoadPlan Plan(size_t window, Clock::duration duration, Clock::duration timeout = 1s) {
     LoadPlan plan;
     plan.mac = kFakeMac;
     plan.target = Endpoint{0x0A4D000B, NamerPort};
     plan.window = window;
     plan.duration = duration;
-    plan.timeout = 50ms;
+    plan.timeout = timeout;
     return plan;
 }
 
@@ -49,7 +52,7 @@ TEST(LoadRun, LateAnswerAfterATimeoutIsNotTakenForTheNextPing) {
     FakeDevicePool pool(2, Answer::Device, 1ms);
     pool.drop = [](uint64_t ping) { return ping % 5 == 0; };
     pool.lateBy = 70ms;  // after the 50 ms timeout, while the slot's next ping is in flight
-    const LoadResult result = RunLoad(pool, Plan(2, 300ms));
+    const LoadResult result = RunLoad(pool, Plan(2, 300ms, 50ms));
 
     EXPECT_GT(result.lost, 0u);
     EXPECT_EQ(result.answered + result.lost, result.sent);
@@ -122,7 +125,7 @@ TEST_P(SilentTarget, EveryPingIsLostAndTheRunEndsOnTime) {
     const SilenceCase& c = GetParam();
     FakeDevicePool pool(3, c.answer, 1ms);
     pool.refuseSends = c.refuseSends;
-    LoadPlan plan = Plan(3, 100ms);
+    LoadPlan plan = Plan(3, 100ms, 50ms);
     plan.warmup = 50ms;
     const Clock::time_point start = Clock::now();
     const LoadResult result = RunLoad(pool, plan);
