@@ -16,24 +16,13 @@
 #include "namer/RecordTable.h"
 #include "namer/wire/Protocol.h"
 #include "namer/wire/RecordValues.h"
-#include "tests/support/FakeNetworkInterface.h"
+#include "tests/support/CoreHarness.h"
 
 namespace {
 
-void SetText(RecordTable& table, int32_t type, const char* text) {
-    table.Set(type, static_cast<uint32_t>(std::strlen(text)),
-              reinterpret_cast<const uint8_t*>(text), VisibilityEveryHello);
-}
-
-// Record 32, the four texts and, with `services` > 0, a service list.
+// The table of a core as built, plus a service list of `services` names.
 RecordTable DeviceTable(int64_t services) {
-    RecordTable table;
-    const uint8_t type[] = {5, 7};
-    table.Set(Record::DeviceType, sizeof type, type, VisibilityEveryHello);
-    SetText(table, Record::DeviceText37, "T37");
-    SetText(table, Record::DeviceText40, "Device forty");
-    SetText(table, Record::DeviceText39, "Text 39");
-    SetText(table, Record::DeviceText38, "T38");
+    RecordTable table = HarnessTable();
     std::vector<uint8_t> list;
     for (int64_t i = 0; i < services; ++i) {
         char name[32];

@@ -146,14 +146,15 @@ public:
     // Handles one datagram of `length` bytes from senderAddress:senderPort
     // to its end: checks it, answers it through the send path, runs its
     // command's handler, calls the host, or posts a hello to the event
-    // thread.  The receive thread calls it for every datagram it receives;
-    // another thread may stand in for it (a fuzzer, a benchmark, a test),
-    // but only one thread at a time calls HandlePacket, and `bytes` stays
-    // unchanged for the call.  It needs no running thread: on a core that is
-    // not started every decision is made and the host is called as usual,
-    // but no answer leaves the device (each is logged as a failed send) and
-    // a posted hello waits for the event thread.  Keeps no state between
-    // datagrams.
+    // thread.  The receive thread calls it for every datagram it receives.
+    // Another thread may stand in for it (a fuzzer, a benchmark, a test)
+    // while the transport delivers nothing, since the host's callbacks
+    // expect one caller at a time; `bytes` stays unchanged for the call.
+    // It needs no running thread: on a core that is not started every
+    // decision is made and the host is called as usual, but no answer
+    // leaves the device (each is logged at level 3 as a failed send) and a
+    // posted hello waits in the queue.  Answers leave once Start has
+    // returned 1.  Keeps no state between datagrams.
     void HandlePacket(const uint8_t* bytes, uint32_t length,
                       uint32_t senderAddress, uint16_t senderPort);
 

@@ -65,16 +65,14 @@ protected:
     CoreHarness h;
 };
 
-// The answer of a query datagram as this device (record 34 unset) decides
-// it, from the datagram's own records.
+// Whether a query datagram draws a hello, as the device (HarnessTable, no
+// record 34) decides it from the datagram's own records.
 size_t HellosPosted(const Bytes& datagram) {
     PacketHeader header;
     if (ReadHeader(datagram.data(), static_cast<uint32_t>(datagram.size()),
                    header) != HeaderOk || header.command != 2)
         return 0;
-    RecordTable table;
-    const uint8_t type[] = {5, 7};
-    table.Set(32, sizeof type, type, 0);
+    const RecordTable table = HarnessTable();
     const RecordList records =
         ParseRecords(datagram.data() + header.payloadOffset, header.payloadLength);
     return AnswerQuery(records, table, OwnIp, header.flags) == QueryUnanswered ? 0 : 1;

@@ -35,17 +35,9 @@ Rec KnownDevices(const std::vector<std::pair<uint32_t, std::string>>& entries) {
     return r;
 }
 
-// The device's table as the harness core stores it: record 32 (type 5,
-// subtype 7), the four texts, and record 34 when a name is given.
+// The harness core's table, with record 34 when a name is given.
 RecordTable DeviceTable(const std::string& storedName) {
-    RecordTable table;
-    const uint8_t type[] = {5, 7};
-    table.Set(32, sizeof type, type, 0);
-    const DeviceTexts texts;
-    for (const auto& t : {std::make_pair(37, texts.text37), std::make_pair(40, texts.text40),
-                          std::make_pair(39, texts.text39), std::make_pair(38, texts.text38)})
-        table.Set(t.first, static_cast<uint32_t>(t.second.size()),
-                  reinterpret_cast<const uint8_t*>(t.second.data()), 0);
+    RecordTable table = HarnessTable();
     if (!storedName.empty())
         table.Set(34, static_cast<uint32_t>(storedName.size()),
                   reinterpret_cast<const uint8_t*>(storedName.data()), 0);

@@ -22,20 +22,6 @@ namespace {
 
 const uint64_t kMac = 0x001122334455ULL;
 
-// The table the harness core stores at construction: record 32 (type 5,
-// subtype 7) and the texts 37, 40, 39, 38.
-RecordTable DeviceTable() {
-    RecordTable table;
-    const uint8_t type[] = {5, 7};
-    table.Set(32, sizeof type, type, 0);
-    const DeviceTexts t;
-    for (const auto& text : {std::make_pair(37, t.text37), std::make_pair(40, t.text40),
-                             std::make_pair(39, t.text39), std::make_pair(38, t.text38)})
-        table.Set(text.first, static_cast<uint32_t>(text.second.size()),
-                  reinterpret_cast<const uint8_t*>(text.second.data()), 0);
-    return table;
-}
-
 Bytes BytesOf(const ByteArray* packet) {
     return packet ? Bytes(packet->Items(), packet->Items() + packet->Count()) : Bytes();
 }
@@ -92,7 +78,7 @@ const uint8_t kExpectedFullHello[] = {
 
 TEST(HelloContent, FullHelloOfTheDefaultInterfaceIsExact) {
     FakeNetworkInterface eth0;
-    const Built b = Build({&eth0}, DeviceTable());
+    const Built b = Build({&eth0}, HarnessTable());
     EXPECT_EQ(b.full[0], Bytes(std::begin(kExpectedFullHello), std::end(kExpectedFullHello)));
     EXPECT_EQ(b.shortHello[0], b.full[0])
         << "with no visibility-1 record, the short hello equals the full one";
@@ -134,7 +120,7 @@ class HelloRecords : public ::testing::TestWithParam<TableCase> {};
 
 TEST_P(HelloRecords, CarryIdentityThenAdmittedStoredRecordsInOrder) {
     const TableCase& c = GetParam();
-    RecordTable table = DeviceTable();
+    RecordTable table = HarnessTable();
     const Bytes services = testwire::Hex("03 667470 1500");  // "ftp" = 21
     if (c.serviceVisibility >= 0)
         table.Set(43, static_cast<uint32_t>(services.size()), services.data(),
@@ -190,7 +176,7 @@ TEST_P(IdentityRecords, NameAndSettingsFollowTheInterface) {
     n.extraAddress = c.extraAddress;
     n.settingsText = c.settingsText;
 
-    const PacketView p = ReadPacket(Build({&n}, DeviceTable()).full[0]);
+    const PacketView p = ReadPacket(Build({&n}, HarnessTable()).full[0]);
     ASSERT_TRUE(p.valid);
     EXPECT_EQ(Value(p, 34), testwire::Text(c.interfaceName));
 
@@ -222,7 +208,7 @@ TEST(HelloContent, NonZeroAutoAddressOfTheHostRecordGoesOutAsOne) {
     info.netmask = 0xFFFFFF00;
     NetworkInterface n(info, kMac, nullptr);
 
-    const Bytes settings = Value(ReadPacket(Build({&n}, DeviceTable()).full[0]), 36);
+    const Bytes settings = Value(ReadPacket(Build({&n}, HarnessTable()).full[0]), 36);
     ASSERT_EQ(settings.size(), 14u);
     EXPECT_EQ(settings[0], 0x01);
 }
@@ -234,7 +220,7 @@ TEST(HelloContent, OneBuildFillsEveryInterfaceWithItsOwnIdentity) {
     wlan.settingsText = "second";
     wlan.mac = 0x0A0B0C0D0E0FULL;  // record 33 is the device's
     const std::vector<FakeNetworkInterface*> list = {&eth0, &wlan};
-    const Built b = Build({&eth0, &wlan}, DeviceTable());
+    const Built b = Build({&eth0, &wlan}, HarnessTable());
 
     for (int i = 0; i < 2; ++i) {
         const FakeNetworkInterface& n = *list[i];

@@ -27,9 +27,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "namer/NamerCore.h"
+#include "namer/RecordTable.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/FakeNetworkInterface.h"
 #include "tests/support/FakeTransport.h"
@@ -41,6 +43,21 @@ struct DeviceTexts {
     std::string text39 = "Text 39";
     std::string text38 = "T38";
 };
+
+// The table that a harness core holds after Build() with the defaults:
+// record 32 (type 5, subtype 7), then the texts 37, 40, 39 and 38, all of
+// visibility 0; for tests of the parts that work on a table alone.
+inline RecordTable HarnessTable() {
+    RecordTable table;
+    const uint8_t type[] = {5, 7};
+    table.Set(32, sizeof type, type, 0);
+    const DeviceTexts t;
+    for (const auto& text : {std::make_pair(37, t.text37), std::make_pair(40, t.text40),
+                             std::make_pair(39, t.text39), std::make_pair(38, t.text38)})
+        table.Set(text.first, static_cast<uint32_t>(text.second.size()),
+                  reinterpret_cast<const uint8_t*>(text.second.data()), 0);
+    return table;
+}
 
 // A seed whose first draw of the library's generator is 0 for any range up
 // to 1000 (a wait of 0 ms for a probe, a reply or an announcement round).
