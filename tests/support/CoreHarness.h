@@ -4,10 +4,11 @@
 // StartInBootUp() start it for real, its threads running against the fakes,
 // and hold those threads deterministically through the fakes:
 //
-// - The transport seeds the library's generator when it is opened and
-//   after each refused send, with a seed whose first draw is 0: every
-//   boot-up probe then sends at once, and the first announcement round is
-//   due at once.
+// - The transport seeds the library's generator when it is opened, with a
+//   seed whose first draw is 0: interface 0's boot-up probe sends at once.
+//   Start() seeds it again after each refused probe send, so that the next
+//   probe sends at once too, and the first announcement round is due at
+//   once.
 // - Start() has the transport refuse each interface's first probe send, so
 //   every probe ends at once and boot-up completes; the event thread is then
 //   held where it reads interface 0's netmask to schedule the announcements,
