@@ -3,6 +3,8 @@
 // host action commands, the record request, the boot action and the user
 // commands, and the credential check that the settings and host-action
 // commands share.  Handlers answer through the send path (SendPath.cpp).
+// The query's decision, AnswerQuery (QueryAnswer.h), depends on the query
+// and the table alone.
 //
 // Every handler runs on the receive thread.  Whatever reads the record
 // table or sets an interface's name holds `sendLock` for just that and

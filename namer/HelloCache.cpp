@@ -47,5 +47,5 @@ void HelloCache::Rebuild(NetworkInterfaceBase* const* interfaces,
         }
         allBuilt = Store(i, std::move(full), std::move(shortHello)) && allBuilt;
     }
-    fresh = allBuilt;
+    SetFresh(allBuilt);
 }
