@@ -8,6 +8,8 @@
 #include <mutex>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "FakeChannel.h"
 #include "RunNamer.h"
 #include "tests/support/Datagram.h"
@@ -72,7 +74,8 @@ private:
 };
 
 Outcome RunApply(Bench& bench, const std::string& plan, std::vector<std::string> options) {
-    const std::string path = testing::TempDir() + "/apply-plan.csv";
+    // One file per process: CTest runs the cases of this file side by side.
+    const std::string path = testing::TempDir() + "/apply-plan-" + std::to_string(getpid()) + ".csv";
     std::ofstream(path) << plan;
     std::vector<std::string> args{"apply", path, "--wait", "0.1", "--timeout", "0.1"};
     args.insert(args.end(), options.begin(), options.end());
