@@ -24,6 +24,7 @@ constexpr auto kMaxQueryLag = std::chrono::milliseconds(100);
 struct PingSlot {
     bool inFlight = false;
     bool counted = false;  // sent after the warm-up
+    bool wakeUp = false;   // sent during a wake-up burst
     uint64_t sequence = 0;
     Clock::time_point sentAt;
 };
@@ -88,6 +89,8 @@ private:
         }
         // A refused send is left to time out, like a ping lost on the way.
         if (!pool_.Send(slot, ping_, plan_.target)) ++result_.sendFailures;
+        ping.wakeUp = OpensOrJoinsWakeUp(Clock::now());
+        lastSend_ = now;
         deadlines_.push_back(Deadline{slot, ping.sequence, now + plan_.timeout});
     }
 
@@ -120,8 +123,23 @@ private:
         while (nextQuery_ <= now && nextQuery_ < sendUntil_) {
             const size_t socket = plan_.window + queryCount_++ % plan_.queryPorts;
             if (pool_.Send(socket, query_, plan_.target)) ++result_.queriesSent;
+            lastSend_ = now;
             nextQuery_ += queryInterval_;
         }
+    }
+
+    // Whether the ping just sent belongs to a wake-up burst.  A quiet gap
+    // opens a burst at this ping, or moves an open one's start here: only
+    // an answer to a ping sent after the last gap shows the device awake.
+    // The gap runs from the moment the last send began to `sent`, the
+    // moment this one ended, so a stall anywhere between them counts.  The
+    // first ping of all opens a burst too: the device was quiet before.
+    bool OpensOrJoinsWakeUp(Clock::time_point sent) {
+        if (sequence_ == 1 || sent - lastSend_ >= plan_.quietGap) {
+            wakingUp_ = true;
+            wakeUpFrom_ = sequence_;
+        }
+        return wakingUp_;
     }
 
     Clock::time_point NextWake(Clock::time_point now) const {
@@ -153,9 +171,16 @@ private:
         }
         ping.inFlight = false;
         --inFlight_;
+        if (wakingUp_ && ping.sequence >= wakeUpFrom_) wakingUp_ = false;
         if (ping.counted) {
             ++result_.answered;
-            result_.latencies.push_back(datagram.received - ping.sentAt);
+            const Clock::duration latency = datagram.received - ping.sentAt;
+            if (ping.wakeUp) {
+                ++result_.wakeUpPings;
+                result_.wakeUpMax = std::max(result_.wakeUpMax, latency);
+            } else {
+                result_.latencies.push_back(latency);
+            }
             lastAnswer_ = datagram.received;
         }
         const Clock::time_point now = Clock::now();
@@ -173,7 +198,9 @@ private:
     size_t inFlight_ = 0;
     uint64_t sequence_ = 0;
     uint64_t queryCount_ = 0;  // queries so far, to pick the next port
-    Clock::time_point countFrom_, sendUntil_, nextQuery_, firstCounted_, lastAnswer_;
+    bool wakingUp_ = false;
+    uint64_t wakeUpFrom_ = 0;  // sequence of the burst's first ping
+    Clock::time_point countFrom_, sendUntil_, nextQuery_, firstCounted_, lastAnswer_, lastSend_;
     LoadResult result_;
 };
 
