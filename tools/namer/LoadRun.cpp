@@ -55,6 +55,7 @@ public:
         countFrom_ = start + plan_.warmup;
         sendUntil_ = countFrom_ + plan_.duration;
         nextQuery_ = start;
+        lastSend_ = start - plan_.quietGap;  // the device was quiet before
         for (size_t slot = 0; slot < slots_.size(); ++slot) SendPing(slot, start);
         Datagram datagram;
         for (;;) {
@@ -89,8 +90,8 @@ private:
         }
         // A refused send is left to time out, like a ping lost on the way.
         if (!pool_.Send(slot, ping_, plan_.target)) ++result_.sendFailures;
-        ping.wakeUp = OpensOrJoinsWakeUp(Clock::now());
-        lastSend_ = now;
+        NoteSend(now, ping.sequence);
+        ping.wakeUp = wakingUp_;
         deadlines_.push_back(Deadline{slot, ping.sequence, now + plan_.timeout});
     }
 
@@ -123,23 +124,24 @@ private:
         while (nextQuery_ <= now && nextQuery_ < sendUntil_) {
             const size_t socket = plan_.window + queryCount_++ % plan_.queryPorts;
             if (pool_.Send(socket, query_, plan_.target)) ++result_.queriesSent;
-            lastSend_ = now;
+            NoteSend(now, sequence_ + 1);
             nextQuery_ += queryInterval_;
         }
     }
 
-    // Whether the ping just sent belongs to a wake-up burst.  A quiet gap
-    // opens a burst at this ping, or moves an open one's start here: only
-    // an answer to a ping sent after the last gap shows the device awake.
-    // The gap runs from the moment the last send began to `sent`, the
-    // moment this one ended, so a stall anywhere between them counts.  The
-    // first ping of all opens a burst too: the device was quiet before.
-    bool OpensOrJoinsWakeUp(Clock::time_point sent) {
-        if (sequence_ == 1 || sent - lastSend_ >= plan_.quietGap) {
+    // Notes a datagram just sent to the target, which began to leave at
+    // `began`.  A quiet gap before it opens a wake-up burst at ping
+    // `firstPing` (this one, or the next to leave after a query), or moves
+    // an open burst's start there: only an answer to a ping sent after the
+    // last gap shows the device awake.  The gap runs from the moment the
+    // last send began to the moment this one ended, so a stall anywhere
+    // between them counts.
+    void NoteSend(Clock::time_point began, uint64_t firstPing) {
+        if (Clock::now() - lastSend_ >= plan_.quietGap) {
             wakingUp_ = true;
-            wakeUpFrom_ = sequence_;
+            wakeUpFrom_ = firstPing;
         }
-        return wakingUp_;
+        lastSend_ = began;
     }
 
     Clock::time_point NextWake(Clock::time_point now) const {
