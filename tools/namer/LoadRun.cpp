@@ -18,8 +18,11 @@ namespace peer {
 namespace {
 
 // The generator never lets its query schedule fall further behind than
-// this: after a stall it skips ahead instead of sending a burst.
-constexpr auto kMaxQueryLag = std::chrono::milliseconds(100);
+// this: after a stall it skips ahead instead of sending the missed queries
+// in one burst.  10 ms at 5000 queries per second are 50 queries, a fifth
+// of what a socket's default receive buffer holds of them on Linux, so a
+// stall of the generator does not make the device drop datagrams.
+constexpr auto kMaxQueryLag = std::chrono::milliseconds(10);
 
 struct PingSlot {
     bool inFlight = false;
