@@ -1,17 +1,19 @@
 // HandlePacket on a started core (its receive and event threads running on
 // the fake transport), fed directly from the benchmark's thread as the
-// receive thread would: a datagram for another device that is dropped, a
-// ping, a discovery query and a record request; and, as the worst cases that
+// receive thread would: datagrams that are dropped (for another device, or
+// with a wrong magic), a ping, a discovery query and a record request; and,
+// as the worst cases that
 // any peer can send, a query and a record request filling a whole receive
 // buffer with the smallest records (every one of them parsed before the
 // request is served).
 //
 // Only the benchmark thread's allocations are counted: the query's hello
-// leaves later from the event thread and is not part of its figure.  Two
+// leaves later from the event thread and is not part of its figure.  Three
 // cases carry the budget that the design sets, and report an error when
 // they exceed it: a dropped datagram allocates nothing, and a ping's answer
-// costs one packet (array handle, storage, bytes) plus its record list
-// (storage, array, the value of record 33): six allocations.
+// costs its packet's storage and bytes: two allocations (the handle lives
+// on the stack, record 33 is written straight into the packet, no list is
+// built).
 // "sends/op" counts the datagrams sent by any thread meanwhile: 1 for an
 // answered request, and small fractions from the event thread's hellos.
 #include <atomic>
@@ -97,9 +99,15 @@ Bytes DenseRecordRequest() {
     return Datagram(Command::GetRecords, 0, request);
 }
 
+// A ping for this device whose magic is "ZYLS".
+Bytes WithWrongMagic(Bytes datagram) {
+    datagram[3] ^= 1;
+    return datagram;
+}
+
 const int64_t NoBudget = -1;
 const int64_t DroppedBudget = 0;
-const int64_t PingAnswerBudget = 6;
+const int64_t PingAnswerBudget = 2;
 
 void BM_HandlePacket(benchmark::State& state, const Bytes& datagram,
                      int64_t allocationBudget) {
@@ -122,6 +130,9 @@ void BM_HandlePacket(benchmark::State& state, const Bytes& datagram,
 BENCHMARK_CAPTURE(BM_HandlePacket, dropped_other_device,
                   Datagram(Command::Ping, 0,
                            {{Record::HardwareAddress, Mac(OtherDevice)}}),
+                  DroppedBudget);
+BENCHMARK_CAPTURE(BM_HandlePacket, dropped_bad_magic,
+                  WithWrongMagic(Datagram(Command::Ping, 0, {OwnAddress()})),
                   DroppedBudget);
 BENCHMARK_CAPTURE(BM_HandlePacket, ping,
                   Datagram(Command::Ping, 0, {OwnAddress()}), PingAnswerBudget);

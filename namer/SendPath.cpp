@@ -6,9 +6,9 @@
 #include <stdio.h>
 
 #include "namer/NamerCore.h"
+#include "namer/wire/FieldCodec.h"
 #include "namer/wire/Packet.h"
 #include "namer/wire/Protocol.h"
-#include "namer/wire/RecordValues.h"
 
 namespace {
 
@@ -42,26 +42,37 @@ void NamerCore::Log(int32_t level, const char* format, ...) {
     callbacks.log(level, text);
 }
 
-// Appends the device's record 33 to `list` unless it holds one already, and
-// sends the response to address:port, or to everyone on port 1069 when that
-// fails.  Costs one packet allocation and one or two sends.
+// Sends the records of `list` followed by the device's record 33, unless
+// the list holds one already, to address:port, or to everyone on port 1069
+// when that fails.  Record 33 is written straight into the packet and the
+// packet's handle lives here, so the list is left as it is and a response
+// costs two allocations (the packet's storage and bytes) and one or two
+// sends.
 void NamerCore::SendResponse(int32_t command, uint8_t flags, int32_t status,
                              RecordList& list, uint32_t address,
                              uint16_t port) {
-    if (!list.Find(Record::HardwareAddress))
-        list.Append(HardwareAddressRecord(deviceMac));
-    const OwningPtr<ByteArray> packet =
-        BuildPacket(static_cast<uint32_t>(command),
-                    static_cast<uint8_t>(flags | FlagResponse),
-                    static_cast<uint32_t>(status), list);
-    if (SendPacket(packet.Get(), address, port)) return;
-    if (SendPacket(packet.Get(), BroadcastAll, NamerPort)) return;
+    uint8_t ownAddress[2 + HardwareAddressSize];
+    uint32_t ownAddressLength = 0;
+    if (!list.Find(Record::HardwareAddress)) {
+        ownAddress[ownAddressLength++] =
+            static_cast<uint8_t>(Record::HardwareAddress);
+        WriteVarint(HardwareAddressSize, ownAddress, ownAddressLength);
+        WriteHwAddress(deviceMac, ownAddress, ownAddressLength);
+    }
+    ByteArray packet;
+    const bool built = WritePacket(
+        packet, static_cast<uint32_t>(command),
+        static_cast<uint8_t>(flags | FlagResponse),
+        static_cast<uint32_t>(status), list, ownAddress, ownAddressLength);
+    const ByteArray* const sent = built ? &packet : 0;
+    if (SendPacket(sent, address, port)) return;
+    if (SendPacket(sent, BroadcastAll, NamerPort)) return;
     Log(3, "Could not send namer response message");
 }
 
 void NamerCore::SendEmptyResponse(int32_t command, uint8_t flags,
                                   int32_t status, uint32_t address,
                                   uint16_t port) {
-    RecordList list;
+    RecordList list;  // empty: allocates nothing
     SendResponse(command, flags, status, list, address, port);
 }

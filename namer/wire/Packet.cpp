@@ -24,25 +24,32 @@ void WriteRecord(const NamerRecord& record, uint8_t* buf, uint32_t& pos) {
 
 OwningPtr<ByteArray> BuildPacket(uint32_t command, uint8_t flags, uint32_t status,
                                  const RecordList& records) {
-    uint64_t payloadSize = 0;
+    OwningPtr<ByteArray> packet(new (std::nothrow) ByteArray());
+    if (!packet.Get() ||
+        !WritePacket(*packet, command, flags, status, records, 0, 0)) {
+        return OwningPtr<ByteArray>();
+    }
+    return packet;
+}
+
+bool WritePacket(ByteArray& packet, uint32_t command, uint8_t flags,
+                 uint32_t status, const RecordList& records,
+                 const uint8_t* trailer, uint32_t trailerLength) {
+    uint64_t payloadSize = trailerLength;
     for (uint32_t i = 0; i < records.Count(); ++i) {
         payloadSize += RecordSize(records[i]);
         if (payloadSize > UINT32_MAX) {
-            return OwningPtr<ByteArray>();
+            return false;
         }
     }
     const uint32_t payloadLength = static_cast<uint32_t>(payloadSize);
     const uint64_t packetSize = PacketPrefixSize + VarintSize(command) + VarintSize(status) +
                                 VarintSize(payloadLength) + payloadSize;
-    if (packetSize > UINT32_MAX) {
-        return OwningPtr<ByteArray>();
+    if (packetSize > UINT32_MAX ||
+        !packet.Allocate(static_cast<uint32_t>(packetSize), true)) {
+        return false;
     }
-
-    OwningPtr<ByteArray> packet(new (std::nothrow) ByteArray());
-    if (!packet.Get() || !packet->Allocate(static_cast<uint32_t>(packetSize), true)) {
-        return OwningPtr<ByteArray>();
-    }
-    uint8_t* buf = packet->Items();
+    uint8_t* buf = packet.Items();
     uint32_t pos = 0;
     WriteU32(PacketMagic, buf, pos);
     buf[pos++] = PacketVersion;
@@ -53,7 +60,10 @@ OwningPtr<ByteArray> BuildPacket(uint32_t command, uint8_t flags, uint32_t statu
     for (uint32_t i = 0; i < records.Count(); ++i) {
         WriteRecord(records[i], buf, pos);
     }
-    return packet;
+    if (trailerLength > 0) {
+        memcpy(buf + pos, trailer, trailerLength);
+    }
+    return true;
 }
 
 // Two passes: the first counts the records so that the list is sized once;

@@ -54,6 +54,16 @@ const uint32_t PacketMinimumSize = 8;
 OwningPtr<ByteArray> BuildPacket(uint32_t command, uint8_t flags, uint32_t status,
                                  const RecordList& records);
 
+// The datagram of BuildPacket written into `packet`, which becomes exactly
+// its size, with `trailer` (`trailerLength` bytes of records already
+// encoded) after the records of the list.  False when memory ran out or
+// the size does not fit in 32 bits.  Costs the array's
+// allocations (a handle kept by the caller needs two: storage and bytes)
+// and one pass over the records.
+bool WritePacket(ByteArray& packet, uint32_t command, uint8_t flags,
+                 uint32_t status, const RecordList& records,
+                 const uint8_t* trailer, uint32_t trailerLength);
+
 // The records of a payload, in payload order, each with its own copy of the
 // value and visibility 1.  A payload that ends right after a type byte or
 // inside a length varint still yields that type with an empty value.  A

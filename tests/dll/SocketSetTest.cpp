@@ -1,4 +1,5 @@
-// The watched set: which ready socket a receive reads, and what it accepts.
+// The watched set: the order in which a receive reads the ready sockets,
+// and what the set accepts.
 #include <string>
 #include <vector>
 
@@ -8,38 +9,42 @@
 
 namespace {
 
-struct ChoiceCase {
+struct OrderCase {
     const char* name;
     std::vector<bool> readable;  // per watched socket, in order
-    int chosen;
+    std::vector<intptr_t> order; // indexes of the sockets, in reading order
 };
-void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 
-class ChooseReadableTest : public ::testing::TestWithParam<ChoiceCase> {};
+class ReadOrderTest : public ::testing::TestWithParam<OrderCase> {};
 
-TEST_P(ChooseReadableTest, PicksTheSocketToRead) {
-    const ChoiceCase& c = GetParam();
+TEST_P(ReadOrderTest, OrdersTheReadableSockets) {
+    const OrderCase& c = GetParam();
     SocketSet set;
     bool readable[SocketSet::kCapacity];
     for (size_t i = 0; i < c.readable.size(); ++i) {
         set.Add(static_cast<intptr_t>(100 + i));
         readable[i] = c.readable[i];
     }
-    EXPECT_EQ(set.ChooseReadable(readable), c.chosen);
+    intptr_t order[SocketSet::kCapacity];
+    const uint32_t count = set.ReadOrder(readable, order);
+    std::vector<intptr_t> indexes;
+    for (uint32_t i = 0; i < count; ++i) indexes.push_back(order[i] - 100);
+    EXPECT_EQ(indexes, c.order);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ChooseReadableTest,
-    ::testing::ValuesIn(std::vector<ChoiceCase>{
-        {"NothingWatched", {}, -1},
-        {"NoneReadable", {false, false}, -1},
-        {"OnlyMainPort", {true, false}, 0},
-        {"OnlySecondPort", {false, true}, 1},
-        {"BothPortsReadSecondFirst", {true, true}, 1},
-        {"TwoReadableWithoutTheFirst", {false, true, true}, 1},
-        {"ThreeReadable", {true, true, true}, 0},
-        {"FirstAndThird", {true, false, true}, 2}}),
-    [](const ::testing::TestParamInfo<ChoiceCase>& info) {
+    Cases, ReadOrderTest,
+    ::testing::ValuesIn(std::vector<OrderCase>{
+        {"NothingWatched", {}, {}},
+        {"NoneReadable", {false, false}, {}},
+        {"OnlyMainPort", {true, false}, {0}},
+        {"OnlySecondPort", {false, true}, {1}},
+        {"BothPortsReadSecondFirst", {true, true}, {1, 0}},
+        {"TwoReadableWithoutTheFirst", {false, true, true}, {1, 2}},
+        {"ThreeReadable", {true, true, true}, {0, 1, 2}},
+        {"FirstAndThird", {true, false, true}, {2, 0}}}),
+    [](const ::testing::TestParamInfo<OrderCase>& info) {
         return std::string(info.param.name);
     });
 

@@ -1,8 +1,9 @@
 // What `receive` hands back: datagrams on both ports, the sender in host
-// order, the size limit, the choice between two waiting sockets, and the
-// pace of a quiet call.
+// order, the size limit, the choice between two waiting sockets, reading a
+// socket's queue before waiting again, and the pace of a quiet call.
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "tests/dll/TransportFixture.h"
@@ -103,6 +104,52 @@ TEST_F(ReceiveTest, DatagramsOnBothPortsComeSecondPortFirst) {
     EXPECT_EQ(ReceiveOnce().bytes, Text("to 51069"));
     EXPECT_EQ(ReceiveOnce().bytes, Text("to 1069"));
 }
+
+// Datagrams queued on port 1069 come before one that reaches port 51069
+// while they are read: a socket is read until it is empty, or has given
+// kDrainLimit datagrams, before the next wait, and only a wait puts port
+// 51069 first.
+struct DrainCase {
+    const char* name;
+    uint32_t queued;           // datagrams waiting on port 1069
+    uint32_t secondPortAfter;  // how many of them come before port 51069's
+};
+void PrintTo(const DrainCase& c, std::ostream* os) { *os << c.name; }
+
+class DrainTest : public TransportFixture,
+                  public ::testing::WithParamInterface<DrainCase> {
+protected:
+    static Bytes Numbered(uint32_t i) {
+        return Text(("to 1069 #" + std::to_string(i)).c_str());
+    }
+};
+
+TEST_P(DrainTest, ReadsTheQueueBeforeWaitingAgain) {
+    const DrainCase& c = GetParam();
+    UdpPeer peer;
+    for (uint32_t i = 0; i < c.queued; ++i) peer.SendTo(Numbered(i), kMainPort);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(ReceiveOnce().bytes, Numbered(0));
+    peer.SendTo(Text("to 51069"), kSecondPort);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    for (uint32_t i = 1; i < c.secondPortAfter; ++i)
+        ASSERT_EQ(ReceiveOnce().bytes, Numbered(i));
+    EXPECT_EQ(ReceiveOnce().bytes, Text("to 51069"));
+    for (uint32_t i = c.secondPortAfter; i < c.queued; ++i)
+        ASSERT_EQ(ReceiveOnce().bytes, Numbered(i));
+    EXPECT_TRUE(TraceRecorder::Take().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queues, DrainTest,
+    ::testing::ValuesIn(std::vector<DrainCase>{
+        {"ShortQueue", 5, 5},
+        {"LongerThanTheDrainLimit", ZevOrizuDEROvuvir::kDrainLimit + 3,
+         ZevOrizuDEROvuvir::kDrainLimit}}),
+    [](const ::testing::TestParamInfo<DrainCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(ReceiveTest, QuietCallLastsAbout510Milliseconds) {
     auto start = std::chrono::steady_clock::now();

@@ -1,4 +1,4 @@
-// BuildPacket and WriteRecord: exact bytes of built datagrams.
+// BuildPacket, WritePacket and WriteRecord: exact bytes of built datagrams.
 #include <gtest/gtest.h>
 
 #include <stdint.h>
@@ -86,6 +86,21 @@ TEST(BuildPacket, TwoHundredByteValueUsesTwoByteLengths) {
                           0xC8, 0x01};  // length 200
     EXPECT_EQ(header, Bytes(bytes.begin() + 6, bytes.begin() + 14));
     EXPECT_EQ(value, Bytes(bytes.begin() + 14, bytes.end()));
+}
+
+// The trailer's records count in the payload length and follow the list's.
+TEST(WritePacket, AppendsTheTrailerAfterTheRecords) {
+    const uint8_t trailer[] = {0x21, 0x06, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+    ByteArray packet;
+    ASSERT_TRUE(WritePacket(packet, 10, 0x80, 0, MakeRecords({{37, {'T'}}}),
+                            trailer, sizeof trailer));
+    const Bytes expected = {0x5A, 0x59, 0x4C, 0x52, 0x04, 0x80,
+                            0x0A, 0x00,        // command 10, status 0
+                            0x0B,              // payloadLength 3 + 8
+                            0x25, 0x01, 'T',   // the list's record 37
+                            0x21, 0x06, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+    EXPECT_EQ(expected, BytesOf(packet));
+    EXPECT_EQ(packet.Count(), packet.Capacity());  // sized exactly
 }
 
 TEST(WriteRecord, AdvancesByTheEncodedSize) {

@@ -1,4 +1,4 @@
-// SocketSet: adding a watched socket and choosing which ready one to read.
+// SocketSet: adding a watched socket and ordering the ready ones for reading.
 #include "win32/dll/SocketSet.h"
 
 const uint32_t SocketSet::kCapacity;
@@ -10,18 +10,13 @@ void SocketSet::Add(intptr_t handle) {
     handles[count++] = handle;
 }
 
-int SocketSet::ChooseReadable(const bool* readable) const {
-    int first = -1;
-    int second = -1;
+uint32_t SocketSet::ReadOrder(const bool* readable, intptr_t* order) const {
     uint32_t readableCount = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!readable[i]) continue;
-        ++readableCount;
-        if (first < 0)
-            first = static_cast<int>(i);
-        else if (second < 0)
-            second = static_cast<int>(i);
+    for (uint32_t i = 0; i < count; ++i)
+        if (readable[i]) order[readableCount++] = handles[i];
+    if (readableCount == 2 && order[0] == handles[0]) {
+        order[0] = order[1];
+        order[1] = handles[0];
     }
-    if (readableCount == 2 && first == 0) return second;
-    return first;
+    return readableCount;
 }

@@ -24,13 +24,13 @@ struct SocketSet {
     void Add(intptr_t handle);
     void Clear() { count = 0; }
 
-    // The index of the socket to read after a readiness wait, where
-    // readable[i] tells whether handles[i] became readable; -1 when none did.
-    // When exactly two are readable and the first of them is handles[0] (the
-    // port-1069 socket), the second one is chosen, otherwise the first
-    // readable one; a datagram left on the other socket waits for the next
-    // call.  `readable` holds `count` flags.
-    int ChooseReadable(const bool* readable) const;
+    // The order in which to read the sockets that a readiness wait found
+    // readable (readable[i] tells about handles[i]; `count` flags): when
+    // exactly two are readable and the first of them is handles[0] (the
+    // port-1069 socket), the second one comes first, otherwise they come in
+    // the order of the set.  Writes their handles to `order` (room for
+    // kCapacity) and returns how many there are, 0 when none.
+    uint32_t ReadOrder(const bool* readable, intptr_t* order) const;
 };
 
 #endif

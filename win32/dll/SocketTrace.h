@@ -13,6 +13,8 @@ enum class SocketFailure {
     SetExclusiveUse,  // claiming the port for this socket alone in `open`
                       // (Windows; POSIX binds exclusively by default)
     Bind,             // binding to the slot's port in `open`
+    SetNonBlocking,   // making reads return at once in `open` (Windows;
+                      // POSIX asks so on every read)
     Wait,             // the readiness wait in `receive`
     Receive,          // reading a datagram in `receive` (also one too long)
     Send              // `send`

@@ -6,6 +6,7 @@
 
 const uint32_t ZevOrizuDEROvuvir::kWaitMs;
 const uint32_t ZevOrizuDEROvuvir::kIdleSleepMs;
+const uint32_t ZevOrizuDEROvuvir::kDrainLimit;
 
 ZevOrizuDEROvuvir::ZevOrizuDEROvuvir(bool secondPortEnabled_)
     : secondPortEnabled(secondPortEnabled_) {
@@ -32,6 +33,8 @@ bool ZevOrizuDEROvuvir::OpenSlot(SocketSlot& slot) {
         return Fail(SocketFailure::SetExclusiveUse);
     if (!BindSocket(slot.socket, slot.bindAddress, slot.port))
         return Fail(SocketFailure::Bind);
+    if (!ReadWithoutWaiting(slot.socket))
+        return Fail(SocketFailure::SetNonBlocking);
     return true;
 }
 
@@ -41,23 +44,54 @@ void ZevOrizuDEROvuvir::CloseSlot(SocketSlot& slot) {
     slot.socket = kNoSocket;
 }
 
-intptr_t ZevOrizuDEROvuvir::WaitForReadable(const SocketSet& watched) {
+bool ZevOrizuDEROvuvir::WaitForReadable(const SocketSet& watched,
+                                        ReadRound& next) {
     bool readable[SocketSet::kCapacity];
     const int readyCount = WaitForEvents(watched, readable);
     if (readyCount < 0) Fail(SocketFailure::Wait);
-    if (readyCount <= 0) return kNoSocket;
-    return watched.handles[watched.ChooseReadable(readable)];
+    next.count = readyCount > 0 ? watched.ReadOrder(readable, next.sockets) : 0;
+    next.current = 0;
+    next.readFromCurrent = 0;
+    return next.count != 0;
 }
 
-uint32_t ZevOrizuDEROvuvir::ReadDatagram(intptr_t socket, uint8_t* buffer,
-                                         uint32_t size, uint32_t& address,
-                                         uint16_t& port) {
-    uint32_t length = 0;
-    if (!ReceiveFrom(socket, buffer, size, length, address, port)) {
-        Fail(SocketFailure::Receive);
-        return 0;
+void ZevOrizuDEROvuvir::NextSocket() {
+    ++round.current;
+    round.readFromCurrent = 0;
+}
+
+bool ZevOrizuDEROvuvir::ReadNext(uint8_t* buffer, uint32_t size,
+                                 uint32_t& length, uint32_t& address,
+                                 uint16_t& port) {
+    bool waited = false;
+    for (;;) {
+        if (round.current == round.count) {
+            // A wait that found readable sockets which then held nothing (a
+            // datagram the kernel dropped in between) ends the call without
+            // the pause; one wait per call keeps `close` from waiting long.
+            length = 0;
+            if (waited) return true;
+            waited = true;
+            if (!WaitForReadable(readSet, round)) return false;
+        }
+        const ReadResult result = ReceiveFrom(round.sockets[round.current],
+                                              buffer, size, length, address,
+                                              port);
+        if (result == ReadNothing) {
+            NextSocket();
+            continue;
+        }
+        if (result == ReadFailed) {
+            // A socket that keeps failing waits for the next wait, as every
+            // read ends with one socket error at most.
+            Fail(SocketFailure::Receive);
+            NextSocket();
+            length = 0;
+            return true;
+        }
+        if (++round.readFromCurrent == kDrainLimit) NextSocket();
+        return true;
     }
-    return length;
 }
 
 bool ZevOrizuDEROvuvir::SendDatagram(intptr_t socket, const uint8_t* data,
@@ -88,6 +122,7 @@ bool ZevOrizuDEROvuvir::close() {
     CloseSlot(slots[0]);
     CloseSlot(slots[1]);
     readSet.Clear();
+    round = ReadRound();
     closed.Set();
     return true;
 }
@@ -105,9 +140,15 @@ uint32_t ZevOrizuDEROvuvir::receive(uint8_t* buffer, uint32_t size,
     {
         SocketUse use(gate);
         wasOpen = use.Admitted();
-        intptr_t ready = WaitForReadable(wasOpen ? readSet : SocketSet());
-        if (ready != kNoSocket)
-            return ReadDatagram(ready, buffer, size, address, port);
+        if (wasOpen) {
+            uint32_t length = 0;
+            if (ReadNext(buffer, size, length, address, port)) return length;
+        } else {
+            // Waits on no socket, as a wait on closed sockets would; the
+            // round belongs to the open transport and is not touched.
+            ReadRound none;
+            WaitForReadable(SocketSet(), none);
+        }
     }
     // Nothing came, the wait failed or the transport is closed: pausing
     // outside the gate keeps a looping caller from spinning without making

@@ -1,8 +1,8 @@
 // ZevOrizuDEROvuvir: the library's UDP transport.  Two broadcast-capable UDP
 // sockets bound exclusively to every local IPv4 address, one on port 1069
-// and one on port 51069; `receive` waits briefly on both and hands back one datagram
-// with its sender, and every datagram that `send` sends leaves from the
-// port-1069 socket.
+// and one on port 51069; `receive` hands back one datagram at a time with
+// its sender, reading what the sockets hold before it waits again, and every
+// datagram that `send` sends leaves from the port-1069 socket.
 //
 // This header is the same on every platform: socket handles are intptr_t
 // values, ports and addresses are kept in network byte order as plain
@@ -43,6 +43,10 @@ public:
     // nothing or failed, so that a caller looping on `receive` never spins.
     static const uint32_t kWaitMs = 10;
     static const uint32_t kIdleSleepMs = 500;
+    // The most datagrams read from one socket per readiness wait: enough to
+    // spread the wait over many datagrams, few enough that a flood on one
+    // port holds the other back only briefly.
+    static const uint32_t kDrainLimit = 64;
 
     // Prepares slot 0 (port 1069) and, when `secondPortEnabled`, slot 1
     // (port 51069); no socket is created yet.
@@ -63,12 +67,16 @@ public:
     // a socket error, also when the transport is not open.
     bool send(const uint8_t* data, uint32_t length, uint32_t address,
               uint16_t port) override;
-    // Waits up to 10 ms for a datagram on the watched sockets and reads one
-    // of at most `size` bytes; stores its sender in host order and returns
-    // its length.  Returns 0 for an empty datagram, one longer than `size`
-    // (dropped), and a socket error; after a quiet, failed or closed wait it
-    // pauses 500 ms (a close ends the pause) and returns 0.  Allocates
-    // nothing.
+    // Reads one datagram of at most `size` bytes; stores its sender in host
+    // order and returns its length.  The datagram comes from the sockets
+    // that the last readiness wait found readable, port 51069 first when
+    // both were, each read until it is empty or gave kDrainLimit datagrams;
+    // only then does a call wait again, up to 10 ms.  Returns 0 for an empty
+    // datagram, one longer than `size` (dropped) and a socket error (both
+    // end that socket's turn), and when a wait's readable sockets held
+    // nothing after all; after a quiet, failed or closed wait it pauses
+    // 500 ms (a close ends the pause) and returns 0.  Waits at most once per
+    // call.  Allocates nothing.
     uint32_t receive(uint8_t* buffer, uint32_t size, uint32_t& address,
                      uint16_t& port) override;
 
@@ -96,18 +104,28 @@ private:
     static bool ClaimPortAlone(intptr_t socket);
     static bool BindSocket(intptr_t socket, uint32_t networkAddress,
                            uint16_t networkPort);
+    // Makes every read of `socket` return at once when no datagram waits: a
+    // mode of the socket on Windows (which also keeps a send from waiting
+    // for buffer room); nothing to do on POSIX, where each read asks so.
+    static bool ReadWithoutWaiting(intptr_t socket);
     static void CloseSocket(intptr_t socket);
     // Waits up to kWaitMs for the sockets of `watched`; returns the wait's
     // result (-1 failed, 0 nothing, else something is ready) and, when it
     // is positive, marks in `readable` (one flag per watched socket) those
     // that a read will not block on.
     static int WaitForEvents(const SocketSet& watched, bool* readable);
-    // Reads one datagram of at most `size` bytes and gives its length and
-    // sender (host order); false on a socket error and for a datagram
-    // longer than `size` (the error code is then the message-size one).
-    static bool ReceiveFrom(intptr_t socket, uint8_t* buffer, uint32_t size,
-                            uint32_t& length, uint32_t& address,
-                            uint16_t& port);
+    // What a read that does not wait found.
+    enum ReadResult {
+        ReadOne,     // a datagram: its length and sender (host order) are set
+        ReadNothing, // no datagram was waiting
+        ReadFailed   // a socket error, or a datagram longer than the buffer,
+                     // now dropped (the error code is the message-size one)
+    };
+    // Reads one waiting datagram of at most `size` bytes without waiting for
+    // one to arrive.
+    static ReadResult ReceiveFrom(intptr_t socket, uint8_t* buffer,
+                                  uint32_t size, uint32_t& length,
+                                  uint32_t& address, uint16_t& port);
     // Sends one datagram to address:port (host order).
     static bool SendTo(intptr_t socket, const uint8_t* data, uint32_t length,
                        uint32_t address, uint16_t port);
@@ -122,13 +140,18 @@ private:
     static bool OpenSlot(SocketSlot& slot);
     // Closes the slot's socket, if any, and forgets it.
     static void CloseSlot(SocketSlot& slot);
-    // The socket of `watched` to read (SocketSet::ChooseReadable), or
-    // kNoSocket when none became readable or the wait failed.
-    static intptr_t WaitForReadable(const SocketSet& watched);
-    // Reads one datagram; see `receive`.
-    static uint32_t ReadDatagram(intptr_t socket, uint8_t* buffer,
-                                 uint32_t size, uint32_t& address,
-                                 uint16_t& port);
+    struct ReadRound;
+    // Waits for the sockets of `watched` and makes `next` a new round of
+    // those that became readable, in reading order (SocketSet::ReadOrder);
+    // false, with an empty round, when none did or the wait failed.
+    static bool WaitForReadable(const SocketSet& watched, ReadRound& next);
+    // Leaves the round's current socket for the next one.
+    void NextSocket();
+    // Takes the next datagram of the round, waiting first when the round is
+    // over; false when that wait found nothing or failed.  `length` is 0
+    // for what `receive` returns as 0 without the pause.
+    bool ReadNext(uint8_t* buffer, uint32_t size, uint32_t& length,
+                  uint32_t& address, uint16_t& port);
     // Sends one datagram; see `send`.
     static bool SendDatagram(intptr_t socket, const uint8_t* data,
                              uint32_t length, uint32_t address,
@@ -140,6 +163,18 @@ private:
     SocketSet readSet;    // the sockets that opened, in the order they did
     SocketUseGate gate;   // admits send and receive while the sockets exist
     rt::Event closed;     // set by close: ends an idle pause in receive
+
+    // The sockets that the last wait found readable, in reading order, and
+    // how far `receive` has read them; only the receive thread touches it
+    // while the transport is open, `close` empties it.
+    struct ReadRound {
+        intptr_t sockets[SocketSet::kCapacity];
+        uint32_t count;     // sockets in the round
+        uint32_t current;   // the one being read; count when the round is over
+        uint32_t readFromCurrent;  // datagrams it gave in this round
+        ReadRound() : count(0), current(0), readFromCurrent(0) {}
+    };
+    ReadRound round;
 };
 
 #endif

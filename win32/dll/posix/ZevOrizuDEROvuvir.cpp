@@ -41,6 +41,8 @@ bool ZevOrizuDEROvuvir::EnableBroadcast(intptr_t socket) {
 
 bool ZevOrizuDEROvuvir::ClaimPortAlone(intptr_t) { return true; }
 
+bool ZevOrizuDEROvuvir::ReadWithoutWaiting(intptr_t) { return true; }
+
 bool ZevOrizuDEROvuvir::BindSocket(intptr_t socket, uint32_t networkAddress,
                                    uint16_t networkPort) {
     sockaddr_in local =
@@ -69,29 +71,30 @@ int ZevOrizuDEROvuvir::WaitForEvents(const SocketSet& watched,
     return readyCount;
 }
 
-bool ZevOrizuDEROvuvir::ReceiveFrom(intptr_t socket, uint8_t* buffer,
-                                    uint32_t size, uint32_t& length,
-                                    uint32_t& address, uint16_t& port) {
+ZevOrizuDEROvuvir::ReadResult ZevOrizuDEROvuvir::ReceiveFrom(
+    intptr_t socket, uint8_t* buffer, uint32_t size, uint32_t& length,
+    uint32_t& address, uint16_t& port) {
     // Linux cuts a datagram longer than the buffer without a word;
     // MSG_TRUNC makes recvfrom return the datagram's real length so that
-    // the cut is seen.  MSG_DONTWAIT keeps a datagram that the kernel drops
-    // between the wait and the read (a bad checksum) from blocking the
-    // thread, and with it `close`.
+    // the cut is seen.  MSG_DONTWAIT makes the read return at once when
+    // nothing waits: when the queue is empty, and when the kernel drops a
+    // datagram between the wait and the read (a bad checksum).
     sockaddr_in sender;
     socklen_t senderLength = sizeof sender;
     const ssize_t received = recvfrom(static_cast<int>(socket), buffer, size,
                                       MSG_TRUNC | MSG_DONTWAIT,
                                       reinterpret_cast<sockaddr*>(&sender),
                                       &senderLength);
-    if (received < 0) return false;
+    if (received < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK ? ReadNothing
+                                                        : ReadFailed;
     if (static_cast<size_t>(received) > size) {
         errno = EMSGSIZE;  // as Windows reports a datagram cut short
-        return false;
+        return ReadFailed;
     }
     length = static_cast<uint32_t>(received);
-    address = ntohl(sender.sin_addr.s_addr);
-    port = ntohs(sender.sin_port);
-    return true;
+    Ipv4HostOrder(sender, address, port);
+    return ReadOne;
 }
 
 bool ZevOrizuDEROvuvir::SendTo(intptr_t socket, const uint8_t* data,

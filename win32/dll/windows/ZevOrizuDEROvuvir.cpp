@@ -4,6 +4,11 @@
 // WSAGetLastError; a datagram longer than the buffer fails its read with
 // WSAEMSGSIZE and is gone.
 //
+// The sockets are non-blocking, so that `receive` can read until a socket
+// is empty: a read then fails with WSAEWOULDBLOCK instead of waiting.  A
+// send refused for want of buffer room fails the same way rather than
+// waiting for room; the caller sees it as any refused send.
+//
 // SO_EXCLUSIVEADDRUSE claims each port for its socket alone: no other
 // socket, even one that asks for SO_REUSEADDR, can bind it beside the
 // device (and take the unicast datagrams meant for it).
@@ -58,6 +63,11 @@ bool ZevOrizuDEROvuvir::ClaimPortAlone(intptr_t socket) {
     return EnableOption(socket, SO_EXCLUSIVEADDRUSE);
 }
 
+bool ZevOrizuDEROvuvir::ReadWithoutWaiting(intptr_t socket) {
+    u_long nonBlocking = 1;
+    return ioctlsocket(static_cast<SOCKET>(socket), FIONBIO, &nonBlocking) == 0;
+}
+
 bool ZevOrizuDEROvuvir::BindSocket(intptr_t socket, uint32_t networkAddress,
                                    uint16_t networkPort) {
     sockaddr_in local =
@@ -88,9 +98,9 @@ int ZevOrizuDEROvuvir::WaitForEvents(const SocketSet& watched,
     return readyCount;
 }
 
-bool ZevOrizuDEROvuvir::ReceiveFrom(intptr_t socket, uint8_t* buffer,
-                                    uint32_t size, uint32_t& length,
-                                    uint32_t& address, uint16_t& port) {
+ZevOrizuDEROvuvir::ReadResult ZevOrizuDEROvuvir::ReceiveFrom(
+    intptr_t socket, uint8_t* buffer, uint32_t size, uint32_t& length,
+    uint32_t& address, uint16_t& port) {
     sockaddr_in sender;
     int senderLength = sizeof sender;
     int capacity = size > static_cast<uint32_t>(INT_MAX)
@@ -100,11 +110,11 @@ bool ZevOrizuDEROvuvir::ReceiveFrom(intptr_t socket, uint8_t* buffer,
         recvfrom(static_cast<SOCKET>(socket), reinterpret_cast<char*>(buffer),
                  capacity, 0, reinterpret_cast<sockaddr*>(&sender),
                  &senderLength);
-    if (received == SOCKET_ERROR) return false;
+    if (received == SOCKET_ERROR)
+        return WSAGetLastError() == WSAEWOULDBLOCK ? ReadNothing : ReadFailed;
     length = static_cast<uint32_t>(received);
-    address = ntohl(sender.sin_addr.s_addr);
-    port = ntohs(sender.sin_port);
-    return true;
+    Ipv4HostOrder(sender, address, port);
+    return ReadOne;
 }
 
 bool ZevOrizuDEROvuvir::SendTo(intptr_t socket, const uint8_t* data,
