@@ -10,8 +10,9 @@
 //   descramble/      scrambled user names and passwords
 //
 // Files are named after what they hold and rewritten in place; the output
-// depends only on this source, so a rerun changes nothing.  Takes about two
-// seconds (the boot-up probe's pauses).
+// depends only on this source, so a rerun changes nothing.  Takes well under
+// a second: the cores run against the fakes of tests/support (CoreHarness).
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -132,16 +133,32 @@ Bytes PayloadOf(const Bytes& datagram) {
     return Bytes(begin, begin + header.payloadLength);
 }
 
-// Every datagram a device meets: the requests, the answers that a core
-// gives to each, and its own hellos and boot-up probe.
-std::vector<Named> Datagrams() {
-    CoreHarness h;
+// A device as the seeds show it: it serves every command and publishes one
+// service.  `name`, when given, is stored with visibility 2 (in no hello).
+void SetUpDevice(CoreHarness& h, const char* name) {
     for (int32_t command : {4, 5, 7, 9, 10, 11}) h.host.support[command] = StatusOk;
     h.host.userSupport[64] = StatusOk;
     h.host.userReply = {NamerRecord(Record::DeviceText37, nullptr, 3)};
     NamerCore& core = h.Build();
-    h.MarkStarted();
+    if (name) core.SetTextRecord(Record::Name, name, 2);
     core.AddServiceRecord(ByteString("http"), 80);
+}
+
+// The first datagram sent to address:port, or nothing within ten seconds.
+Bytes FirstSentTo(const CoreHarness& h, uint32_t address, uint16_t port) {
+    const auto sent = h.transport.WaitForSent(
+        1, std::chrono::seconds(10),
+        [=](const SentDatagram& d) { return d.address == address && d.port == port; });
+    return sent.empty() ? Bytes() : sent[0].bytes;
+}
+
+// Every datagram a device meets: the requests, the answers that a core
+// gives to each, and its own hellos and boot-up probe.
+std::vector<Named> Datagrams() {
+    CoreHarness h;
+    SetUpDevice(h, "seed");
+    NamerCore& core = *h.core;
+    if (!h.Start()) return {};
 
     std::vector<Named> all;
     for (const Named& request : Requests(h.Mac())) {
@@ -152,13 +169,18 @@ std::vector<Named> Datagrams() {
         const auto answers = h.transport.Sent();
         if (!answers.empty()) all.push_back({"answer-" + request.name, answers[0].bytes});
     }
-    h.transport.ClearSent();
-    core.SendHello(Peer, PeerPort, 0, false);
-    core.SendHello(Peer, PeerPort, 0, true);
-    core.BootUpProbe(0);
-    const auto own = h.transport.Sent();
-    const char* names[] = {"hello-full", "hello-short", "boot-up-probe"};
-    for (size_t i = 0; i < own.size() && i < 3; ++i) all.push_back({names[i], own[i].bytes});
+    // A query naming the device is answered with the full hello at once;
+    // the first announcement round, due at once, is a short hello.
+    const Bytes named = Datagram(Command::Query, 0, {{Record::Name, Text("seed")}});
+    core.HandlePacket(named.data(), static_cast<uint32_t>(named.size()), Peer, PeerPort);
+    h.ReleaseEventThread();
+    all.push_back({"hello-full", FirstSentTo(h, Peer, PeerPort)});
+    all.push_back({"hello-short", FirstSentTo(h, core.BroadcastAddress(0), NamerPort)});
+
+    CoreHarness booting;
+    SetUpDevice(booting, nullptr);
+    if (booting.StartInBootUp())
+        all.push_back({"boot-up-probe", FirstSentTo(booting, 0xFFFFFFFFu, NamerPort)});
     return all;
 }
 

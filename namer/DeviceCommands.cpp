@@ -3,12 +3,15 @@
 // host action commands, the record request, the boot action and the user
 // commands, and the credential check that the settings and host-action
 // commands share.  Handlers answer through the send path (SendPath.cpp).
+// The query's decision, AnswerQuery (QueryAnswer.h), depends on the query
+// and the table alone.
 //
 // Every handler runs on the receive thread.  Whatever reads the record
 // table or sets an interface's name holds `sendLock` for just that and
 // copies out what it needs; answers leave only after the lock is released.
 #include "namer/NamerCore.h"
 
+#include "namer/QueryAnswer.h"
 #include "namer/wire/FieldCodec.h"
 #include "namer/wire/Protocol.h"
 #include "namer/wire/RecordValues.h"
@@ -87,41 +90,48 @@ void NamerCore::HandlePing(const CommandRequest& r) {
     SendEmptyResponse(Command::Ping, 0, StatusOk, r.replyAddress, r.replyPort);
 }
 
-void NamerCore::HandleQuery(const CommandRequest& r) {
-    const RecordList& request = r.records;
+QueryAnswer AnswerQuery(const RecordList& request, const RecordTable& table,
+                        uint32_t own, uint8_t flags) {
     bool answer = true;
     bool named = false;
-    const uint32_t own = interfaces[r.interfaceIndex]->getAddress();
-    {
-        rt::MutexLock guard(sendLock);
-        const ByteString name = GetRecordText(Record::Name);
-        const bool nameIsAscii = IsAscii(name);
-        for (uint32_t i = 0; i < request.Count() && answer; ++i) {
-            const NamerRecord& q = request[i];
-            const int32_t type = q.Type();
-            if (type == Record::KnownDevices) {
-                if (ListsThisDevice(q, own, name, nameIsAscii)) answer = false;
-                continue;
-            }
-            if (type < Record::DeviceType || type > LastComparedType)
-                continue;
-            const NamerRecord* s = FindRecord(type);
-            if (!s || s->Length() != q.Length()) {
-                answer = false;
-            } else if (type == Record::DeviceType) {
-                answer = DeviceTypeMatches(q, *s);
-            } else if (type == Record::Name) {
-                answer = NameMatches(q.Data(), q.Length(), name, nameIsAscii);
-                named = answer;
-            } else {
-                answer = SameBytes(q.Data(), s->Data(), q.Length());
-            }
+    const ByteString name = table.Text(Record::Name);
+    const bool nameIsAscii = IsAscii(name);
+    for (uint32_t i = 0; i < request.Count() && answer; ++i) {
+        const NamerRecord& q = request[i];
+        const int32_t type = q.Type();
+        if (type == Record::KnownDevices) {
+            if (ListsThisDevice(q, own, name, nameIsAscii)) answer = false;
+            continue;
+        }
+        if (type < Record::DeviceType || type > LastComparedType) continue;
+        const NamerRecord* s = table.Find(type);
+        if (!s || s->Length() != q.Length()) {
+            answer = false;
+        } else if (type == Record::DeviceType) {
+            answer = DeviceTypeMatches(q, *s);
+        } else if (type == Record::Name) {
+            answer = NameMatches(q.Data(), q.Length(), name, nameIsAscii);
+            named = answer;
+        } else {
+            answer = SameBytes(q.Data(), s->Data(), q.Length());
         }
     }
-    if (!answer) return;
-    const bool late = (r.flags & FlagBroadcastReply) || !named;
-    events.Post(late ? KindDelayedHello : KindHello, r.replyAddress,
-                r.replyPort, static_cast<uint32_t>(r.interfaceIndex));
+    if (!answer) return QueryUnanswered;
+    const bool late = (flags & FlagBroadcastReply) || !named;
+    return late ? QueryAnsweredLate : QueryAnsweredNow;
+}
+
+void NamerCore::HandleQuery(const CommandRequest& r) {
+    const uint32_t own = interfaces[r.interfaceIndex]->getAddress();
+    QueryAnswer answer;
+    {
+        rt::MutexLock guard(sendLock);
+        answer = AnswerQuery(r.records, records, own, r.flags);
+    }
+    if (answer == QueryUnanswered) return;
+    events.Post(answer == QueryAnsweredNow ? KindHello : KindDelayedHello,
+                r.replyAddress, r.replyPort,
+                static_cast<uint32_t>(r.interfaceIndex));
 }
 
 int32_t NamerCore::VerifyCredentials(const RecordList& request) {

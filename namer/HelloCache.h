@@ -1,9 +1,11 @@
 // HelloCache: the full and the short hello of every interface, built once
 // and reused until something they carry changes.
 //
-// The entries are replaced only by the thread that builds hellos (the event
-// thread, holding sendLock); the validity flag is atomic, because any
-// thread that changes the record table or a name marks the cache stale.
+// The cache locks nothing.  In the core, the entries are rebuilt only by
+// the thread that sends hellos (the event thread), holding sendLock, which
+// guards the table and the names a rebuild reads; the validity flag is
+// atomic, because any thread that changes the record table or a name marks
+// the cache stale.
 #ifndef NAMER_HELLOCACHE_H
 #define NAMER_HELLOCACHE_H
 
@@ -11,7 +13,9 @@
 
 #include <atomic>
 
+#include "namer/NetworkInterfaceBase.h"
 #include "namer/util/OwningPtr.h"
+#include "namer/util/RecordList.h"
 #include "namer/util/SharedArray.h"
 
 class HelloCache {
@@ -25,6 +29,16 @@ public:
     bool IsFresh() const { return fresh; }
     void MarkStale() { fresh = false; }
     void SetFresh(bool on) { fresh = on; }
+
+    // Builds the full and the short hello of every interface afresh: the
+    // identity records of interface i for the device `deviceMac`, then the
+    // records of `table` that each kind carries (HelloRecords.h).  A packet
+    // whose records could not all be allocated is never stored in a
+    // shortened form: its entry stays empty.  The cache is fresh afterwards
+    // only when every entry could be built.  Cost: one pass over the table
+    // and two packet allocations per interface.
+    void Rebuild(NetworkInterfaceBase* const* interfaces, int32_t count,
+                 uint64_t deviceMac, const RecordList& table);
 
     // Stores the pair of interface i (either may be null: memory ran out);
     // true when both are there.

@@ -9,27 +9,33 @@
 //   NamerCore.cpp        construction, start, stop
 //   RecordTable.h/.cpp   the local record table (own class)
 //   CoreRecords.cpp      the core's record operations over that table
+//   HelloRecords.h/.cpp  the record lists of hellos and boot-up probes
 //   HelloCache.h/.cpp    the cached hellos of every interface (own class)
 //   ReplySlots.h/.cpp    the 16 delayed hellos and their rules (own class)
 //   ServiceRecords.cpp   the published service list (record 43)
 //   EventLoop.cpp        the event thread and its 16 reply slots
-//   Announcements.cpp    identity records, hello caches, boot-up probe
+//   Announcements.cpp    hellos from the cache, boot-up probe
 //   Reception.cpp        the receive thread, header checks, support, dispatch
 //   CommandTable.cpp     one row per command: sender, support, records, handler
 //   DeviceCommands.cpp   the command handlers
+//   QueryAnswer.h        the discovery query's decision (DeviceCommands.cpp)
 //   SendPath.cpp         datagrams, responses and log lines out of the device
 //
 // Calls run one way: reception -> command table -> handlers -> send path,
 // and event thread -> announcements -> send path.
 //
+// The public face is what the exports and the host's thread use (the
+// lifecycle, the four services, the record and service-list operations)
+// plus HandlePacket, the entry point of one datagram.  The steps that one
+// of the core's threads runs are private.
+//
 // Threads and locking.  The host's thread calls the constructor, Start,
-// WaitForBootupComplete, the service operations and the destructor.  The
-// receive thread runs ReceiveLoop and everything it calls; the event thread
-// runs EventLoop and everything it calls.  `sendLock` serialises every send
-// and ALSO guards the record table and the interfaces' names: whoever reads
-// or writes `records`, or calls setName/getName on an interface after Start,
-// holds `sendLock` for the duration and never sends, posts or takes another
-// lock meanwhile.  The four flags are atomic and read without a lock.
+// WaitForBootupComplete, the record and service-list operations and the
+// destructor.  The receive thread runs ReceiveLoop and everything it calls;
+// the event thread runs EventLoop and everything it calls.  One lock,
+// `sendLock`, and no code holds it together with another lock of the core;
+// see its declaration for what it guards.  The four flags are atomic and
+// read without a lock.
 #ifndef NAMER_NAMERCORE_H
 #define NAMER_NAMERCORE_H
 
@@ -119,7 +125,12 @@ public:
 #endif
         ;
 
-    // ---- record table; caller holds sendLock once threads run ----
+    // ---- record table ----
+    // SetRecord, SetTextRecord and RemoveRecord mark the hellos stale when
+    // a hello may change.  Once the threads run, whoever calls these holds
+    // sendLock (the core's own code does; the host's thread edits the table
+    // only through the service-list operations).  FindRecord's pointer is
+    // valid until the next change of the table.
     void SetRecord(int32_t type, uint32_t length, const uint8_t* bytes,
                    int32_t visibility);
     void SetTextRecord(int32_t type, const char* text, int32_t visibility);
@@ -131,6 +142,23 @@ public:
     void AddServiceRecord(const ByteString& name, uint16_t value);
     void RemoveServiceRecord(const ByteString& name);
 
+    // ---- one datagram ----
+    // Handles one datagram of `length` bytes from senderAddress:senderPort
+    // to its end: checks it, answers it through the send path, runs its
+    // command's handler, calls the host, or posts a hello to the event
+    // thread.  The receive thread calls it for every datagram it receives.
+    // Another thread may stand in for it (a fuzzer, a benchmark, a test)
+    // while the transport delivers nothing, since the host's callbacks
+    // expect one caller at a time; `bytes` stays unchanged for the call.
+    // It needs no running thread: on a core that is not started every
+    // decision is made and the host is called as usual, but no answer
+    // leaves the device (each is logged at level 3 as a failed send) and a
+    // posted hello waits in the queue.  Answers leave once Start has
+    // returned 1.  Keeps no state between datagrams.
+    void HandlePacket(const uint8_t* bytes, uint32_t length,
+                      uint32_t senderAddress, uint16_t senderPort);
+
+private:
     // ---- announcements (event thread) ----
     void BuildHellos();
     void SendHello(uint32_t address, uint16_t port, uint16_t interfaceIndex,
@@ -147,18 +175,12 @@ public:
 
     // ---- receive thread ----
     void ReceiveLoop();
-    void HandlePacket(const uint8_t* bytes, uint32_t length,
-                      uint32_t senderAddress, uint16_t senderPort);
     int32_t SelectInterface(uint32_t senderAddress) const;
     // The status a support query is answered with, as the command's row
     // says: 0, 2, the host's answer, or 8 for a boot-up-only command the
     // host serves.
     int32_t CheckCommandSupport(int32_t command);
-    // The record request's handler; tests call it with requests no
-    // datagram can carry.
-    void HandleGetRecords(const CommandRequest& request);
 
-private:
     // ---- send path (any thread) ----
     // Appends the device's record 33 to `list` unless it holds one already,
     // and sends the response to address:port, or to everyone on port 1069
@@ -180,14 +202,8 @@ private:
     void HandleHostAction(const CommandRequest& request);
     void HandleBootAction(const CommandRequest& request);
     void HandleUserCommand(const CommandRequest& request);
+    void HandleGetRecords(const CommandRequest& request);
     int32_t VerifyCredentials(const RecordList& request);
-
-    // ---- announcements (event thread) ----
-    // Appends the four identity records of interface i, or none when memory
-    // ran out; the caller holds sendLock.
-    void AddIdentityRecords(RecordList& list, int32_t interfaceIndex);
-
-    friend struct NamerCoreTestAccess;  // tests drive single steps
 
     NamerCore(const NamerCore&);
     NamerCore& operator=(const NamerCore&);
@@ -212,6 +228,13 @@ private:
     rt::Event bootDoneEvent;  // set when bootComplete is set or the core halts
     std::atomic<bool> bootComplete;
     rt::Event stopWake;  // set by the destruction: ends a pause at once
+    // The one lock of the core.  Held around every send through the
+    // transport, so that datagrams of the two threads never interleave;
+    // around the rebuild of the hello caches; around every read or change
+    // of `records` once the threads run; and around every setName or
+    // getName of an interface after Start.  Whoever holds it calls nothing
+    // but the transport's send and the interfaces' getters and setName
+    // meanwhile: it never posts an event, waits or takes another lock.
     rt::Mutex sendLock;
     RecordTable records;  // guarded by sendLock once threads run
     std::atomic<bool> bootProbeActive;

@@ -1,6 +1,7 @@
 // Reception and dispatch, datagram in, datagrams out: header and address
 // checks, the flag rules, support queries, the served and refused
-// commands, user commands and record requests, one table row each.
+// commands, user commands and record requests, one table row each, on a
+// started core (CoreHarness), during its boot-up probe where a row says so.
 #include <chrono>
 #include <functional>
 #include <string>
@@ -43,11 +44,6 @@ void ServesEverything(CoreHarness& h) {
     for (int32_t c : {4, 5, 7, 9, 10, 11}) h.host.support[c] = 0;
 }
 
-void ServesEverythingInProbe(CoreHarness& h) {
-    ServesEverything(h);
-    NamerCoreTestAccess::SetBootProbeActive(*h.core, true);
-}
-
 struct DispatchCase {
     const char* name;
     Bytes request;
@@ -57,6 +53,7 @@ struct DispatchCase {
     uint16_t port = PeerPort;
     std::vector<std::string> calls = {};
     std::vector<std::pair<int32_t, std::string>> logs = {};
+    bool inBootUp = false;  // delivered while the boot-up probe runs
 };
 
 const std::vector<DispatchCase> Cases = {
@@ -132,10 +129,10 @@ const std::vector<DispatchCase> Cases = {
      {{EmptyReply(1, 2, 0xA0)}}, ServesEverything},
     {"support_query_boot_up_probe_not_served",
      Datagram(3, 0x20, {OwnAddress()}), {{EmptyReply(3, 2, 0xA0)}},
-     ServesEverythingInProbe},
+     ServesEverything, Peer, PeerPort, {}, {}, true},
     {"support_query_boot_action_in_probe_still_8",
      Datagram(11, 0x20, {OwnAddress()}), {{EmptyReply(11, 8, 0xA0)}},
-     ServesEverythingInProbe},
+     ServesEverything, Peer, PeerPort, {}, {}, true},
     {"support_query_passes_host_answer", Datagram(9, 0x20, {OwnAddress()}),
      {{EmptyReply(9, 8, 0xA0)}}, [](CoreHarness& h) { h.host.support[9] = 8; }},
     {"support_query_for_everyone_answers_on_1069",
@@ -187,11 +184,8 @@ const std::vector<DispatchCase> Cases = {
      [](CoreHarness& h) { h.host.support[7] = 8; }},
     {"host_answer_8_served_in_probe", Datagram(7, 0, {OwnAddress()}),
      {{EmptyReply(7, 0)}},
-     [](CoreHarness& h) {
-         h.host.support[7] = 8;
-         NamerCoreTestAccess::SetBootProbeActive(*h.core, true);
-     },
-     Peer, PeerPort, {"1100"}},
+     [](CoreHarness& h) { h.host.support[7] = 8; }, Peer, PeerPort, {"1100"},
+     {}, true},
     {"settings_with_notice_without_host_support",
      Datagram(5, 0, {OwnAddress()}), {{EmptyReply(5, 2)}}},
     {"host_status_for_another_device_dropped",
@@ -201,18 +195,15 @@ const std::vector<DispatchCase> Cases = {
     {"boot_action_outside_probe_status_8", Datagram(11, 0, {OwnAddress()}),
      {{EmptyReply(11, 8)}}, ServesEverything},
     {"boot_action_without_host_support", Datagram(11, 0, {OwnAddress()}),
-     {{EmptyReply(11, 2)}},
-     [](CoreHarness& h) {
-         NamerCoreTestAccess::SetBootProbeActive(*h.core, true);
-     }},
+     {{EmptyReply(11, 2)}}, nullptr, Peer, PeerPort, {}, {}, true},
     {"boot_action_in_probe_answers_sender_despite_flag_40",
      Datagram(11, 0x40, {OwnAddress()}),
      {{EmptyReply(11, 21), OtherSubnetPeer, 6000}},
      [](CoreHarness& h) {
-         ServesEverythingInProbe(h);
+         ServesEverything(h);
          h.host.result100 = 21;
      },
-     OtherSubnetPeer, 6000, {"100"}},
+     OtherSubnetPeer, 6000, {"100"}, {}, true},
 
     // ---- record requests ----
     {"get_records_found_and_missing",
@@ -315,10 +306,8 @@ const std::vector<DispatchCase> Cases = {
      Peer, PeerPort, {"user 70 records 1"}},
     {"user_command_host_answer_8_refused_in_probe",
      Datagram(70, 0, {OwnAddress()}), {{EmptyReply(70, 8)}},
-     [](CoreHarness& h) {
-         h.host.userSupport[70] = 8;
-         NamerCoreTestAccess::SetBootProbeActive(*h.core, true);
-     }},
+     [](CoreHarness& h) { h.host.userSupport[70] = 8; }, Peer, PeerPort, {},
+     {}, true},
     {"user_command_for_another_device_dropped",
      Datagram(70, 0, {{33, Mac(OtherMac)}}), {},
      [](CoreHarness& h) { h.host.userSupport[70] = 0; }},
@@ -343,15 +332,17 @@ TEST_P(DispatchTest, AnswersAsExpected) {
     const DispatchCase& c = GetParam();
     CoreHarness h;
     h.Build();
-    h.MarkStarted();
     if (c.setup) c.setup(h);
+    ASSERT_TRUE(c.inBootUp ? h.StartInBootUp() : h.Start());
 
     Deliver(h, c.request, c.from, c.port);
 
-    EXPECT_EQ(Render(h.transport.Sent()), Render(c.sent));
+    EXPECT_EQ(Render(h.Answers()), Render(c.sent));
     EXPECT_EQ(h.host.Calls(), c.calls);
     EXPECT_EQ(h.host.Logs(), c.logs);
-    EXPECT_TRUE(NamerCoreTestAccess::DrainEvents(*h.core).empty());
+    if (c.inBootUp) {
+        EXPECT_TRUE(h.InBootUp()) << "the probe ended too early";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -360,53 +351,76 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
-// A record request from Peer, as the receive thread hands it over.
-CommandRequest GetRecordsRequest(const RecordList& records) {
-    return {10, 0, records, Peer, PeerPort, Peer, PeerPort, 0};
+// Queries that are dropped or only asked about post no hello.  Each names
+// the device's stored name, so that a handled one would be answered at
+// once; the query after it, from port 5001, is answered at once, and the
+// event thread serves the queue in order: the first hello it sends is that
+// of the marker.
+struct SilentQueryCase {
+    const char* name;
+    uint8_t flags;
+    std::vector<Rec> records;
+    uint16_t port;
+};
+
+class SilentQueryTest : public ::testing::TestWithParam<SilentQueryCase> {};
+
+TEST_P(SilentQueryTest, PostsNoHello) {
+    const SilentQueryCase& c = GetParam();
+    const uint16_t MarkerPort = 5001;
+    CoreHarness h;
+    h.Build();
+    h.core->SetTextRecord(34, "Dev", 2);
+    ASSERT_TRUE(h.Start());
+
+    Deliver(h, Datagram(2, c.flags, c.records), Peer, c.port);
+    Deliver(h, Datagram(2, 0, {{34, testwire::Text("Dev")}}), Peer, MarkerPort);
+    h.ReleaseEventThread();
+
+    const auto hellos = h.transport.WaitForSent(
+        1, std::chrono::seconds(10), [](const SentDatagram& d) {
+            return d.address == Peer && d.bytes.size() > 6 && d.bytes[6] == 1;
+        });
+    ASSERT_EQ(hellos.size(), 1u);
+    EXPECT_EQ(hellos[0].port, MarkerPort);
 }
 
-// A request naming a record thousands of times (about 8 KB of two-byte
+INSTANTIATE_TEST_SUITE_P(
+    Queries, SilentQueryTest,
+    ::testing::ValuesIn(std::vector<SilentQueryCase>{
+        {"from_port_0", 0, {{34, testwire::Text("Dev")}}, 0},
+        {"support_query", 0x20, {OwnAddress(), {34, testwire::Text("Dev")}}, PeerPort},
+        {"support_query_not_addressed", 0x20, {{34, testwire::Text("Dev")}}, PeerPort},
+    }),
+    [](const ::testing::TestParamInfo<SilentQueryCase>& info) {
+        return std::string(info.param.name);
+    });
+
+// A request naming records thousands of times (about 8 KB of two-byte
 // records) costs the receive thread next to nothing: each type is looked up
 // and copied once, and the reply list is not grown record by record.
 TEST(GetRecordsTest, ThousandsOfRequestedRecordsAreAnsweredAtOnce) {
     CoreHarness h;
     h.Build();
-    h.MarkStarted();
-    RecordList request;
-    ASSERT_TRUE(request.Resize(4000, true));
-    for (uint32_t i = 0; i < request.Count(); ++i)
-        request[i] = NamerRecord(i % 2 ? 37 : 38, nullptr, 0);
+    h.host.support[10] = 0;
+    ASSERT_TRUE(h.Start());
+    std::vector<Rec> request;
+    for (uint32_t i = 0; i < 4000; ++i) request.push_back({static_cast<uint8_t>(i % 2 ? 37 : 38), {}});
+    request.push_back(OwnAddress());
+    const Bytes datagram = Datagram(10, 0, request);
 
     const auto begin = std::chrono::steady_clock::now();
-    h.core->HandleGetRecords(GetRecordsRequest(request));
+    Deliver(h, datagram);
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(100));
 
     const std::vector<Expected> expected = {
         {Hex("5A 59 4C 52 04 80"            // "ZYLR", version 4, flags: response
-             "0A 00"                        // command 10, status 0
+             "0A 09"                        // command 10, status 9 (33 not held)
              "12"                           // payload length 18
              "26 03 54 33 38"               // record 38: "T38"
              "25 03 54 33 37"               // record 37: "T37"
              "21 06 00 11 22 33 44 55")}};  // record 33, this device
-    EXPECT_EQ(Render(h.transport.Sent()), Render(expected));
-}
-
-// A request always carries record 33, which the table never holds, so only
-// a direct call shows the answer to a list that asks for nothing.
-TEST(GetRecordsTest, EmptyListAnsweredWithStatus0AndAddressRecordOnly) {
-    CoreHarness h;
-    h.Build();
-    h.MarkStarted();
-
-    const RecordList nothing;
-    h.core->HandleGetRecords(GetRecordsRequest(nothing));
-
-    const std::vector<Expected> expected = {
-        {Hex("5A 59 4C 52 04 80"            // "ZYLR", version 4, flags: response
-             "0A 00"                        // command 10, status 0
-             "08"                           // payload length 8
-             "21 06 00 11 22 33 44 55")}};  // record 33, this device
-    EXPECT_EQ(Render(h.transport.Sent()), Render(expected));
+    EXPECT_EQ(Render(h.Answers()), Render(expected));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and lengths that run past the end or would wrap a 32-bit position back
 // into the datagram, in every walk over peer-written lengths.  Each must
 // return promptly, answer as stated, and leave the device answering pings.
+// A query's answer is the decision AnswerQuery takes on the parsed records.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "namer/QueryAnswer.h"
+#include "namer/wire/Packet.h"
 #include "tests/commands/CommandTestSupport.h"
 
 namespace {
@@ -40,25 +43,40 @@ void WithinSeconds(int seconds, const char* what, Work work) {
     done.get();
 }
 
+// A started core that serves every command; `inBootUp` starts it during its
+// boot-up probe.
+void StartServingEverything(CoreHarness& h, bool inBootUp) {
+    h.Build();
+    for (int32_t c : {4, 5, 7, 9, 10, 11}) h.host.support[c] = 0;
+    h.host.userSupport[70] = 0;
+    ASSERT_TRUE(inBootUp ? h.StartInBootUp() : h.Start());
+}
+
+void ExpectStillAnswersPing(CoreHarness& h) {
+    h.transport.ClearSent();
+    Deliver(h, Datagram(0, 0, {OwnAddress()}));
+    const std::vector<Expected> expected = {{EmptyReply(0, 0)}};
+    EXPECT_EQ(Render(h.Answers()), Render(expected));
+}
+
 class HostileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        h.Build();
-        h.MarkStarted();
-        for (int32_t c : {4, 5, 7, 9, 10, 11}) h.host.support[c] = 0;
-        h.host.userSupport[70] = 0;
-    }
-
-    void ExpectStillAnswersPing() {
-        NamerCoreTestAccess::SetBootProbeActive(*h.core, false);
-        h.transport.ClearSent();
-        Deliver(h, Datagram(0, 0, {OwnAddress()}));
-        const std::vector<Expected> expected = {{EmptyReply(0, 0)}};
-        EXPECT_EQ(Render(h.transport.Sent()), Render(expected));
-    }
-
+    void SetUp() override { StartServingEverything(h, false); }
     CoreHarness h;
 };
+
+// Whether a query datagram draws a hello, as the device (HarnessTable, no
+// record 34) decides it from the datagram's own records.
+size_t HellosPosted(const Bytes& datagram) {
+    PacketHeader header;
+    if (ReadHeader(datagram.data(), static_cast<uint32_t>(datagram.size()),
+                   header) != HeaderOk || header.command != 2)
+        return 0;
+    const RecordTable table = HarnessTable();
+    const RecordList records =
+        ParseRecords(datagram.data() + header.payloadOffset, header.payloadLength);
+    return AnswerQuery(records, table, OwnIp, header.flags) == QueryUnanswered ? 0 : 1;
+}
 
 // A record whose declared length is `length`, followed by `rest`.
 Bytes Record(uint8_t type, uint32_t length, const Bytes& rest) {
@@ -186,19 +204,22 @@ const std::vector<HostileCase> Cases = {
      {{EmptyReply(5, 0)}}, 0, ProbeOn},
 };
 
-class HostileCaseTest : public HostileTest,
-                        public ::testing::WithParamInterface<HostileCase> {};
+class HostileCaseTest : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileCaseTest, ReturnsAndAnswersAsStated) {
     const HostileCase& c = GetParam();
-    NamerCoreTestAccess::SetBootProbeActive(*h.core, c.probe == ProbeOn);
+    CoreHarness h;
+    StartServingEverything(h, c.probe == ProbeOn);
 
     WithinSeconds(5, c.name, [&] { Deliver(h, c.datagram); });
 
-    EXPECT_EQ(Render(h.transport.Sent()), Render(c.sent));
-    EXPECT_EQ(NamerCoreTestAccess::DrainEvents(*h.core).size(), c.events);
+    EXPECT_EQ(Render(h.Answers()), Render(c.sent));
+    if (c.probe == ProbeOn) {
+        EXPECT_TRUE(h.InBootUp()) << "the probe ended too early";
+    }
+    WithinSeconds(5, c.name, [&] { EXPECT_EQ(HellosPosted(c.datagram), c.events); });
     EXPECT_EQ(h.host.Logs(), c.logs);
-    ExpectStillAnswersPing();
+    ExpectStillAnswersPing(h);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,45 +237,53 @@ TEST_F(HostileTest, HeaderCutAtEveryPosition) {
         WithinSeconds(5, "cut datagram", [&] { Deliver(h, part); });
         EXPECT_TRUE(h.transport.Sent().empty()) << "cut at " << cut;
     }
-    ExpectStillAnswersPing();
+    ExpectStillAnswersPing(h);
 }
 
 // Random datagrams of three shapes: any bytes; a valid prefix and random
-// rest; and well-framed requests for this device with random records.
-TEST_F(HostileTest, RandomDatagramsFromFixedSeeds) {
+// rest; and well-framed requests for this device with random records.  Each
+// seed's datagrams go, by a random bit each, to a core past its boot-up or
+// to one in its boot-up probe.
+TEST(HostileRandomTest, RandomDatagramsFromFixedSeeds) {
     const uint32_t commands[] = {0, 2, 4, 5, 7, 9, 10, 11, 64, 70};
     const uint8_t flags[] = {0, 0x20, 0x40};
     for (uint32_t seed = 1; seed <= 4; ++seed) {
         std::mt19937 random(seed);
         auto byte = [&] { return static_cast<uint8_t>(random() & 0xFF); };
-        WithinSeconds(60, "random datagrams", [&] {
-            for (int i = 0; i < 3000; ++i) {
-                Bytes d;
-                const uint32_t size = random() % 64;
-                switch (i % 3) {
-                    case 0:
-                        for (uint32_t k = 0; k < size; ++k) d.push_back(byte());
-                        break;
-                    case 1:
-                        d = Hex("5A594C52 04");
-                        for (uint32_t k = 0; k < size; ++k) d.push_back(byte());
-                        break;
-                    default: {
-                        Bytes payload = OwnAddressBytes();
-                        for (uint32_t k = 0; k < size; ++k)
-                            payload.push_back(byte());
-                        d = RawDatagram(commands[random() % 10], payload);
-                        d[5] = flags[random() % 3];
-                        break;
-                    }
+        std::vector<Bytes> byProbe[2];
+        for (int i = 0; i < 3000; ++i) {
+            Bytes d;
+            const uint32_t size = random() % 64;
+            switch (i % 3) {
+                case 0:
+                    for (uint32_t k = 0; k < size; ++k) d.push_back(byte());
+                    break;
+                case 1:
+                    d = Hex("5A594C52 04");
+                    for (uint32_t k = 0; k < size; ++k) d.push_back(byte());
+                    break;
+                default: {
+                    Bytes payload = OwnAddressBytes();
+                    for (uint32_t k = 0; k < size; ++k) payload.push_back(byte());
+                    d = RawDatagram(commands[random() % 10], payload);
+                    d[5] = flags[random() % 3];
+                    break;
                 }
-                NamerCoreTestAccess::SetBootProbeActive(*h.core, random() & 1);
-                Deliver(h, d);
-                if (i % 64 == 0) NamerCoreTestAccess::DrainEvents(*h.core);
             }
-        });
+            byProbe[random() & 1].push_back(d);
+        }
+        for (int probe = 0; probe < 2; ++probe) {
+            CoreHarness h;
+            StartServingEverything(h, probe == 1);
+            WithinSeconds(60, "random datagrams", [&] {
+                for (const Bytes& d : byProbe[probe]) Deliver(h, d);
+            });
+            if (probe == 1) {
+                EXPECT_TRUE(h.InBootUp()) << "the probe ended too early";
+            }
+            ExpectStillAnswersPing(h);
+        }
     }
-    ExpectStillAnswersPing();
 }
 
 }  // namespace

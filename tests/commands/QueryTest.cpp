@@ -1,12 +1,16 @@
-// Discovery queries: which queries the device answers, how (a full hello
-// at once or a short hello later, through the event queue) and to whom, and
-// the KnownDevices entries that silence it.
+// Discovery queries: which queries the device answers and how (a full hello
+// at once or a short hello later), and the KnownDevices entries that
+// silence it, decided by AnswerQuery on the query's records and the
+// device's table; then, on a started core, which hello leaves to whom.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "namer/QueryAnswer.h"
+#include "namer/wire/Packet.h"
 #include "tests/commands/CommandTestSupport.h"
+#include "tests/engine/PacketView.h"
 
 namespace {
 
@@ -31,126 +35,102 @@ Rec KnownDevices(const std::vector<std::pair<uint32_t, std::string>>& entries) {
     return r;
 }
 
-struct Posted {
-    int32_t kind;
-    uint32_t address;
-    uint32_t port;
-    uint32_t interfaceIndex;
-};
-
-std::vector<std::string> Render(const std::vector<Posted>& events) {
-    std::vector<std::string> out;
-    for (const auto& e : events) {
-        char text[64];
-        std::snprintf(text, sizeof text, "kind %d -> %08X:%u if %u", e.kind,
-                      e.address, e.port, e.interfaceIndex);
-        out.push_back(text);
-    }
-    return out;
+// The harness core's table, with record 34 when a name is given.
+RecordTable DeviceTable(const std::string& storedName) {
+    RecordTable table = HarnessTable();
+    if (!storedName.empty())
+        table.Set(34, static_cast<uint32_t>(storedName.size()),
+                  reinterpret_cast<const uint8_t*>(storedName.data()), 0);
+    return table;
 }
 
-std::vector<std::string> Render(const std::vector<rt::NamerEvent>& events) {
-    std::vector<Posted> posted;
-    for (const auto& e : events)
-        posted.push_back({e.kind, e.address, e.port, e.interfaceIndex});
-    return Render(posted);
+RecordList Parsed(const std::vector<Rec>& records) {
+    const Bytes payload = testwire::Payload(records);
+    return ParseRecords(payload.data(), static_cast<uint32_t>(payload.size()));
 }
 
-const Posted LateToPeer = {KindDelayedHello, Peer, PeerPort, 0};
-const Posted NowToPeer = {KindHello, Peer, PeerPort, 0};
+const QueryAnswer Late = QueryAnsweredLate;
+const QueryAnswer Now = QueryAnsweredNow;
+const QueryAnswer None = QueryUnanswered;
 
 struct QueryCase {
     const char* name;
     std::vector<Rec> records;
-    std::vector<Posted> posted;
+    QueryAnswer answer;
     std::string storedName = "";  // stored as record 34 when not empty
     uint8_t flags = 0;
-    uint32_t from = Peer;
-    uint16_t port = PeerPort;
 };
 
 const std::vector<QueryCase> Cases = {
-    {"empty_query_answered_late", {}, {LateToPeer}},
-    {"flag_40_answered_late_to_everyone", {}, {{KindDelayedHello, Everyone, 1069, 0}},
-     "", 0x40, OtherSubnetPeer, 6000},
+    {"empty_query_answered_late", {}, Late},
+    {"flag_40_answered_late", {}, Late, "", 0x40},
 
     // ---- record 32 ----
-    {"device_type_with_any_subtype", {{32, Hex("05 00")}}, {LateToPeer}},
-    {"device_type_with_own_subtype", {{32, Hex("05 07")}}, {LateToPeer}},
-    {"device_type_with_other_subtype", {{32, Hex("05 08")}}, {}},
-    {"other_device_type", {{32, Hex("06 07")}}, {}},
-    {"device_type_of_one_byte", {{32, Hex("05")}}, {}},
+    {"device_type_with_any_subtype", {{32, Hex("05 00")}}, Late},
+    {"device_type_with_own_subtype", {{32, Hex("05 07")}}, Late},
+    {"device_type_with_other_subtype", {{32, Hex("05 08")}}, None},
+    {"other_device_type", {{32, Hex("06 07")}}, None},
+    {"device_type_of_one_byte", {{32, Hex("05")}}, None},
 
     // ---- other stored records ----
-    {"record_37_equal", {{37, testwire::Text("T37")}}, {LateToPeer}},
-    {"record_37_differs_in_a_byte", {{37, testwire::Text("T38")}}, {}},
-    {"record_37_differs_in_length", {{37, testwire::Text("T370")}}, {}},
-    {"record_37_case_matters", {{37, testwire::Text("t37")}}, {}},
+    {"record_37_equal", {{37, testwire::Text("T37")}}, Late},
+    {"record_37_differs_in_a_byte", {{37, testwire::Text("T38")}}, None},
+    {"record_37_differs_in_length", {{37, testwire::Text("T370")}}, None},
+    {"record_37_case_matters", {{37, testwire::Text("t37")}}, None},
     {"all_stored_records_equal",
      {{32, Hex("05 07")}, {37, testwire::Text("T37")},
       {40, testwire::Text("Device forty")}, {39, testwire::Text("Text 39")},
       {38, testwire::Text("T38")}},
-     {LateToPeer}},
+     Late},
     {"later_mismatch_fails_query",
-     {{32, Hex("05 07")}, {38, testwire::Text("T39")}}, {}},
-    {"service_list_not_held", {{43, {}}}, {}},
-    {"address_record_never_held", {{33, {}}}, {}},
-    {"name_record_never_held", {{34, {}}}, {}},
-    {"address_record_35_never_held", {{35, U32(OwnIp)}}, {}},
-    {"settings_record_36_never_held", {{36, {}}}, {}},
-    {"unassigned_type_127_not_held", {{127, {}}}, {}},
+     {{32, Hex("05 07")}, {38, testwire::Text("T39")}}, None},
+    {"service_list_not_held", {{43, {}}}, None},
+    {"address_record_never_held", {{33, {}}}, None},
+    {"name_record_never_held", {{34, {}}}, None},
+    {"address_record_35_never_held", {{35, U32(OwnIp)}}, None},
+    {"settings_record_36_never_held", {{36, {}}}, None},
+    {"unassigned_type_127_not_held", {{127, {}}}, None},
     {"types_outside_32_to_127_ignored",
      {{0, Hex("01")}, {2, Hex("00 00")}, {31, {}}, {128, Hex("FF")},
       {255, {}}},
-     {LateToPeer}},
+     Late},
 
     // ---- KnownDevices ----
     {"known_devices_own_address_empty_name_silences",
-     {KnownDevices({{OwnIp, ""}})}, {}},
+     {KnownDevices({{OwnIp, ""}})}, None},
     {"known_devices_other_address_answered",
-     {KnownDevices({{OtherIp, ""}})}, {LateToPeer}},
+     {KnownDevices({{OtherIp, ""}})}, Late},
     {"known_devices_second_entry_silences",
-     {KnownDevices({{OtherIp, "x"}, {OwnIp, ""}})}, {}},
+     {KnownDevices({{OtherIp, "x"}, {OwnIp, ""}})}, None},
     {"known_devices_interface_name_is_not_the_table_name",
-     {KnownDevices({{OwnIp, "eth0"}})}, {LateToPeer}},
-    {"known_devices_empty_record_answered", {{1, {}}}, {LateToPeer}},
+     {KnownDevices({{OwnIp, "eth0"}})}, Late},
+    {"known_devices_empty_record_answered", {{1, {}}}, Late},
 
     // ---- a stored name (record 34): the full hello at once ----
     {"name_matches_regardless_of_case", {{34, testwire::Text("dEV")}},
-     {NowToPeer}, "Dev"},
+     Now, "Dev"},
     {"name_match_with_flag_40_answered_late", {{34, testwire::Text("DEV")}},
-     {{KindDelayedHello, Everyone, 1069, 0}}, "Dev", 0x40, OtherSubnetPeer,
-     6000},
-    {"name_differs", {{34, testwire::Text("Dew")}}, {}, "Dev"},
+     Late, "Dev", 0x40},
+    {"name_differs", {{34, testwire::Text("Dew")}}, None, "Dev"},
     {"name_case_folding_spares_other_bytes", {{34, testwire::Text("DEV`{")}},
-     {}, "Dev@["},
+     None, "Dev@["},
     {"name_with_other_bytes_equal", {{34, testwire::Text("dEV@[")}},
-     {NowToPeer}, "Dev@["},
-    {"non_ascii_name_compared_exactly", {{34, testwire::Text("d\xC9v")}}, {},
+     Now, "Dev@["},
+    {"non_ascii_name_compared_exactly", {{34, testwire::Text("d\xC9v")}}, None,
      "D\xC9v"},
-    {"non_ascii_name_equal", {{34, testwire::Text("D\xC9v")}}, {NowToPeer},
+    {"non_ascii_name_equal", {{34, testwire::Text("D\xC9v")}}, Now,
      "D\xC9v"},
     {"known_devices_with_stored_name_silences",
-     {KnownDevices({{OwnIp, "DEV"}})}, {}, "Dev"},
-    {"unnamed_query_with_stored_name_answered_late", {}, {LateToPeer}, "Dev"},
+     {KnownDevices({{OwnIp, "DEV"}})}, None, "Dev"},
+    {"unnamed_query_with_stored_name_answered_late", {}, Late, "Dev"},
 };
 
 class QueryTest : public ::testing::TestWithParam<QueryCase> {};
 
-TEST_P(QueryTest, PostsTheExpectedHello) {
+TEST_P(QueryTest, AnswersAsExpected) {
     const QueryCase& c = GetParam();
-    CoreHarness h;
-    h.Build();
-    h.MarkStarted();
-    if (!c.storedName.empty())
-        h.core->SetTextRecord(34, c.storedName.c_str(), 0);
-
-    Deliver(h, Datagram(2, c.flags, c.records), c.from, c.port);
-
-    EXPECT_EQ(Render(NamerCoreTestAccess::DrainEvents(*h.core)),
-              Render(c.posted));
-    EXPECT_TRUE(h.transport.Sent().empty());
-    EXPECT_TRUE(h.host.Calls().empty());
+    EXPECT_EQ(AnswerQuery(Parsed(c.records), DeviceTable(c.storedName), OwnIp, c.flags),
+              c.answer);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,23 +139,75 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+// On a started core: the hello of a query leaves from the event thread, a
+// full one at once to the reply target of the request.  Only queries that
+// name the device are answered at once, so the device stores a name that no
+// hello carries (visibility 2).
+class QueryHelloTest : public ::testing::Test {
+protected:
+    explicit QueryHelloTest(int interfaces = 1) : h(interfaces) {}
+    void SetUp() override {
+        h.Build();
+        h.core->SetTextRecord(34, "Dev", 2);
+        ASSERT_TRUE(h.Start());
+    }
+    // The hellos sent to address:port within `limit`, once `count` are out.
+    std::vector<SentDatagram> HellosTo(uint32_t address, uint16_t port, size_t count,
+                                       std::chrono::milliseconds limit) {
+        return h.transport.WaitForSent(count, limit, [=](const SentDatagram& d) {
+            return d.address == address && d.port == port;
+        });
+    }
+    CoreHarness h;
+};
+
+TEST_F(QueryHelloTest, NamedQueryGetsTheFullHelloAtOnce) {
+    Deliver(h, Datagram(2, 0, {{34, testwire::Text("dev")}}));
+    EXPECT_TRUE(h.transport.Sent().empty()) << "the receive thread sends nothing";
+    EXPECT_TRUE(h.host.Calls().empty());
+    h.ReleaseEventThread();
+    const auto hellos = HellosTo(Peer, PeerPort, 1, std::chrono::seconds(10));
+    ASSERT_EQ(hellos.size(), 1u);
+    const PacketView p = ReadPacket(hellos[0].bytes);
+    EXPECT_EQ(p.command, 1u);
+    EXPECT_EQ(p.Find(34)->value, testwire::Text("eth0"));
+}
+
+// With flag 0x40 the hello goes to everyone on port 1069, late (within its
+// random delay of at most a second), even for a query that names the device.
+TEST_F(QueryHelloTest, QueryForEveryoneIsAnsweredLateToEveryone) {
+    Deliver(h, Datagram(2, 0x40, {{34, testwire::Text("DEV")}}), OtherSubnetPeer, 6000);
+    h.ReleaseEventThread();
+    // The first announcement round also goes to interface 0's broadcast
+    // address, 192.168.1.255; this one goes to 255.255.255.255.
+    const auto hellos = HellosTo(Everyone, 1069, 1, std::chrono::seconds(10));
+    ASSERT_EQ(hellos.size(), 1u);
+    EXPECT_EQ(ReadPacket(hellos[0].bytes).command, 1u);
+    EXPECT_TRUE(HellosTo(OtherSubnetPeer, 6000, 1, std::chrono::milliseconds(0)).empty());
+}
+
+class TwoInterfaceQueryTest : public QueryHelloTest {
+protected:
+    TwoInterfaceQueryTest() : QueryHelloTest(2) {}  // interface 1: 10.0.1.20/16
+};
+
 // The address that KnownDevices must name is that of the interface on the
-// sender's subnet, and the posted hello is that interface's.
-TEST(QueryInterfaceTest, KnownDevicesComparedWithTheSelectedInterface) {
-    CoreHarness h(2);  // interface 1: 10.0.1.20/16
-    h.Build();
-    h.MarkStarted();
+// sender's subnet, and the hello is that interface's.
+TEST_F(TwoInterfaceQueryTest, KnownDevicesComparedWithTheSelectedInterface) {
     const uint32_t peerOnInterface1 = 0x0A000505;  // 10.0.5.5
-
-    Deliver(h, Datagram(2, 0, {KnownDevices({{0x0A000114, ""}})}),
+    const Rec named = {34, testwire::Text("Dev")};
+    Deliver(h, Datagram(2, 0, {named, KnownDevices({{0x0A000114, "Dev"}})}),
             peerOnInterface1, PeerPort);
-    Deliver(h, Datagram(2, 0, {KnownDevices({{OwnIp, ""}})}),
-            peerOnInterface1, PeerPort);
+    Deliver(h, Datagram(2, 0, {named, KnownDevices({{OwnIp, "Dev"}})}),
+            peerOnInterface1, PeerPort + 1);
+    h.ReleaseEventThread();
 
-    const std::vector<Posted> expected = {
-        {KindDelayedHello, peerOnInterface1, PeerPort, 1}};
-    EXPECT_EQ(Render(NamerCoreTestAccess::DrainEvents(*h.core)),
-              Render(expected));
+    const auto hellos = h.transport.WaitForSent(
+        1, std::chrono::seconds(10),
+        [=](const SentDatagram& d) { return d.address == peerOnInterface1; });
+    ASSERT_EQ(hellos.size(), 1u);
+    EXPECT_EQ(hellos[0].port, PeerPort + 1);
+    EXPECT_EQ(ReadPacket(hellos[0].bytes).Find(34)->value, testwire::Text("eth1"));
 }
 
 }  // namespace

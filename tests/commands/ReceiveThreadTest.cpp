@@ -1,8 +1,11 @@
 // The receive thread for real: a started core on the fake transport takes
 // injected datagrams on its own thread and answers them, and a loop whose
 // core stops while a receive is under way drops what that receive returns.
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -49,24 +52,27 @@ TEST(ReceiveThreadTest, QueryIsAnsweredByTheEventThread) {
     h.core.reset();
 }
 
-// A transport whose one receive returns a ping while the core is being
-// stopped (it clears `running` before returning).
+// A transport whose first receive stops the core (Halt, as a host callback
+// on one of the core's threads may) and then returns a ping; later receives
+// return nothing.  It counts the answers sent (flag 0x80), not the probes.
 class StoppingTransport : public TransportBase {
 public:
     NamerCore* core = nullptr;
-    int receives = 0;
-    int sends = 0;
+    std::atomic<int> receives{0};
+    std::atomic<int> answers{0};
+    std::promise<void> halted;
 
     bool open() override { return true; }
     bool close() override { return true; }
-    bool send(const uint8_t*, uint32_t, uint32_t, uint16_t) override {
-        ++sends;
+    bool send(const uint8_t* data, uint32_t length, uint32_t, uint16_t) override {
+        if (length > 5 && (data[5] & 0x80)) ++answers;
         return true;
     }
     uint32_t receive(uint8_t* buffer, uint32_t size, uint32_t& address,
                      uint16_t& port) override {
-        ++receives;
-        NamerCoreTestAccess::SetRunning(*core, false);
+        if (receives++ > 0) return 0;
+        core->Halt();
+        halted.set_value();
         const Bytes ping = Datagram(0, 0, {OwnAddress()});
         if (ping.size() > size) return 0;
         std::memcpy(buffer, ping.data(), ping.size());
@@ -81,15 +87,15 @@ TEST(ReceiveLoopTest, DatagramReceivedWhileStoppingIsDropped) {
     FakeHost host;
     FakeNetworkInterface interface0;
     NetworkInterfaceBase* list[] = {&interface0};
-    NamerCore core(transport, list, 1, host, 5, 7, "", "", "", "");
-    transport.core = &core;
-    NamerCoreTestAccess::MarkStarted(core);
-    NamerCoreTestAccess::SetRunning(core, true);
+    auto core = std::make_unique<NamerCore>(transport, list, 1, host, 5, 7, "", "", "", "");
+    transport.core = core.get();
 
-    core.ReceiveLoop();
+    ASSERT_EQ(core->Start(), 1);
+    ASSERT_EQ(transport.halted.get_future().wait_for(Patience), std::future_status::ready);
+    core.reset();  // waits for the receive thread to end
 
-    EXPECT_EQ(transport.receives, 1);
-    EXPECT_EQ(transport.sends, 0);
+    EXPECT_EQ(transport.receives, 1) << "the loop ends after the halting receive";
+    EXPECT_EQ(transport.answers, 0);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Choosing the interface for a sender, and the way a response leaves: to
 // its target, else to everyone on port 1069, else a level-3 line.
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/commands/CommandTestSupport.h"
+#include "tests/engine/PacketView.h"
 
 namespace {
 
@@ -33,6 +35,9 @@ const std::vector<SelectCase> SelectCases = {
 
 class SelectInterfaceTest : public ::testing::TestWithParam<SelectCase> {};
 
+// The interface chosen for a sender is the one whose hello answers its
+// query (record 34 names it); a query naming the device is answered at
+// once, so the device stores a name that no hello carries.
 TEST_P(SelectInterfaceTest, PicksTheInterface) {
     const SelectCase& c = GetParam();
     CoreHarness h(2);
@@ -43,7 +48,17 @@ TEST_P(SelectInterfaceTest, PicksTheInterface) {
     h.interfaces[1]->netmask = 0xFFFF0000;
     h.interfaces[1]->gateway = c.gateway1;
     h.Build();
-    EXPECT_EQ(h.core->SelectInterface(c.sender), c.expected);
+    h.core->SetTextRecord(34, "Dev", 2);
+    ASSERT_TRUE(h.Start());
+
+    Deliver(h, Datagram(2, 0, {{34, testwire::Text("Dev")}}), c.sender, PeerPort);
+    h.ReleaseEventThread();
+    const auto hellos = h.transport.WaitForSent(
+        1, std::chrono::seconds(10),
+        [&](const SentDatagram& d) { return d.address == c.sender; });
+    ASSERT_EQ(hellos.size(), 1u);
+    EXPECT_EQ(ReadPacket(hellos[0].bytes).Find(34)->value,
+              testwire::Text("eth" + std::to_string(c.expected)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,6 +76,8 @@ protected:
     CoreHarness h;
 };
 
+// HandlePacket needs no running thread; on a core not started yet nothing
+// leaves.
 TEST_F(SendFailureTest, BeforeStartEveryAnswerFailsAndIsLogged) {
     Ping();
     Deliver(h, Datagram(64, 0, {OwnAddress()}));
@@ -72,7 +89,7 @@ TEST_F(SendFailureTest, BeforeStartEveryAnswerFailsAndIsLogged) {
 }
 
 TEST_F(SendFailureTest, RefusedAnswerGoesToEveryone) {
-    h.MarkStarted();
+    ASSERT_TRUE(h.Start());
     h.transport.RefuseSends(1);
     Ping();
     const std::vector<Expected> expected = {
@@ -83,7 +100,7 @@ TEST_F(SendFailureTest, RefusedAnswerGoesToEveryone) {
 }
 
 TEST_F(SendFailureTest, TwiceRefusedAnswerIsLoggedOnce) {
-    h.MarkStarted();
+    ASSERT_TRUE(h.Start());
     h.transport.RefuseSends(2);
     Ping();
     EXPECT_TRUE(h.transport.Sent().empty());

@@ -1,6 +1,7 @@
 // The commands that need credentials (4, 5 and 9): the credential check
 // with its length limits, the network-settings rules and statuses, what
 // reaches the host and interface 0, and in which order.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 #include "namer/wire/Scramble.h"
 #include "tests/commands/CommandTestSupport.h"
+#include "tests/engine/PacketView.h"
 
 namespace {
 
@@ -173,10 +175,9 @@ TEST_P(SettingsTest, StatusCallsAndSettings) {
     const SettingsCase& c = GetParam();
     CoreHarness h;
     h.Build();
-    h.MarkStarted();
     for (int32_t command : {4, 5, 9}) h.host.support[command] = 0;
     h.host.credentialsResult = c.credentialsResult;
-    NamerCoreTestAccess::SetBootProbeActive(*h.core, c.inProbe);
+    ASSERT_TRUE(c.inProbe ? h.StartInBootUp() : h.Start());
 
     std::vector<Rec> records = {OwnAddress()};
     records.insert(records.end(), c.records.begin(), c.records.end());
@@ -185,7 +186,10 @@ TEST_P(SettingsTest, StatusCallsAndSettings) {
     std::vector<Expected> expected;
     if (c.status != NoResponse)
         expected.push_back({EmptyReply(c.command, static_cast<uint32_t>(c.status))});
-    EXPECT_EQ(Render(h.transport.Sent()), Render(expected));
+    EXPECT_EQ(Render(h.Answers()), Render(expected));
+    if (c.inProbe) {
+        EXPECT_TRUE(h.InBootUp()) << "the probe ended too early";
+    }
     EXPECT_EQ(h.host.Calls(), c.calls);
     EXPECT_EQ(h.interfaces[0]->SetNames(), c.names);
     EXPECT_EQ(Render(h.interfaces[0]->Applied()), Render(c.applied));
@@ -202,8 +206,8 @@ class SettingsOrderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         h.Build();
-        h.MarkStarted();
         for (int32_t command : {4, 5, 9}) h.host.support[command] = 0;
+        ASSERT_TRUE(h.Start());
     }
     CoreHarness h;
 };
@@ -239,18 +243,45 @@ TEST_F(SettingsOrderTest, HostRefusingSettingsStillAnsweredWithStatus0) {
     EXPECT_EQ(h.interfaces[0]->Applied().size(), 1u);
 }
 
-// The next hello must carry the new name.
-TEST_F(SettingsOrderTest, NewNameMarksHellosStale) {
-    NamerCoreTestAccess::SetHelloCacheValid(*h.core, true);
-    NamerCoreTestAccess::SetBootProbeActive(*h.core, true);
-    Deliver(h, Datagram(5, 0, {OwnAddress(), Name("renamed")}));
-    EXPECT_FALSE(NamerCoreTestAccess::HelloCacheValid(*h.core));
+// The next hello must carry the new name: a renamed interface shows in
+// the hello only once the cache is rebuilt, and a settings request that
+// names the interface has it rebuilt.  The hello is that of a query naming
+// the device (a name no hello carries), sent at once by the event thread.
+class HelloAfterSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h.Build();
+        h.host.support[5] = 0;
+        h.core->SetTextRecord(34, "Dev", 2);
+        ASSERT_TRUE(h.Start());
+        h.ReleaseEventThread();
+    }
+    // Record 34 of the hello that answers a query from `port`.
+    Bytes HelloName(uint16_t port) {
+        Deliver(h, Datagram(2, 0, {Name("Dev")}), Peer, port);
+        const auto hellos = h.transport.WaitForSent(
+            1, std::chrono::seconds(10),
+            [=](const SentDatagram& d) { return d.address == Peer && d.port == port; });
+        if (hellos.size() != 1) return {};
+        return ReadPacket(hellos[0].bytes).Find(34)->value;
+    }
+    CoreHarness h;
+};
+
+TEST_F(HelloAfterSettingsTest, NewNameMarksHellosStale) {
+    EXPECT_EQ(HelloName(6001), testwire::Text("eth0"));
+    h.interfaces[0]->name = "renamed";
+    EXPECT_EQ(HelloName(6002), testwire::Text("eth0")) << "the cached hello";
+    Deliver(h, Datagram(5, 0, {OwnAddress(), Credentials("u", "p"), Name("renamed")}));
+    EXPECT_EQ(h.interfaces[0]->SetNames(), std::vector<std::string>{"renamed"});
+    EXPECT_EQ(HelloName(6003), testwire::Text("renamed"));
 }
 
-TEST_F(SettingsOrderTest, NoNameLeavesHellosValid) {
-    NamerCoreTestAccess::SetHelloCacheValid(*h.core, true);
+TEST_F(HelloAfterSettingsTest, NoNameLeavesHellosValid) {
+    EXPECT_EQ(HelloName(6001), testwire::Text("eth0"));
+    h.interfaces[0]->name = "renamed";
     Deliver(h, Datagram(5, 0, {OwnAddress(), Credentials("u", "p")}));
-    EXPECT_TRUE(NamerCoreTestAccess::HelloCacheValid(*h.core));
+    EXPECT_EQ(HelloName(6002), testwire::Text("eth0"));
 }
 
 }  // namespace

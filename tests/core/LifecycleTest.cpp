@@ -12,8 +12,6 @@
 
 namespace {
 
-using Access = NamerCoreTestAccess;
-
 struct BroadcastCase {
     const char* name;
     uint32_t address;
@@ -79,7 +77,8 @@ TEST(Lifecycle, SendsAreRefusedUntilStarted) {
     ByteArray packet(3);
     EXPECT_FALSE(core.SendPacket(&packet, 0x0A000001, 1069));
     EXPECT_TRUE(h.transport.Sent().empty());
-    h.MarkStarted();
+    EXPECT_EQ(h.transport.Refused(), 0);
+    ASSERT_TRUE(h.Start());
     EXPECT_TRUE(core.SendPacket(&packet, 0x0A000001, 1069));
     EXPECT_FALSE(core.SendPacket(nullptr, 0x0A000001, 1069));
     ASSERT_EQ(h.transport.Sent().size(), 1u);
@@ -90,7 +89,7 @@ TEST(Lifecycle, SendsAreRefusedUntilStarted) {
 TEST(Lifecycle, StartOpensOnceWaitReturnsAndStopCloses) {
     CoreHarness h;
     NamerCore& core = h.Build();
-    EXPECT_EQ(core.Start(), 1);
+    EXPECT_TRUE(h.Start());
     EXPECT_EQ(core.Start(), 1) << "a second start is ignored";
     EXPECT_EQ(core.WaitForBootupComplete(), 0);
     EXPECT_EQ(h.transport.Opens(), 1);
@@ -99,15 +98,14 @@ TEST(Lifecycle, StartOpensOnceWaitReturnsAndStopCloses) {
 }
 
 // The host's boot-up wait, on another thread: true when it returns
-// `result` within 100 ms.  A wait that does not is released, as a core
-// that stops running releases it, so that the test fails instead of hanging.
+// `result` within 100 ms.  A wait that does not is released by halting the
+// core, so that the test fails instead of hanging.
 bool WaitEndsAtOnceWith(NamerCore& core, int32_t result) {
     auto wait = std::async(std::launch::async,
                            [&core] { return static_cast<int32_t>(core.WaitForBootupComplete()); });
     if (wait.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready)
         return wait.get() == result;
-    Access::SetRunning(core, false);
-    Access::SignalBootDone(core);
+    core.Halt();
     wait.get();
     return false;
 }

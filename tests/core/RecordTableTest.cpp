@@ -1,19 +1,27 @@
 // The local record table: what construction stores, replacement by type,
-// the range of stored types and when the hello cache goes stale.
+// the range of stored types and when a change may alter a hello (the core
+// then marks its hellos stale).  The core's table order shows in its
+// boot-up probe, which carries the stored records of visibility 0 in table
+// order after the four identity records.
 #include <gtest/gtest.h>
 
 #include "namer/RecordTable.h"
+#include "tests/engine/PacketView.h"
 #include "tests/support/CoreHarness.h"
 
 namespace {
 
-using Access = NamerCoreTestAccess;
+// The first boot-up probe of a started core.
+PacketView FirstProbe(CoreHarness& h) {
+    if (!h.StartInBootUp()) return PacketView();
+    const auto probes = h.transport.WaitForSent(1, std::chrono::seconds(0), IsBootUpProbe);
+    return probes.empty() ? PacketView() : ReadPacket(probes[0].bytes);
+}
 
-std::vector<int32_t> Types(const NamerCore& core) {
-    std::vector<int32_t> out;
-    const RecordList& records = Access::Records(core);
-    for (uint32_t i = 0; i < records.Count(); ++i) out.push_back(records[i].Type());
-    return out;
+// The stored records a probe carries: those after the identity records.
+std::vector<int> StoredTypes(const PacketView& probe) {
+    const std::vector<int> all = probe.Types();
+    return all.size() < 4 ? all : std::vector<int>(all.begin() + 4, all.end());
 }
 
 std::string Value(const NamerRecord* r) {
@@ -27,17 +35,18 @@ TEST(RecordTable, ConstructionStoresTypeAndTextsInOrder) {
     texts.text39 = "";  // an empty text still gives a record
     NamerCore& core = h.Build(261 & 0xFF, 7, texts);
 
-    EXPECT_EQ(Types(core), (std::vector<int32_t>{32, 37, 40, 39, 38}));
     const NamerRecord* type = core.FindRecord(32);
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(Value(type), std::string("\x05\x07", 2));
     EXPECT_EQ(Value(core.FindRecord(37)), "T37");
     EXPECT_EQ(Value(core.FindRecord(40)), "Device forty");
     EXPECT_EQ(core.FindRecord(39)->Length(), 0u);
-    for (uint32_t i = 0; i < Access::Records(core).Count(); ++i)
-        EXPECT_EQ(Access::Records(core)[i].Visibility(), 0);
-    EXPECT_FALSE(Access::HelloCacheValid(core));
-    EXPECT_EQ(Access::DeviceMac(core), h.Mac());
+    for (int32_t t : {32, 37, 40, 39, 38}) EXPECT_EQ(core.FindRecord(t)->Visibility(), 0);
+
+    const PacketView probe = FirstProbe(h);
+    ASSERT_TRUE(probe.valid);
+    EXPECT_EQ(StoredTypes(probe), (std::vector<int>{32, 37, 40, 39, 38}));
+    EXPECT_EQ(probe.Find(33)->value, testwire::Mac(h.Mac()));
 }
 
 TEST(RecordTable, StoringATypeAgainReplacesItAndMovesItToTheEnd) {
@@ -46,53 +55,17 @@ TEST(RecordTable, StoringATypeAgainReplacesItAndMovesItToTheEnd) {
     const uint8_t value[] = {9, 9};
     core.SetRecord(32, sizeof value, value, 0);
 
-    EXPECT_EQ(Types(core), (std::vector<int32_t>{37, 40, 39, 38, 32}));
     EXPECT_EQ(Value(core.FindRecord(32)), std::string("\x09\x09", 2));
+    EXPECT_EQ(StoredTypes(FirstProbe(h)), (std::vector<int>{37, 40, 39, 38, 32}));
 }
 
-struct CacheCase {
-    const char* name;
-    int32_t type;
-    int32_t visibility;
-    bool staleAfter;
-    size_t countAfter;
-};
-
-class RecordTableCache : public ::testing::TestWithParam<CacheCase> {};
-
-TEST_P(RecordTableCache, StaleOnlyWhenAHelloCouldChange) {
-    const CacheCase& c = GetParam();
+TEST(RecordTable, RemovingATypeLeavesTheOthers) {
     CoreHarness h;
     NamerCore& core = h.Build();
-    Access::SetHelloCacheValid(core, true);
-    const uint8_t value[] = {1};
-    core.SetRecord(c.type, sizeof value, value, c.visibility);
-    EXPECT_EQ(!Access::HelloCacheValid(core), c.staleAfter);
-    EXPECT_EQ(Access::Records(core).Count(), c.countAfter);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RecordTableCache,
-    ::testing::ValuesIn(std::vector<CacheCase>{
-        {"Type31Ignored", 31, 0, false, 5},
-        {"Type128Ignored", 128, 0, false, 5},
-        {"NegativeTypeIgnored", -1, 0, false, 5},
-        {"NewVisibility0", 50, 0, true, 6},
-        {"NewVisibility1", 127, 1, true, 6},
-        {"NewVisibility2KeepsCache", 50, 2, false, 6},
-        {"ReplacingWithVisibility2StillStale", 37, 2, true, 5},
-    }),
-    [](const ::testing::TestParamInfo<CacheCase>& info) { return info.param.name; });
-
-TEST(RecordTable, RemovingAMissingTypeKeepsTheCache) {
-    CoreHarness h;
-    NamerCore& core = h.Build();
-    Access::SetHelloCacheValid(core, true);
     core.RemoveRecord(99);
-    EXPECT_TRUE(Access::HelloCacheValid(core));
     core.RemoveRecord(37);
-    EXPECT_FALSE(Access::HelloCacheValid(core));
     EXPECT_EQ(core.FindRecord(37), nullptr);
+    EXPECT_EQ(StoredTypes(FirstProbe(h)), (std::vector<int>{32, 40, 39, 38}));
 }
 
 TEST(RecordTable, EmptyRecordIsStoredAndNameTextIsAlwaysEmpty) {
@@ -106,13 +79,16 @@ TEST(RecordTable, EmptyRecordIsStoredAndNameTextIsAlwaysEmpty) {
 }
 
 
-// The table class on its own: what it reports to the core about hellos.
+// The table class on its own: what it reports to the core about hellos
+// (the core marks its hellos stale exactly when it reports a change), and
+// how many records it then holds.
 struct TableChangeCase {
     const char* name;
     int32_t existingVisibility;  // -1: no record of the type yet
     int32_t type;
     int32_t visibility;
     bool helloMayChange;
+    uint32_t countAfter;
 };
 
 class TableChanges : public ::testing::TestWithParam<TableChangeCase> {};
@@ -123,17 +99,21 @@ TEST_P(TableChanges, ReportsWhenAHelloMayChange) {
     const uint8_t value[] = {1, 2};
     if (c.existingVisibility >= 0) table.Set(40, 2, value, c.existingVisibility);
     EXPECT_EQ(table.Set(c.type, 2, value, c.visibility), c.helloMayChange);
+    EXPECT_EQ(table.List().Count(), c.countAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, TableChanges,
     ::testing::ValuesIn(std::vector<TableChangeCase>{
-        {"new_record_in_every_hello", -1, 40, 0, true},
-        {"new_record_in_full_hello", -1, 40, 1, true},
-        {"new_record_in_no_hello", -1, 40, 2, false},
-        {"replacing_a_hello_record_with_a_hidden_one", 0, 40, 2, true},
-        {"type_31_ignored", -1, 31, 0, false},
-        {"type_128_ignored", -1, 128, 0, false},
+        {"new_record_in_every_hello", -1, 40, 0, true, 1},
+        {"new_record_in_full_hello", -1, 40, 1, true, 1},
+        {"new_record_in_no_hello", -1, 40, 2, false, 1},
+        {"new_type_127_in_full_hello", 0, 127, 1, true, 2},
+        {"second_type_in_no_hello", 0, 50, 2, false, 2},
+        {"replacing_a_hello_record_with_a_hidden_one", 0, 40, 2, true, 1},
+        {"type_31_ignored", -1, 31, 0, false, 0},
+        {"type_128_ignored", -1, 128, 0, false, 0},
+        {"negative_type_ignored", 0, -1, 0, false, 1},
     }),
     [](const ::testing::TestParamInfo<TableChangeCase>& i) { return std::string(i.param.name); });
 
@@ -142,6 +122,7 @@ TEST(TableOnItsOwn, RemoveReportsOnlyWhatWasThere) {
     const uint8_t value[] = {'a', 'b'};
     EXPECT_FALSE(table.Remove(40));
     table.Set(40, 2, value, 2);
+    EXPECT_FALSE(table.Remove(99));
     EXPECT_EQ(std::string(table.Text(40).Text()), "ab");
     EXPECT_TRUE(table.Remove(40));
     EXPECT_EQ(table.Find(40), nullptr);

@@ -1,15 +1,39 @@
 // The published service list (record 43): exact bytes and visibility after
-// each sequence of additions, updates and removals.
+// each sequence of additions, updates and removals, and which edits make
+// the hellos stale.  Hellos are observed on a started core, as the full
+// hello that answers a query naming the device (a name no hello carries).
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "tests/engine/PacketView.h"
 #include "tests/support/CoreHarness.h"
 #include "tests/support/Datagram.h"
 
 namespace {
 
-using Access = NamerCoreTestAccess;
 using testwire::Bytes;
 using testwire::Hex;
+
+const uint32_t kPeer = 0xC0A80132;  // 192.168.1.50
+
+// Stores a name that no hello carries, starts the core and lets its event
+// thread serve queries.
+void StartAnsweringNamedQueries(CoreHarness& h) {
+    h.core->SetTextRecord(34, "Dev", 2);
+    ASSERT_TRUE(h.Start());
+    h.ReleaseEventThread();
+}
+
+// The full hello that answers a query from port `port`.
+PacketView FullHello(CoreHarness& h, uint16_t port) {
+    const Bytes query = testwire::Datagram(2, 0, {{34, testwire::Text("Dev")}});
+    h.core->HandlePacket(query.data(), static_cast<uint32_t>(query.size()), kPeer, port);
+    const auto hellos = h.transport.WaitForSent(
+        1, std::chrono::seconds(10),
+        [=](const SentDatagram& d) { return d.address == kPeer && d.port == port; });
+    return hellos.size() == 1 ? ReadPacket(hellos[0].bytes) : PacketView();
+}
 
 struct Step {
     bool add;
@@ -31,6 +55,7 @@ TEST_P(ServiceRecords, RecordValueAndVisibility) {
     const ServiceCase& c = GetParam();
     CoreHarness h;
     NamerCore& core = h.Build();
+    core.SetTextRecord(34, "Dev", 2);
     for (const Step& s : c.steps) {
         if (s.add)
             core.AddServiceRecord(ByteString(s.name.c_str()), s.value);
@@ -42,8 +67,11 @@ TEST_P(ServiceRecords, RecordValueAndVisibility) {
     if (!r) return;
     EXPECT_EQ(Bytes(r->Data(), r->Data() + r->Length()), c.value);
     EXPECT_EQ(r->Visibility(), c.visibility);
-    const RecordList& records = Access::Records(core);
-    EXPECT_EQ(records[records.Count() - 1].Type(), 43) << "record 43 stays last";
+    ASSERT_TRUE(h.Start());
+    h.ReleaseEventThread();
+    const PacketView hello = FullHello(h, 6000);
+    ASSERT_TRUE(hello.valid);
+    EXPECT_EQ(hello.Types().back(), 43) << "record 43 stays last";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,21 +118,27 @@ TEST(ServiceRecordsLong, NameOf200BytesTakesTwoLengthBytes) {
     EXPECT_EQ(r->Data()[203], 0x01);
 }
 
+// A hello is rebuilt only after the cache went stale: a renamed interface
+// shows in the next hello only then.
 TEST(ServiceRecordsCache, UpdateAndRemovalMakeHellosStaleButMissesDoNot) {
     CoreHarness h;
     NamerCore& core = h.Build();
     core.AddServiceRecord(ByteString("abc"), 1);
+    StartAnsweringNamedQueries(h);
+    EXPECT_EQ(FullHello(h, 6001).Find(34)->value, testwire::Text("eth0"));
 
-    Access::SetHelloCacheValid(core, true);
+    h.interfaces[0]->name = "one";
     core.AddServiceRecord(ByteString("abc"), 2);
-    EXPECT_FALSE(Access::HelloCacheValid(core)) << "in-place update";
+    EXPECT_EQ(FullHello(h, 6002).Find(34)->value, testwire::Text("one"))
+        << "in-place update";
 
-    Access::SetHelloCacheValid(core, true);
+    h.interfaces[0]->name = "two";
     core.RemoveServiceRecord(ByteString("nope"));
-    EXPECT_TRUE(Access::HelloCacheValid(core)) << "removing an unknown name";
+    EXPECT_EQ(FullHello(h, 6003).Find(34)->value, testwire::Text("one"))
+        << "removing an unknown name";
 
     core.RemoveServiceRecord(ByteString("abc"));
-    EXPECT_FALSE(Access::HelloCacheValid(core));
+    EXPECT_EQ(FullHello(h, 6004).Find(34)->value, testwire::Text("two"));
 }
 
 }  // namespace

@@ -21,12 +21,12 @@ class ReadOrderTest : public ::testing::TestWithParam<OrderCase> {};
 TEST_P(ReadOrderTest, OrdersTheReadableSockets) {
     const OrderCase& c = GetParam();
     SocketSet set;
-    bool readable[SocketSet::kCapacity];
+    bool readable[SocketSet::Capacity];
     for (size_t i = 0; i < c.readable.size(); ++i) {
         set.Add(static_cast<intptr_t>(100 + i));
         readable[i] = c.readable[i];
     }
-    intptr_t order[SocketSet::kCapacity];
+    intptr_t order[SocketSet::Capacity];
     const uint32_t count = set.ReadOrder(readable, order);
     std::vector<intptr_t> indexes;
     for (uint32_t i = 0; i < count; ++i) indexes.push_back(order[i] - 100);
@@ -57,8 +57,8 @@ TEST(SocketSet, AddKeepsOrderSkipsDuplicatesAndStopsWhenFull) {
     EXPECT_EQ(set.handles[0], 7);
     EXPECT_EQ(set.handles[1], 3);
     for (intptr_t h = 10; h < 200; ++h) set.Add(h);
-    EXPECT_EQ(set.count, SocketSet::kCapacity);
-    EXPECT_EQ(set.handles[SocketSet::kCapacity - 1], 10 + 61);
+    EXPECT_EQ(set.count, SocketSet::Capacity);
+    EXPECT_EQ(set.handles[SocketSet::Capacity - 1], 10 + 61);
     set.Clear();
     EXPECT_EQ(set.count, 0u);
 }

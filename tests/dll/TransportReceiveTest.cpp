@@ -107,7 +107,7 @@ TEST_F(ReceiveTest, DatagramsOnBothPortsComeSecondPortFirst) {
 
 // Datagrams queued on port 1069 come before one that reaches port 51069
 // while they are read: a socket is read until it is empty, or has given
-// kDrainLimit datagrams, before the next wait, and only a wait puts port
+// DrainLimit datagrams, before the next wait, and only a wait puts port
 // 51069 first.
 struct DrainCase {
     const char* name;
@@ -145,8 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
     Queues, DrainTest,
     ::testing::ValuesIn(std::vector<DrainCase>{
         {"ShortQueue", 5, 5},
-        {"LongerThanTheDrainLimit", ZevOrizuDEROvuvir::kDrainLimit + 3,
-         ZevOrizuDEROvuvir::kDrainLimit}}),
+        {"LongerThanTheDrainLimit", ZevOrizuDEROvuvir::DrainLimit + 3,
+         ZevOrizuDEROvuvir::DrainLimit}}),
     [](const ::testing::TestParamInfo<DrainCase>& info) {
         return std::string(info.param.name);
     });

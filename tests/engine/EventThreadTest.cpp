@@ -1,6 +1,5 @@
-// The event loop on a real thread of its own (without the boot-up probe
-// that Start would queue first): delayed hellos leave within their second,
-// duplicates are dropped, unknown events are logged and passed over.
+// The event thread of a started core: delayed hellos leave within their
+// second, and a request equal to a pending one is dropped.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,8 +11,8 @@
 #include "namer/NamerCore.h"
 #include "tests/engine/PacketView.h"
 #include "tests/support/CoreHarness.h"
+#include "tests/support/Datagram.h"
 #include "win32/Random.h"
-#include "win32/Time.h"
 
 namespace {
 
@@ -26,58 +25,43 @@ const uint32_t kOther = 0x0A000008;  // 10.0.0.8
 // the slots at least every 100 ms; the rest is room for a loaded machine.
 const milliseconds kDelayedHelloLimit(999 + 100 + 400);
 
-class EventThread : public ::testing::Test {
-protected:
-    void SetUp() override {
-        h.Build();
-        h.MarkStarted();
-    }
-    void TearDown() override {
-        if (!loop.joinable()) return;
-        NamerCoreTestAccess::SetRunning(*h.core, false);
-        Post(KindNone, 0, 0);
-        loop.join();
-    }
-
-    void RunLoop() {
-        NamerCoreTestAccess::SetRunning(*h.core, true);
-        loop = std::thread([this] { h.core->EventLoop(); });
-    }
-    void Post(int32_t kind, uint32_t address, uint32_t port, uint32_t i = 0) {
-        ASSERT_TRUE(NamerCoreTestAccess::PostEvent(*h.core, kind, address, port, i));
-    }
-    std::vector<SentDatagram> SentTo(uint32_t address) const {
-        std::vector<SentDatagram> out;
-        for (const auto& d : h.transport.Sent())
-            if (d.address == address) out.push_back(d);
-        return out;
-    }
-
-    CoreHarness h;
-    std::thread loop;
-};
-
-// Seeds the generator so that the first delay drawn is at least 300 ms:
-// then the first of two equal requests is still pending when the second
-// is handled, and the duplicate rule is what decides.
-void SeedForALongFirstDelay() {
+// Seeds the generator so that the next few delays drawn are at least
+// 300 ms: then the first of two equal requests is still pending when the
+// second is handled, and the duplicate rule is what decides.
+void SeedForLongDelays() {
     for (uint32_t seed = 1;; ++seed) {
         rt::SeedRandom(seed);
-        if (rt::Random(1000) < 300) continue;
+        bool allLong = true;
+        for (int draw = 0; draw < 6; ++draw) allLong = allLong && rt::Random(1000) >= 300;
+        if (!allLong) continue;
         rt::SeedRandom(seed);
         return;
     }
 }
 
-TEST_F(EventThread, DelayedHellosLeaveWithinASecondAndDuplicatesAreDropped) {
-    SeedForALongFirstDelay();
-    RunLoop();
-    const Clock::time_point posted = Clock::now();
-    Post(KindDelayedHello, kPeer, 5000);
-    Post(KindDelayedHello, kPeer, 5000);
-    Post(KindDelayedHello, kOther, 5000);
+std::vector<SentDatagram> SentTo(const CoreHarness& h, uint32_t address) {
+    std::vector<SentDatagram> out;
+    for (const auto& d : h.transport.Sent())
+        if (d.address == address) out.push_back(d);
+    return out;
+}
 
-    const auto sent = h.transport.WaitForSent(2, kDelayedHelloLimit);
+TEST(EventThread, DelayedHellosLeaveWithinASecondAndDuplicatesAreDropped) {
+    CoreHarness h;
+    h.Build();
+    ASSERT_TRUE(h.Start());
+    // Three queries that do not name the device: each posts a delayed hello.
+    const testwire::Bytes query = testwire::Datagram(2, 0, {});
+    for (uint32_t from : {kPeer, kPeer, kOther})
+        h.core->HandlePacket(query.data(), static_cast<uint32_t>(query.size()), from, 5000);
+
+    SeedForLongDelays();
+    const Clock::time_point posted = Clock::now();
+    h.ReleaseEventThread();
+
+    const auto sent = h.transport.WaitForSent(
+        2, kDelayedHelloLimit,
+        [](const SentDatagram& d) { return d.address == kPeer || d.address == kOther; });
     ASSERT_EQ(sent.size(), 2u);
     for (const auto& d : sent) {
         EXPECT_LE(d.at - posted, kDelayedHelloLimit);
@@ -85,38 +69,9 @@ TEST_F(EventThread, DelayedHellosLeaveWithinASecondAndDuplicatesAreDropped) {
         EXPECT_EQ(ReadPacket(d.bytes).command, 1u);
     }
     std::this_thread::sleep_for(posted + milliseconds(1300) - Clock::now());
-    EXPECT_EQ(SentTo(kPeer).size(), 1u);
-    EXPECT_EQ(SentTo(kOther).size(), 1u);
+    EXPECT_EQ(SentTo(h, kPeer).size(), 1u);
+    EXPECT_EQ(SentTo(h, kOther).size(), 1u);
     EXPECT_TRUE(h.host.Logs().empty());
-}
-
-TEST_F(EventThread, UnknownKindIsLoggedAndTheNextEventIsServed) {
-    RunLoop();
-    const Clock::time_point posted = Clock::now();
-    Post(7, kOther, 5000);
-    Post(KindHello, kPeer, 5000);
-
-    const auto sent = h.transport.WaitForSent(1, milliseconds(2000));
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].address, kPeer);
-    EXPECT_LE(sent[0].at - posted, milliseconds(500)) << "a hello event is served at once";
-    EXPECT_EQ(h.host.Logs(), (std::vector<std::pair<int32_t, std::string>>{
-                                 {3, "Invalid message in event thread"}}));
-}
-
-TEST_F(EventThread, LoopStartsWithEverySlotFree) {
-    ReplySlot& stale = NamerCoreTestAccess::Slots(*h.core)[0];
-    stale.inUse = true;
-    stale.address = kOther;
-    stale.port = 5000;
-    stale.dueTime = rt::TickCount();
-
-    RunLoop();
-    Post(KindHello, kPeer, 5000);
-    ASSERT_EQ(h.transport.WaitForSent(1, milliseconds(2000)).size(), 1u);
-    // Let the loop pass its slot check a few times.
-    std::this_thread::sleep_for(milliseconds(300));
-    EXPECT_TRUE(SentTo(kOther).empty());
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
-// The hello cache: built once and reused until the table or the identity
-// changes; a failed hello send is logged once at level 3.
+// The core's hello cache, seen from outside: a hello is built once and
+// reused until the table or the identity changes; a failed hello send is
+// logged once at level 3.  Hellos are those that answer a query naming the
+// device (a name stored with visibility 2, so that no hello carries it):
+// the event thread sends the full hello at once.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,23 +19,28 @@ using testwire::Bytes;
 namespace {
 
 const uint32_t kPeer = 0x0A000007;  // 10.0.0.7
-const uint16_t kPeerPort = 5000;
 const std::pair<int32_t, std::string> kSendFailed = {3, "Unable to send hello message"};
 
 class HelloCache : public ::testing::Test {
 protected:
     void SetUp() override {
         h.Build();
-        h.MarkStarted();
+        Core().SetTextRecord(34, "Dev", 2);
+        ASSERT_TRUE(h.Start());
+        h.ReleaseEventThread();
     }
 
     NamerCore& Core() { return *h.core; }
 
-    // Sends a full hello of interface 0 and returns what went out.
+    // Asks for a full hello of interface 0 from a port of its own and
+    // returns what went out there.
     Bytes HelloBytes() {
-        h.transport.ClearSent();
-        Core().SendHello(kPeer, kPeerPort, 0, false);
-        const auto sent = h.transport.Sent();
+        const uint16_t port = nextPort++;
+        const Bytes query = testwire::Datagram(2, 0, {{34, testwire::Text("Dev")}});
+        Core().HandlePacket(query.data(), static_cast<uint32_t>(query.size()), kPeer, port);
+        const auto sent = h.transport.WaitForSent(
+            1, std::chrono::seconds(10),
+            [=](const SentDatagram& d) { return d.address == kPeer && d.port == port; });
         EXPECT_EQ(sent.size(), 1u);
         return sent.empty() ? Bytes() : sent[0].bytes;
     }
@@ -43,38 +52,21 @@ protected:
     }
 
     CoreHarness h;
+    uint16_t nextPort = 6000;
 };
 
 TEST_F(HelloCache, FirstHelloBuildsTheCacheAndLaterOnesReuseIt) {
-    EXPECT_FALSE(NamerCoreTestAccess::HelloCacheValid(Core()));
     const Bytes first = HelloBytes();
-    EXPECT_TRUE(NamerCoreTestAccess::HelloCacheValid(Core()));
-    const ByteArray* cached = NamerCoreTestAccess::FullHello(Core(), 0);
-
+    EXPECT_EQ(Value(ReadPacket(first), 34), testwire::Text("eth0"));
     // A change outside the table is not seen while the cache is valid.
     h.interfaces[0]->name = "renamed";
     EXPECT_EQ(HelloBytes(), first);
-    EXPECT_EQ(NamerCoreTestAccess::FullHello(Core(), 0), cached);
 }
 
-TEST_F(HelloCache, AddingAServiceRebuildsEveryVariant) {
-    Hello();
+TEST_F(HelloCache, AddingAServiceRebuildsTheHello) {
+    EXPECT_EQ(Hello().Find(43), nullptr);
     Core().AddServiceRecord(ByteString("web"), 80);
-    EXPECT_FALSE(NamerCoreTestAccess::HelloCacheValid(Core()));
-
     EXPECT_NE(Hello().Find(43), nullptr);
-    h.transport.ClearSent();
-    Core().SendHello(kPeer, kPeerPort, 0, true);
-    ASSERT_EQ(h.transport.Sent().size(), 1u);
-    EXPECT_NE(ReadPacket(h.transport.Sent()[0].bytes).Find(43), nullptr);
-}
-
-// What the set-name command does: rename the interface, clear the flag.
-TEST_F(HelloCache, ClearedFlagPicksUpANewInterfaceName) {
-    EXPECT_EQ(Value(Hello(), 34), testwire::Text("eth0"));
-    h.interfaces[0]->name = "lab-7";
-    NamerCoreTestAccess::SetHelloCacheValid(Core(), false);
-    EXPECT_EQ(Value(Hello(), 34), testwire::Text("lab-7"));
 }
 
 TEST_F(HelloCache, RefreshIdentityPicksUpANewHardwareAddress) {
@@ -84,35 +76,14 @@ TEST_F(HelloCache, RefreshIdentityPicksUpANewHardwareAddress) {
     EXPECT_EQ(Value(Hello(), 33), testwire::Mac(0xAABBCCDDEEFFULL));
 }
 
-TEST_F(HelloCache, FailedSendIsLoggedOnceAndTheCacheStays) {
+TEST_F(HelloCache, FailedSendIsLoggedOnceAndTheNextHelloGoesOut) {
+    Hello();
     h.transport.RefuseSends(1);
-    Core().SendHello(kPeer, kPeerPort, 0, true);
-    EXPECT_TRUE(h.transport.Sent().empty());
+    const Bytes query = testwire::Datagram(2, 0, {{34, testwire::Text("Dev")}});
+    Core().HandlePacket(query.data(), static_cast<uint32_t>(query.size()), kPeer, 5999);
+    EXPECT_TRUE(Hello().valid) << "the hello after the refused one";
+    EXPECT_EQ(h.transport.Refused(), 1);
     EXPECT_EQ(h.host.Logs(), (std::vector<std::pair<int32_t, std::string>>{kSendFailed}));
-    EXPECT_TRUE(NamerCoreTestAccess::HelloCacheValid(Core()));
-
-    EXPECT_TRUE(Hello().valid);
-    EXPECT_EQ(h.host.Logs().size(), 1u) << "a successful hello logs nothing";
-}
-
-TEST(HelloSendFailure, HelloBeforeStartIsRefusedAndLogged) {
-    CoreHarness h;
-    h.Build();
-    h.core->SendHello(kPeer, kPeerPort, 0, false);
-    EXPECT_TRUE(h.transport.Sent().empty());
-    EXPECT_EQ(h.transport.Refused(), 0) << "nothing reaches the transport";
-    EXPECT_EQ(h.host.Logs(), (std::vector<std::pair<int32_t, std::string>>{kSendFailed}));
-}
-
-TEST(HelloSendFailure, UnknownInterfaceIndexSendsNothingAndLogs) {
-    CoreHarness h(2);
-    h.Build();
-    h.MarkStarted();
-    h.core->SendHello(kPeer, kPeerPort, 2, false);
-    h.core->SendHello(kPeer, kPeerPort, 0xFFFF, true);
-    EXPECT_TRUE(h.transport.Sent().empty());
-    EXPECT_EQ(h.host.Logs(),
-              (std::vector<std::pair<int32_t, std::string>>{kSendFailed, kSendFailed}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// ReplySlots on its own, with the tick count passed in: when a slot falls
-// due (also across the wrap of the tick count), and that taking it frees it.
+// ReplySlots on its own, with the tick count passed in: which request a
+// pending slot turns away, the 16 slots and the reuse of a freed one, when
+// a slot falls due (also across the wrap of the tick count), and that
+// taking it frees it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,87 @@
 
 namespace {
 
-const uint32_t kPeer = 0x0A000007;  // 10.0.0.7
+const uint32_t kAll = 0xFFFFFFFF;    // 255.255.255.255
+const uint32_t kPeer = 0x0A000007;   // 10.0.0.7
+const uint32_t kOther = 0x0A000008;  // 10.0.0.8
+const uint32_t kNow = 5000;
+const uint32_t kLater = 60000;       // a delay no test reaches
+
+struct Target {
+    uint32_t address;
+    uint16_t port;
+    uint16_t interfaceIndex;
+};
+
+bool Schedule(ReplySlots& slots, const Target& t, bool checkDuplicates = true) {
+    return slots.Schedule(t.address, t.port, t.interfaceIndex, kNow, kLater,
+                          checkDuplicates);
+}
+
+void ExpectSlot(const ReplySlot& slot, const Target& t, const char* what) {
+    EXPECT_TRUE(slot.inUse) << what;
+    EXPECT_EQ(slot.address, t.address) << what;
+    EXPECT_EQ(slot.port, t.port) << what;
+    EXPECT_EQ(slot.interfaceIndex, t.interfaceIndex) << what;
+    EXPECT_TRUE(slot.shortHello) << what;
+    EXPECT_EQ(slot.dueTime, kNow + kLater) << what;
+}
+
+// ---- which second request a pending slot turns away ----
+
+struct DuplicateCase {
+    const char* name;
+    Target pending;
+    Target request;
+    bool checkDuplicates;
+    bool accepted;
+};
+
+class DuplicateRules : public ::testing::TestWithParam<DuplicateCase> {};
+
+TEST_P(DuplicateRules, PendingSlotCoversOnlyItsOwnPortAndInterface) {
+    const DuplicateCase& c = GetParam();
+    ReplySlots slots;
+    ASSERT_TRUE(Schedule(slots, c.pending));
+    EXPECT_EQ(Schedule(slots, c.request, c.checkDuplicates), c.accepted);
+    ExpectSlot(slots[0], c.pending, "first slot unchanged");
+    if (c.accepted) {
+        ExpectSlot(slots[1], c.request, "new slot");
+    } else {
+        EXPECT_FALSE(slots[1].inUse);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, DuplicateRules,
+    ::testing::ValuesIn(std::vector<DuplicateCase>{
+        {"SameAddressPortInterface", {kPeer, 5000, 0}, {kPeer, 5000, 0}, true, false},
+        {"PendingWildcardCoversAnyAddress", {kAll, 1069, 0}, {kPeer, 1069, 0}, true, false},
+        {"WildcardOtherPort", {kAll, 1069, 0}, {kPeer, 5000, 0}, true, true},
+        {"WildcardOtherInterface", {kAll, 1069, 0}, {kPeer, 1069, 1}, true, true},
+        {"NewWildcardNotCoveredByOneAddress", {kPeer, 1069, 0}, {kAll, 1069, 0}, true, true},
+        {"OtherAddress", {kPeer, 5000, 0}, {kOther, 5000, 0}, true, true},
+        {"SameButUnchecked", {kPeer, 5000, 0}, {kPeer, 5000, 0}, false, true},
+    }),
+    [](const ::testing::TestParamInfo<DuplicateCase>& i) { return i.param.name; });
+
+TEST(ReplySlotRules, SixteenSlotsAtMostAndAFreedSlotIsReusedAtItsIndex) {
+    ReplySlots slots;
+    for (uint16_t s = 0; s < 16; ++s)
+        ASSERT_TRUE(Schedule(slots, {kPeer + s, 5000, 0})) << "slot " << s;
+    EXPECT_FALSE(Schedule(slots, {kOther + 100, 5000, 0}));
+    EXPECT_FALSE(Schedule(slots, {kOther + 100, 5000, 0}, false));
+
+    ReplySlot taken = {};
+    ASSERT_TRUE(slots.TakeDue(5, kNow + kLater, taken));
+    EXPECT_EQ(taken.address, kPeer + 5);
+    EXPECT_FALSE(slots[5].inUse);
+
+    EXPECT_TRUE(Schedule(slots, {kOther + 100, 5000, 0}));
+    ExpectSlot(slots[5], {kOther + 100, 5000, 0}, "reused slot");
+}
+
+// ---- when a slot falls due ----
 
 struct DueCase {
     const char* name;
@@ -22,6 +104,8 @@ struct DueCase {
 const std::vector<DueCase> DueCases = {
     {"before_the_delay", 1000, 500, 1499, false},
     {"at_the_due_time", 1000, 500, 1500, true},
+    {"one_second_late", 1000, 500, 2500, true},
+    {"sixty_seconds_late", 1000, 500, 61500, true},
     {"65535_ms_late", 1000, 500, 1500 + 65535, true},
     {"65536_ms_late_counts_as_not_due", 1000, 500, 1500 + 65536, false},
     {"due_time_wraps_round", 0xFFFFFF00u, 0x200, 0x100, true},

@@ -1,10 +1,13 @@
 // Start with the real threads on the fake transport: the boot-up probes of
 // every interface, the end of the host's boot-up wait after the last of
-// them, then the three announcement rounds.  Each test runs for several seconds, since the
-// probe's pauses and the rounds' windows are fixed; the bounds leave room
-// for a loaded machine.
+// them, then the three announcement rounds.  Each test runs for several
+// seconds, since the probe's pauses and the rounds' windows are fixed; the
+// bounds leave room for a loaded machine.  Whether a probe runs shows in a
+// boot action (command 11) that the host serves: the library serves it only
+// during a probe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <string>
@@ -23,6 +26,7 @@ const uint32_t kAll = 0xFFFFFFFF;   // 255.255.255.255
 const uint32_t kLan0 = 0xC0A801FF;  // 192.168.1.255, broadcast of interface 0
 const milliseconds kSlack(400);     // scheduling delays on a loaded machine
 const milliseconds kProbePause(500);
+const uint32_t kLanN = 0x0A00FFFF;  // 10.0.255.255, broadcast of interfaces 1..
 const std::vector<int> kShortTypes = {33, 34, 35, 36, 32, 37, 40, 39, 38};
 
 bool IsProbe(const SentDatagram& d) { return ReadPacket(d.bytes).command == 3; }
@@ -41,11 +45,25 @@ bool HostWaitReturns(NamerCore& core, milliseconds limit) {
     auto wait = std::async(std::launch::async,
                            [&core] { return core.WaitForBootupComplete(); });
     if (wait.wait_for(limit) == std::future_status::ready) return wait.get() == 0;
-    // Release the abandoned wait: a core that no longer runs ends it.
-    NamerCoreTestAccess::SetRunning(core, false);
-    NamerCoreTestAccess::SignalBootDone(core);
+    // Release the abandoned wait: halting the core ends it.
+    core.Halt();
     wait.get();
     return false;
+}
+
+// Whether a boot-up probe runs: a boot action, which the host serves
+// (support 0, set by the test), is then forwarded to the host ("100").
+bool ProbeRunning(CoreHarness& h) {
+    const auto forwarded = [&h] {
+        const auto calls = h.host.Calls();
+        return std::count(calls.begin(), calls.end(), std::string("100"));
+    };
+    const auto before = forwarded();
+    const testwire::Bytes bootAction =
+        testwire::Datagram(11, 0, {{33, testwire::Mac(h.Mac())}});
+    h.core->HandlePacket(bootAction.data(), static_cast<uint32_t>(bootAction.size()),
+                         0xC0A80132, 5000);
+    return forwarded() > before;
 }
 
 void ExpectProbeOf(const SentDatagram& d, const std::string& interfaceName) {
@@ -63,6 +81,7 @@ void ExpectProbeOf(const SentDatagram& d, const std::string& interfaceName) {
 TEST(Startup, OneInterfaceProbesThreeTimesThenAnnouncesInThreeRounds) {
     CoreHarness h;
     NamerCore& core = h.Build();
+    h.host.support[11] = 0;
     core.AddServiceRecord(ByteString("web"), 80);
     core.AddServiceRecord(ByteString("ftp"), 21);
     core.RemoveServiceRecord(ByteString("web"));  // record 43 in full hellos only
@@ -72,11 +91,11 @@ TEST(Startup, OneInterfaceProbesThreeTimesThenAnnouncesInThreeRounds) {
 
     // Between its sends the probe is still running.
     ASSERT_EQ(h.transport.WaitForSent(1, milliseconds(499) + kSlack, IsProbe).size(), 1u);
-    EXPECT_TRUE(NamerCoreTestAccess::BootProbeActive(core));
+    EXPECT_TRUE(ProbeRunning(h));
 
     ASSERT_TRUE(HostWaitReturns(core, milliseconds(3 * 500) + kSlack));
     const Clock::time_point bootDone = Clock::now();
-    EXPECT_FALSE(NamerCoreTestAccess::BootProbeActive(core));
+    EXPECT_FALSE(ProbeRunning(h));
 
     const auto probes = Probes(h.transport);
     ASSERT_EQ(probes.size(), 3u);
@@ -110,6 +129,7 @@ TEST(Startup, OneInterfaceProbesThreeTimesThenAnnouncesInThreeRounds) {
 TEST(Startup, ThreeInterfacesProbeInTurnAndTheWaitEndsAfterTheLast) {
     CoreHarness h(3);
     NamerCore& core = h.Build();
+    h.host.support[11] = 0;
     core.Start();
 
     // Each probe takes 0..499 ms plus three pauses of 500 ms.
@@ -120,9 +140,38 @@ TEST(Startup, ThreeInterfacesProbeInTurnAndTheWaitEndsAfterTheLast) {
     for (size_t j = 0; j < 9; ++j) ExpectProbeOf(probes[j], "eth" + std::to_string(j / 3));
     EXPECT_GE(bootDone - probes[8].at, kProbePause - milliseconds(5))
         << "the wait ends after the pause that follows the last send";
-    EXPECT_FALSE(NamerCoreTestAccess::BootProbeActive(core));
+    EXPECT_FALSE(ProbeRunning(h));
     EXPECT_TRUE(HostWaitReturns(core, milliseconds(100)))
         << "a second wait after boot-up returns at once";
+}
+
+// Six interfaces need 18 slots for three rounds: the third round finds
+// room for interfaces 0 to 3 only.  Each round goes to every interface's
+// broadcast address in index order, the first at once (CoreHarness).
+TEST(Startup, SixInterfacesAnnounceInSixteenSlots) {
+    CoreHarness h(6);
+    h.Build();
+    ASSERT_TRUE(h.Start());
+    const Clock::time_point released = Clock::now();
+    h.ReleaseEventThread();
+
+    const milliseconds allRounds = milliseconds(2999) + milliseconds(100) + kSlack;
+    const auto hellos = h.transport.WaitForSent(16, allRounds, IsHello);
+    ASSERT_EQ(hellos.size(), 16u) << "the 17th and 18th hello find no slot";
+    for (size_t k = 0; k < hellos.size(); ++k) {
+        const int round = static_cast<int>(k / 6);
+        const int i = static_cast<int>(k % 6);
+        const SentDatagram& d = hellos[k];
+        EXPECT_EQ(d.address, i == 0 ? kLan0 : kLanN) << "hello " << k;
+        EXPECT_EQ(d.port, 1069);
+        const PacketView p = ReadPacket(d.bytes);
+        EXPECT_EQ(p.Types(), kShortTypes) << "short hello";
+        EXPECT_EQ(p.Find(34)->value, testwire::Text("eth" + std::to_string(i)));
+        const auto after = std::chrono::duration_cast<milliseconds>(d.at - released);
+        EXPECT_GE(after.count(), round * 1000) << "hello " << k;
+        EXPECT_LE(after, milliseconds(round * 1000 + 999 + 100) + kSlack) << "hello " << k;
+    }
+    EXPECT_TRUE(h.host.Logs().empty());
 }
 
 }  // namespace

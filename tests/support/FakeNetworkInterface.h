@@ -35,6 +35,9 @@ public:
     // Optional: runs at the start of every applySettings call (lets a test
     // see what had happened by then, e.g. which datagrams were sent).
     std::function<void()> onApplySettings;
+    // Optional: runs at the start of every getNetmask call, on the caller's
+    // thread (lets a test hold a thread of the core at that point).
+    std::function<void()> onGetNetmask;
 
     uint64_t getMac() const override { return mac; }
     const char* getName() const override { return name.c_str(); }
@@ -43,7 +46,10 @@ public:
         return (address & 0xA9FE0000u) == 0xA9FE0000u;
     }
     uint32_t getAddress() const override { return address; }
-    uint32_t getNetmask() const override { return netmask; }
+    uint32_t getNetmask() const override {
+        if (onGetNetmask) onGetNetmask();
+        return netmask;
+    }
     uint32_t getGateway() const override { return gateway; }
     uint32_t getExtraAddress() const override { return extraAddress; }
     const char* getSettingsText() const override { return settingsText.c_str(); }

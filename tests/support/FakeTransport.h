@@ -1,7 +1,9 @@
 // FakeTransport: an in-memory transport for tests.  It records every
-// datagram the core sends, hands injected datagrams to the receive thread,
-// and can be told to refuse sends.  Thread-safe; `receive` waits at most a
-// few milliseconds so that a stopping core is noticed quickly.
+// datagram the core sends, hands injected datagrams to
+// the receive thread, and can be told to refuse sends.  Two optional hooks
+// run at `open` and after each refused send, on the caller's thread.
+// Thread-safe; `receive` waits at most a few milliseconds so that a
+// stopping core is noticed quickly.
 #pragma once
 
 #include <chrono>
@@ -24,7 +26,12 @@ struct SentDatagram {
 
 class FakeTransport : public TransportBase {
 public:
+    // Set before the core starts; called without the fake's lock held.
+    std::function<void()> onOpen;
+    std::function<void()> onRefused;
+
     bool open() override {
+        if (onOpen) onOpen();
         std::lock_guard<std::mutex> lock(mutex_);
         ++opens_;
         return openResult_;
@@ -37,15 +44,19 @@ public:
     }
     bool send(const uint8_t* data, uint32_t length, uint32_t address,
               uint16_t port) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (refuseSends_ > 0) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (refuseSends_ == 0) {
+                sent_.push_back({std::vector<uint8_t>(data, data + length),
+                                 address, port});
+                sentChanged_.notify_all();
+                return true;
+            }
             --refuseSends_;
             ++refused_;
-            return false;
         }
-        sent_.push_back({std::vector<uint8_t>(data, data + length), address, port});
-        sentChanged_.notify_all();
-        return true;
+        if (onRefused) onRefused();
+        return false;
     }
     uint32_t receive(uint8_t* buffer, uint32_t size, uint32_t& address,
                      uint16_t& port) override {
@@ -85,6 +96,10 @@ public:
     void ClearSent() {
         std::lock_guard<std::mutex> lock(mutex_);
         sent_.clear();
+    }
+    void ClearRefused() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        refused_ = 0;
     }
     int Opens() const { std::lock_guard<std::mutex> l(mutex_); return opens_; }
     int Closes() const { std::lock_guard<std::mutex> l(mutex_); return closes_; }

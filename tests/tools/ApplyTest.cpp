@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "FakeChannel.h"
+#include "RunNamer.h"
 #include "tests/support/Datagram.h"
 #include "tools/namer/CommandLine.h"
 #include "tools/namer/Commands.h"
@@ -17,6 +18,8 @@
 namespace {
 
 using peertest::FakeChannel;
+using peertest::Outcome;
+using peertest::RunNamer;
 using testwire::Datagram;
 using testwire::Mac;
 using testwire::Text;
@@ -68,24 +71,11 @@ private:
     std::mutex mutex_;
 };
 
-struct Outcome {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
 Outcome RunApply(Bench& bench, const std::string& plan, std::vector<std::string> options) {
     const std::string path = testing::TempDir() + "/apply-plan.csv";
     std::ofstream(path) << plan;
-    std::vector<std::string> args{"namer", "apply", path, "--wait", "0.1", "--timeout", "0.1"};
+    std::vector<std::string> args{"apply", path, "--wait", "0.1", "--timeout", "0.1"};
     args.insert(args.end(), options.begin(), options.end());
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    std::istringstream in;
-    std::ostringstream out, err;
-    const peer::ParseOutcome parsed = peer::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), in, out, err);
-    EXPECT_TRUE(parsed.invocation) << err.str();
-    if (!parsed.invocation) return Outcome{parsed.exitCode, out.str(), err.str()};
     FakeChannel channel;
     channel.responder = bench.Responder();
     const peer::ChannelFactory more = [&bench](std::string&) -> std::unique_ptr<peer::DatagramChannel> {
@@ -93,8 +83,7 @@ Outcome RunApply(Bench& bench, const std::string& plan, std::vector<std::string>
         own->responder = bench.Responder();
         return own;
     };
-    const int code = peer::RunInvocation(*parsed.invocation, channel, out, err, false, more);
-    return Outcome{code, out.str(), err.str()};
+    return RunNamer(args, channel, more);
 }
 
 const std::string kPlan =

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FakeChannel.h"
+#include "RunNamer.h"
 #include "namer/wire/Scramble.h"
 #include "tests/support/Datagram.h"
 #include "tools/namer/CommandLine.h"
@@ -15,6 +16,8 @@
 namespace {
 
 using peertest::FakeChannel;
+using peertest::Outcome;
+using peertest::RunNamer;
 using testwire::Datagram;
 using testwire::Mac;
 using testwire::Text;
@@ -37,6 +40,14 @@ testwire::Bytes Hello(uint64_t mac, uint32_t address, const std::string& name, c
 // with the stored records it was asked for; queries get a hello.
 class ScriptedDevice {
 public:
+    ScriptedDevice() { channel.responder = Responder(); }
+    ScriptedDevice(const ScriptedDevice&) = delete;  // the channel's responder points here
+    ScriptedDevice& operator=(const ScriptedDevice&) = delete;
+
+    // Runs namer with `args` against this device alone.
+    Outcome Run(std::vector<std::string> args) { return RunNamer(std::move(args), channel); }
+
+    FakeChannel channel;
     uint32_t status = 0;
     std::vector<peer::Message> requests;
     peer::Endpoint pingsFrom = kDeviceEndpoint;  // where its answers to pings come from
@@ -62,25 +73,6 @@ public:
     }
 };
 
-struct Outcome {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunArgs(std::vector<std::string> args, FakeChannel& channel) {
-    args.insert(args.begin(), "namer");
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    std::istringstream in;
-    std::ostringstream out, err;
-    const peer::ParseOutcome parsed = peer::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), in, out, err);
-    EXPECT_TRUE(parsed.invocation) << err.str();
-    if (!parsed.invocation) return Outcome{parsed.exitCode, out.str(), err.str()};
-    const int code = peer::RunInvocation(*parsed.invocation, channel, out, err, false);
-    return Outcome{code, out.str(), err.str()};
-}
-
 const std::string kMacText = "02:77:00:00:00:01";
 
 TEST(DiscoverCommand, AlignedTableSortedByHardwareAddress) {
@@ -89,7 +81,7 @@ TEST(DiscoverCommand, AlignedTableSortedByHardwareAddress) {
         ch.Deliver(Hello(0x027700000002ull, 0x0A4D000Bu, "eth0", "second"), {0x0A4D000Bu, 1069});
         ch.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "first"), kDeviceEndpoint);
     };
-    const Outcome run = RunArgs({"discover"}, channel);
+    const Outcome run = RunNamer({"discover"}, channel);
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
     EXPECT_EQ(run.out,
               "MAC                ADDRESS     SUBNET  HEARD-ON  INTERFACE  TYPE  TEXT37  TEXT38  TEXT39  TEXT40  SERVICES\n"
@@ -102,7 +94,7 @@ TEST(DiscoverCommand, JsonArrayAndNoAnswerExitsOne) {
     channel.responder = [](const peer::Bytes&, peer::Endpoint, FakeChannel& ch) {
         ch.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "first"), kDeviceEndpoint);
     };
-    const Outcome run = RunArgs({"discover", "--json"}, channel);
+    const Outcome run = RunNamer({"discover", "--json"}, channel);
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
     const nlohmann::json document = nlohmann::json::parse(run.out);
     EXPECT_EQ(document["version"], 1);
@@ -113,7 +105,7 @@ TEST(DiscoverCommand, JsonArrayAndNoAnswerExitsOne) {
     EXPECT_EQ(list[0]["text37"], "first");
 
     FakeChannel empty;
-    const Outcome none = RunArgs({"discover", "--json"}, empty);
+    const Outcome none = RunNamer({"discover", "--json"}, empty);
     EXPECT_EQ(none.exitCode, peer::ExitFailure);
     EXPECT_EQ(nlohmann::json::parse(none.out)["devices"], nlohmann::json::array());
     EXPECT_EQ(none.err, "namer: no device answered\n");
@@ -126,14 +118,14 @@ TEST(DiscoverCommand, TwoDevicesWithOneAddressAreFlagged) {
         ch.Deliver(Hello(0x027700000002ull, 0x0A4D000Au, "eth0", "second"), kDeviceEndpoint);
         ch.Deliver(Hello(0x027700000003ull, 0x0A4D000Cu, "eth0", "third"), {0x0A4D000Cu, 1069});
     };
-    const Outcome json = RunArgs({"discover", "--json"}, channel);
+    const Outcome json = RunNamer({"discover", "--json"}, channel);
     const nlohmann::json devices = nlohmann::json::parse(json.out)["devices"];
     ASSERT_EQ(devices.size(), 3u);
     EXPECT_EQ(devices[0]["duplicate"], true);
     EXPECT_EQ(devices[1]["duplicate"], true);
     EXPECT_EQ(devices[2]["duplicate"], false);
     EXPECT_EQ(json.err, "namer: warning: 10.77.0.10 is reported by 02:77:00:00:00:01 02:77:00:00:00:02\n");
-    const Outcome table = RunArgs({"discover"}, channel);
+    const Outcome table = RunNamer({"discover"}, channel);
     EXPECT_NE(table.out.find("02:77:00:00:00:02  10.77.0.10 DUPLICATE  "), std::string::npos) << table.out;
 }
 
@@ -143,7 +135,7 @@ TEST(DiscoverCommand, VerboseReportsEachQueryAndHello) {
         ch.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "first"), kDeviceEndpoint);
         ch.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "first"), kDeviceEndpoint);
     };
-    const Outcome run = RunArgs({"discover", "--verbose", "--json"}, channel);
+    const Outcome run = RunNamer({"discover", "--verbose", "--json"}, channel);
     EXPECT_EQ(run.err,
               "namer: round 1: query sent to 255.255.255.255 naming 0 known device(s)\n"
               "namer: round 1: hello from 02:77:00:00:00:01 (10.77.0.10)\n"
@@ -166,7 +158,7 @@ TEST_P(DiscoverDrops, ReportedOnStandardError) {
     channel.dropped = GetParam().dropped;
     std::vector<std::string> args{"discover", "--json"};
     if (GetParam().verbose) args.push_back("--verbose");
-    const Outcome run = RunArgs(args, channel);
+    const Outcome run = RunNamer(args, channel);
     const std::string none = "namer: no device answered\n";
     ASSERT_GE(run.err.size(), none.size());
     EXPECT_EQ(run.err.substr(run.err.size() - none.size()), none);
@@ -189,9 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GetCommand, PrintsTheAskedRecordsAndTheStatusByName) {
     ScriptedDevice device;
-    FakeChannel channel;
-    channel.responder = device.Responder();
-    const Outcome ok = RunArgs({"get", kMacText, "text37"}, channel);
+    const Outcome ok = device.Run({"get", kMacText, "text37"});
     EXPECT_EQ(ok.exitCode, peer::ExitSuccess);
     EXPECT_EQ(ok.out, "text37: \"abc\"\nstatus: ok\n");  // the added record 33 is not shown
     ASSERT_EQ(device.requests.size(), 1u);
@@ -216,11 +206,9 @@ class GetOutcome : public testing::TestWithParam<GetCase> {};
 TEST_P(GetOutcome, JudgedByTheRecordsReturned) {
     ScriptedDevice device;
     device.status = GetParam().status;
-    FakeChannel channel;
-    channel.responder = device.Responder();
     std::vector<std::string> args{"get", kMacText};
     args.insert(args.end(), GetParam().types.begin(), GetParam().types.end());
-    const Outcome run = RunArgs(args, channel);
+    const Outcome run = device.Run(args);
     EXPECT_EQ(run.exitCode, GetParam().exitCode);
     EXPECT_EQ(run.out, GetParam().out);
 }
@@ -242,11 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SetIpCommand, KeepsTheCurrentNameAndSendsScrambledCredentials) {
     ScriptedDevice device;
     device.pingsFrom = peer::Endpoint{0x0A4D0032u, 1069};  // it took the new address
-    FakeChannel channel;
-    channel.responder = device.Responder();
-    const Outcome run = RunArgs({"set-ip", kMacText, "--address", "10.77.0.50", "--netmask", "255.255.0.0", "--user",
-                             "admin", "--password", "lab-secret"},
-                            channel);
+    const Outcome run = device.Run({"set-ip", kMacText, "--address", "10.77.0.50", "--netmask", "255.255.0.0",
+                                    "--user", "admin", "--password", "lab-secret"});
     EXPECT_EQ(run.exitCode, peer::ExitSuccess) << run.err;
     EXPECT_EQ(run.out, "name: \"eth0\" (kept)\nstatus: ok\napplied: seen at 10.77.0.50\n");
     ASSERT_EQ(device.requests.size(), 3u);
@@ -277,10 +262,8 @@ TEST(SetIpCommand, KeepsTheCurrentNameAndSendsScrambledCredentials) {
 TEST(SetIpCommand, RefusalExitsOneWithTheStatus) {
     ScriptedDevice device;
     device.status = 13;  // a host's own refusal code
-    FakeChannel channel;
-    channel.responder = device.Responder();
-    const Outcome run = RunArgs({"set-ip", kMacText, "--dhcp", "--name", "eth0", "--user", "admin", "--password", "x"},
-                            channel);
+    const Outcome run =
+        device.Run({"set-ip", kMacText, "--dhcp", "--name", "eth0", "--user", "admin", "--password", "x"});
     EXPECT_EQ(run.exitCode, peer::ExitFailure);
     EXPECT_EQ(run.out, "status: host status 13\n");
     ASSERT_EQ(device.requests.size(), 2u);  // a query to learn where it is, the settings
@@ -290,9 +273,7 @@ TEST(SetIpCommand, RefusalExitsOneWithTheStatus) {
 
 TEST(SetIpCommand, NotifyVariantNeedsNoName) {
     ScriptedDevice device;
-    FakeChannel channel;
-    channel.responder = device.Responder();
-    const Outcome run = RunArgs({"set-ip", kMacText, "--dhcp", "--notify"}, channel);
+    const Outcome run = device.Run({"set-ip", kMacText, "--dhcp", "--notify"});
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
     ASSERT_EQ(device.requests.size(), 2u);
     EXPECT_EQ(device.requests[1].command, 5u);
@@ -302,7 +283,7 @@ TEST(SetIpCommand, NotifyVariantNeedsNoName) {
 
 TEST(SetIpCommand, UnknownNameAndNoAnswerExitOne) {
     FakeChannel silent;
-    const Outcome run = RunArgs({"set-ip", kMacText, "--dhcp", "--timeout", "0.1"}, silent);
+    const Outcome run = RunNamer({"set-ip", kMacText, "--dhcp", "--timeout", "0.1"}, silent);
     EXPECT_EQ(run.exitCode, peer::ExitFailure);
     EXPECT_EQ(run.err, "namer: 02:77:00:00:00:01 did not answer a discovery query\n");
     ASSERT_EQ(silent.sent.size(), 1u);  // only the query
@@ -311,13 +292,13 @@ TEST(SetIpCommand, UnknownNameAndNoAnswerExitOne) {
     nameless.responder = [](const peer::Bytes&, peer::Endpoint, FakeChannel& ch) {
         ch.Deliver(Datagram(1, 0, {{33, Mac(kMac)}}), kDeviceEndpoint);
     };
-    const Outcome unnamed = RunArgs({"set-ip", kMacText, "--dhcp"}, nameless);
+    const Outcome unnamed = RunNamer({"set-ip", kMacText, "--dhcp"}, nameless);
     EXPECT_EQ(unnamed.exitCode, peer::ExitFailure);
     EXPECT_EQ(unnamed.err, "namer: 02:77:00:00:00:01 did not say its current name; give --name\n");
 
     FakeChannel stillSilent;
     const Outcome named =
-        RunArgs({"set-ip", kMacText, "--dhcp", "--name", "eth0", "--target", "10.77.0.10"}, stillSilent);
+        RunNamer({"set-ip", kMacText, "--dhcp", "--name", "eth0", "--target", "10.77.0.10"}, stillSilent);
     EXPECT_EQ(named.exitCode, peer::ExitFailure);
     EXPECT_EQ(named.err, "namer: no answer from 02:77:00:00:00:01 via 10.77.0.10\n");
 }
@@ -338,9 +319,7 @@ TEST_P(HostCommands, StatusByNameAndExitCode) {
     const HostCase& c = GetParam();
     ScriptedDevice device;
     device.status = c.status;
-    FakeChannel channel;
-    channel.responder = device.Responder();
-    const Outcome run = RunArgs(c.args, channel);
+    const Outcome run = device.Run(c.args);
     EXPECT_EQ(run.exitCode, c.exitCode);
     if (c.out) {
         EXPECT_EQ(run.out, c.out);
@@ -383,9 +362,7 @@ TEST_P(Formats, ExactOutput) {
     const FormatCase& c = GetParam();
     ScriptedDevice device;
     device.status = c.status;
-    FakeChannel channel;
-    channel.responder = device.Responder();
-    const Outcome run = RunArgs(c.args, channel);
+    const Outcome run = device.Run(c.args);
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, "");
@@ -438,9 +415,7 @@ TEST(Formats, JsonAndAnotherFormatDisagree) {
 
 TEST(Formats, PingJsonHasEveryReply) {
     ScriptedDevice device;
-    FakeChannel channel;
-    channel.responder = device.Responder();
-    const Outcome run = RunArgs({"ping", kMacText, "--count", "2", "--interval", "0", "--json"}, channel);
+    const Outcome run = device.Run({"ping", kMacText, "--count", "2", "--interval", "0", "--json"});
     const nlohmann::json document = nlohmann::json::parse(run.out);
     EXPECT_EQ(document["sent"], 2);
     EXPECT_EQ(document["answered"], 2);
@@ -453,16 +428,14 @@ TEST(Formats, PingJsonHasEveryReply) {
 // Ping's line carries a measured time; only its shape is fixed.
 TEST(PingCommand, OneLinePerAnswerAndASummary) {
     ScriptedDevice device;
-    FakeChannel channel;
-    channel.responder = device.Responder();
-    const Outcome run = RunArgs({"ping", kMacText, "--count", "2", "--interval", "0"}, channel);
+    const Outcome run = device.Run({"ping", kMacText, "--count", "2", "--interval", "0"});
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
     EXPECT_EQ(run.out.find("reply from 10.77.0.10: seq=1 time="), 0u) << run.out;
     EXPECT_NE(run.out.find("seq=2"), std::string::npos);
     EXPECT_NE(run.out.find("02:77:00:00:00:01: 2 sent, 2 answered\n"), std::string::npos);
 
     FakeChannel silent;
-    const Outcome lost = RunArgs({"ping", kMacText, "--retries", "1", "--timeout", "0.01"}, silent);
+    const Outcome lost = RunNamer({"ping", kMacText, "--retries", "1", "--timeout", "0.01"}, silent);
     EXPECT_EQ(lost.exitCode, peer::ExitFailure);
     EXPECT_EQ(silent.sent.size(), 2u);
     EXPECT_EQ(lost.out, "02:77:00:00:00:01: 1 sent, 0 answered\n");
@@ -475,7 +448,7 @@ TEST(WatchCommand, PrintsHellosAndBootUpProbesOnly) {
     channel.Deliver(Datagram(2, 0, {}), {0x0A4D0001u, 40000});                // a query: skipped
     channel.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "abc"), kDeviceEndpoint);
     channel.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "more"), kDeviceEndpoint);
-    const Outcome run = RunArgs({"watch", "--json", "--count", "2"}, channel);
+    const Outcome run = RunNamer({"watch", "--json", "--count", "2"}, channel);
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
     std::istringstream lines(run.out);
     std::string line;
@@ -490,13 +463,13 @@ TEST(WatchCommand, PrintsHellosAndBootUpProbesOnly) {
     EXPECT_EQ(events[1]["text37"], "abc");
 
     FakeChannel quiet;
-    EXPECT_EQ(RunArgs({"watch", "--count", "1", "--duration", "0.01"}, quiet).exitCode, peer::ExitFailure);
+    EXPECT_EQ(RunNamer({"watch", "--count", "1", "--duration", "0.01"}, quiet).exitCode, peer::ExitFailure);
 }
 
 TEST(WatchCommand, TextLineNamesEventSourceAndFields) {
     FakeChannel channel;
     channel.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "abc"), kDeviceEndpoint);
-    const Outcome run = RunArgs({"watch", "--count", "1"}, channel);
+    const Outcome run = RunNamer({"watch", "--count", "1"}, channel);
     // After the local time: event, source and the discover columns.
     const std::string rest = run.out.substr(run.out.find(' ') + 1);
     EXPECT_EQ(rest,

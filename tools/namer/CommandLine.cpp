@@ -13,6 +13,7 @@
 #include "tools/namer/AddressText.h"
 #include "tools/namer/Discovery.h"
 #include "tools/namer/NumberText.h"
+#include "tools/namer/OptionChecks.h"
 #include "tools/namer/PasswordFile.h"
 #include "tools/namer/ProtocolNames.h"
 #include "tools/namer/SettingsCheck.h"
@@ -20,7 +21,6 @@
 namespace peer {
 
 namespace {
-
 
 constexpr auto kAddressedTimeout = std::chrono::milliseconds(1000);
 constexpr auto kConfirmWait = std::chrono::seconds(5);
@@ -77,14 +77,6 @@ private:
     std::string message_;
 };
 
-CLI::Validator Checked(const char* name, const char* expected, bool (*valid)(const std::string&)) {
-    return CLI::Validator(
-        [expected, valid](std::string& text) { return valid(text) ? std::string() : text + " is not " + expected; },
-        name);
-}
-
-bool ValidIpv4(const std::string& text) { return ParseIpv4(text).has_value(); }
-bool ValidMac(const std::string& text) { return ParseMac(text).has_value(); }
 bool ValidRecordType(const std::string& text) { return ParseRecordType(text).has_value(); }
 bool ValidCommand(const std::string& text) { return ParseCommand(text).has_value(); }
 

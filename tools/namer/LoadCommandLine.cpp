@@ -9,6 +9,7 @@
 #include "namer/wire/Protocol.h"
 #include "tools/namer/AddressText.h"
 #include "tools/namer/CommandLine.h"
+#include "tools/namer/OptionChecks.h"
 
 namespace peer {
 
@@ -35,15 +36,6 @@ struct Typed {
     std::string bind = "0.0.0.0";
     bool json = false;
 };
-
-CLI::Validator Checked(const char* name, const char* expected, bool (*valid)(const std::string&)) {
-    return CLI::Validator(
-        [expected, valid](std::string& text) { return valid(text) ? std::string() : text + " is not " + expected; },
-        name);
-}
-
-bool ValidIpv4(const std::string& text) { return ParseIpv4(text).has_value(); }
-bool ValidMac(const std::string& text) { return ParseMac(text).has_value(); }
 
 // A load goes to one host: no broadcast, multicast or unspecified address.
 bool ValidUnicast(const std::string& text) {

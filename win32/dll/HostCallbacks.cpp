@@ -9,27 +9,27 @@
 #include <stddef.h>
 #include <string.h>
 
-HostCallbacks::HostCallbacks(HostCommandFn onHostCommand,
-                             CredentialCheckFn onCheckCredentials,
-                             bool settingsSupported)
-    : onHostCommand_(onHostCommand),
-      onCheckCredentials_(onCheckCredentials),
-      settingsSupported_(settingsSupported)
+HostCallbacks::HostCallbacks(HostCommandFn onHostCommand_,
+                             CredentialCheckFn onCheckCredentials_,
+                             bool settingsSupported_)
+    : onHostCommand(onHostCommand_),
+      onCheckCredentials(onCheckCredentials_),
+      settingsSupported(settingsSupported_)
 {
-    memset(&credentials_, 0, sizeof credentials_);
+    memset(&credentials, 0, sizeof credentials);
 }
 
 int32_t HostCallbacks::checkCommandSupport(int32_t command)
 {
     switch (command) {
     case Command::SetNetworkSettings:
-        return settingsSupported_ ? StatusOk : StatusNotSupported;
+        return settingsSupported ? StatusOk : StatusNotSupported;
     case Command::SetNetworkSettingsNotify:
     case Command::HostStatus:
     case Command::HostAction:
     case Command::GetRecords:
     case Command::BootAction:
-        return onHostCommand_ != nullptr ? StatusOk : StatusNotSupported;
+        return onHostCommand != nullptr ? StatusOk : StatusNotSupported;
     default:
         return StatusNotSupported;
     }
@@ -38,14 +38,14 @@ int32_t HostCallbacks::checkCommandSupport(int32_t command)
 int32_t HostCallbacks::checkCredentials(const char* userName,
                                         const char* password)
 {
-    if (onCheckCredentials_ == nullptr)
+    if (onCheckCredentials == nullptr)
         return 0;
-    CopyFieldText(credentials_.userName, sizeof credentials_.userName,
+    CopyFieldText(credentials.userName, sizeof credentials.userName,
                   userName);
-    CopyFieldText(credentials_.password, sizeof credentials_.password,
+    CopyFieldText(credentials.password, sizeof credentials.password,
                   password);
-    const int32_t verdict = onCheckCredentials_(&credentials_);
-    WipeBytes(&credentials_, sizeof credentials_);
+    const int32_t verdict = onCheckCredentials(&credentials);
+    WipeBytes(&credentials, sizeof credentials);
     return verdict;
 }
 
@@ -68,7 +68,7 @@ void HostCallbacks::log(int32_t, const char*) {}
 
 int32_t HostCallbacks::forward(int32_t code)
 {
-    if (onHostCommand_ == nullptr)
+    if (onHostCommand == nullptr)
         return StatusNotSupported;
-    return onHostCommand_(code);
+    return onHostCommand(code);
 }

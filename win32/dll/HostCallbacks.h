@@ -46,10 +46,10 @@ public:
 private:
     int32_t forward(int32_t code);
 
-    HostCommandFn onHostCommand_;
-    CredentialCheckFn onCheckCredentials_;
-    bool settingsSupported_;
-    CredentialBlock credentials_;
+    HostCommandFn onHostCommand;
+    CredentialCheckFn onCheckCredentials;
+    bool settingsSupported;
+    CredentialBlock credentials;
 };
 
 #endif

@@ -5,46 +5,46 @@
 #include "namer/wire/Protocol.h"
 #include "win32/dll/FieldText.h"
 
-NetworkInterface::NetworkInterface(const InterfaceInfo& info, uint64_t mac,
-                                   ApplySettingsFn onApplySettings)
-    : info_(info), mac_(mac), onApplySettings_(onApplySettings)
+NetworkInterface::NetworkInterface(const InterfaceInfo& info_, uint64_t mac_,
+                                   ApplySettingsFn onApplySettings_)
+    : info(info_), mac(mac_), onApplySettings(onApplySettings_)
 {
-    info_.name[sizeof info_.name - 1] = '\0';
-    info_.settingsText[sizeof info_.settingsText - 1] = '\0';
+    info.name[sizeof info.name - 1] = '\0';
+    info.settingsText[sizeof info.settingsText - 1] = '\0';
 }
 
-uint64_t NetworkInterface::getMac() const { return mac_; }
+uint64_t NetworkInterface::getMac() const { return mac; }
 
-const char* NetworkInterface::getName() const { return info_.name; }
+const char* NetworkInterface::getName() const { return info.name; }
 
-bool NetworkInterface::isAutoAddress() const { return info_.autoAddress != 0; }
+bool NetworkInterface::isAutoAddress() const { return info.autoAddress != 0; }
 
 bool NetworkInterface::isLinkLocal() const
 {
-    return (info_.address & LinkLocalNet) == LinkLocalNet;
+    return (info.address & LinkLocalNet) == LinkLocalNet;
 }
 
-uint32_t NetworkInterface::getAddress() const { return info_.address; }
+uint32_t NetworkInterface::getAddress() const { return info.address; }
 
-uint32_t NetworkInterface::getNetmask() const { return info_.netmask; }
+uint32_t NetworkInterface::getNetmask() const { return info.netmask; }
 
-uint32_t NetworkInterface::getGateway() const { return info_.gateway; }
+uint32_t NetworkInterface::getGateway() const { return info.gateway; }
 
 uint32_t NetworkInterface::getExtraAddress() const
 {
-    return info_.extraAddress;
+    return info.extraAddress;
 }
 
 const char* NetworkInterface::getSettingsText() const
 {
-    return info_.settingsText;
+    return info.settingsText;
 }
 
 int32_t NetworkInterface::setName(const char* name)
 {
-    if (onApplySettings_ == nullptr)
+    if (onApplySettings == nullptr)
         return StatusNotSupported;
-    CopyFieldText(info_.name, sizeof info_.name, name);
+    CopyFieldText(info.name, sizeof info.name, name);
     return 0;
 }
 
@@ -53,9 +53,9 @@ int32_t NetworkInterface::applySettings(uint8_t autoAddress, uint32_t address,
                                         uint32_t extraAddress,
                                         const char* settingsText)
 {
-    if (onApplySettings_ == nullptr)
+    if (onApplySettings == nullptr)
         return StatusNotSupported;
-    InterfaceInfo proposed = info_;
+    InterfaceInfo proposed = info;
     proposed.autoAddress = autoAddress;
     proposed.address = address;
     proposed.netmask = netmask;
@@ -63,5 +63,5 @@ int32_t NetworkInterface::applySettings(uint8_t autoAddress, uint32_t address,
     proposed.extraAddress = extraAddress;
     CopyFieldText(proposed.settingsText, sizeof proposed.settingsText,
                   settingsText);
-    return onApplySettings_(&proposed);
+    return onApplySettings(&proposed);
 }

@@ -47,9 +47,9 @@ public:
                           const char* settingsText) override;
 
 private:
-    InterfaceInfo info_;
-    uint64_t mac_;
-    ApplySettingsFn onApplySettings_;
+    InterfaceInfo info;
+    uint64_t mac;
+    ApplySettingsFn onApplySettings;
 };
 
 #endif

@@ -1,10 +1,10 @@
 // SocketSet: adding a watched socket and ordering the ready ones for reading.
 #include "win32/dll/SocketSet.h"
 
-const uint32_t SocketSet::kCapacity;
+const uint32_t SocketSet::Capacity;
 
 void SocketSet::Add(intptr_t handle) {
-    if (count == kCapacity) return;
+    if (count == Capacity) return;
     for (uint32_t i = 0; i < count; ++i)
         if (handles[i] == handle) return;
     handles[count++] = handle;

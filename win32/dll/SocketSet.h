@@ -10,13 +10,13 @@
 
 // The handle of a socket that does not exist (-1 on POSIX, INVALID_SOCKET
 // on Windows).
-const intptr_t kNoSocket = -1;
+const intptr_t NoSocket = -1;
 
 struct SocketSet {
-    static const uint32_t kCapacity = 64;
+    static const uint32_t Capacity = 64;
 
     uint32_t count;
-    intptr_t handles[kCapacity];
+    intptr_t handles[Capacity];
 
     SocketSet() : count(0) {}
 
@@ -29,7 +29,7 @@ struct SocketSet {
     // exactly two are readable and the first of them is handles[0] (the
     // port-1069 socket), the second one comes first, otherwise they come in
     // the order of the set.  Writes their handles to `order` (room for
-    // kCapacity) and returns how many there are, 0 when none.
+    // Capacity) and returns how many there are, 0 when none.
     uint32_t ReadOrder(const bool* readable, intptr_t* order) const;
 };
 

@@ -6,11 +6,12 @@
 // read from is unsafe: the number (or handle) is free at once and may be
 // handed out again to a file, a pipe or another socket, which the other
 // thread would then read or write.  So every use of the sockets (one
-// readiness wait and one read, or one send) happens while admitted by the
-// gate, and `close` shuts the gate, waits until the last admitted use has
-// left, and only then closes the sockets; the descriptor numbers stay valid
-// until nobody can use them.  A use that finds the gate shut touches no
-// socket and fails the way a closed socket fails.
+// `receive`: at most one readiness wait and the reads after it; or one
+// send) happens while admitted by the gate, and `close` shuts the gate,
+// waits until the last admitted use has left, and only then closes the
+// sockets; the descriptor numbers stay valid until nobody can use them.  A
+// use that finds the gate shut touches no socket and fails the way a closed
+// socket fails.
 //
 // No use blocks for long (the readiness wait lasts at most 10 ms, reads do
 // not wait for data, a UDP send does not wait for a peer), so shutting

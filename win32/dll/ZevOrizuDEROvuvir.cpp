@@ -4,9 +4,9 @@
 
 #include "win32/Time.h"
 
-const uint32_t ZevOrizuDEROvuvir::kWaitMs;
-const uint32_t ZevOrizuDEROvuvir::kIdleSleepMs;
-const uint32_t ZevOrizuDEROvuvir::kDrainLimit;
+const uint32_t ZevOrizuDEROvuvir::WaitMs;
+const uint32_t ZevOrizuDEROvuvir::IdleSleepMs;
+const uint32_t ZevOrizuDEROvuvir::DrainLimit;
 
 ZevOrizuDEROvuvir::ZevOrizuDEROvuvir(bool secondPortEnabled_)
     : secondPortEnabled(secondPortEnabled_) {
@@ -27,7 +27,7 @@ bool ZevOrizuDEROvuvir::Fail(SocketFailure place) {
 
 bool ZevOrizuDEROvuvir::OpenSlot(SocketSlot& slot) {
     slot.socket = CreateSocket();
-    if (slot.socket == kNoSocket) return Fail(SocketFailure::Create);
+    if (slot.socket == NoSocket) return Fail(SocketFailure::Create);
     if (!EnableBroadcast(slot.socket)) return Fail(SocketFailure::SetBroadcast);
     if (!ClaimPortAlone(slot.socket))
         return Fail(SocketFailure::SetExclusiveUse);
@@ -39,14 +39,14 @@ bool ZevOrizuDEROvuvir::OpenSlot(SocketSlot& slot) {
 }
 
 void ZevOrizuDEROvuvir::CloseSlot(SocketSlot& slot) {
-    if (slot.socket == kNoSocket) return;
+    if (slot.socket == NoSocket) return;
     CloseSocket(slot.socket);
-    slot.socket = kNoSocket;
+    slot.socket = NoSocket;
 }
 
 bool ZevOrizuDEROvuvir::WaitForReadable(const SocketSet& watched,
                                         ReadRound& next) {
-    bool readable[SocketSet::kCapacity];
+    bool readable[SocketSet::Capacity];
     const int readyCount = WaitForEvents(watched, readable);
     if (readyCount < 0) Fail(SocketFailure::Wait);
     next.count = readyCount > 0 ? watched.ReadOrder(readable, next.sockets) : 0;
@@ -89,7 +89,7 @@ bool ZevOrizuDEROvuvir::ReadNext(uint8_t* buffer, uint32_t size,
             length = 0;
             return true;
         }
-        if (++round.readFromCurrent == kDrainLimit) NextSocket();
+        if (++round.readFromCurrent == DrainLimit) NextSocket();
         return true;
     }
 }
@@ -130,7 +130,7 @@ bool ZevOrizuDEROvuvir::close() {
 bool ZevOrizuDEROvuvir::send(const uint8_t* data, uint32_t length,
                              uint32_t address, uint16_t port) {
     SocketUse use(gate);
-    return SendDatagram(use.Admitted() ? slots[0].socket : kNoSocket, data,
+    return SendDatagram(use.Admitted() ? slots[0].socket : NoSocket, data,
                         length, address, port);
 }
 
@@ -156,8 +156,8 @@ uint32_t ZevOrizuDEROvuvir::receive(uint8_t* buffer, uint32_t size,
     // transport was open ends its pause early, so that a stopping core does
     // not sit out the rest of it; calls on a closed transport always pause.
     if (wasOpen)
-        closed.Wait(kIdleSleepMs);
+        closed.Wait(IdleSleepMs);
     else
-        rt::Sleep(kIdleSleepMs);
+        rt::Sleep(IdleSleepMs);
     return 0;
 }

@@ -27,26 +27,26 @@
 
 // One of the transport's sockets and what opening it needs.
 struct SocketSlot {
-    intptr_t socket;      // kNoSocket until created, and again after close
+    intptr_t socket;      // NoSocket until created, and again after close
     uint16_t port;        // local port, network byte order; 0 when unused
     bool libraryStarted;  // the platform's socket library was started for
                           // this slot and is released with the transport
     uint32_t bindAddress; // local IPv4 address, network byte order: 0.0.0.0
 
     SocketSlot()
-        : socket(kNoSocket), port(0), libraryStarted(false), bindAddress(0) {}
+        : socket(NoSocket), port(0), libraryStarted(false), bindAddress(0) {}
 };
 
 class ZevOrizuDEROvuvir final : public TransportBase {
 public:
     // The readiness wait of `receive`, and the pause after a wait that found
     // nothing or failed, so that a caller looping on `receive` never spins.
-    static const uint32_t kWaitMs = 10;
-    static const uint32_t kIdleSleepMs = 500;
+    static const uint32_t WaitMs = 10;
+    static const uint32_t IdleSleepMs = 500;
     // The most datagrams read from one socket per readiness wait: enough to
     // spread the wait over many datagrams, few enough that a flood on one
     // port holds the other back only briefly.
-    static const uint32_t kDrainLimit = 64;
+    static const uint32_t DrainLimit = 64;
 
     // Prepares slot 0 (port 1069) and, when `secondPortEnabled`, slot 1
     // (port 51069); no socket is created yet.
@@ -70,7 +70,7 @@ public:
     // Reads one datagram of at most `size` bytes; stores its sender in host
     // order and returns its length.  The datagram comes from the sockets
     // that the last readiness wait found readable, port 51069 first when
-    // both were, each read until it is empty or gave kDrainLimit datagrams;
+    // both were, each read until it is empty or gave DrainLimit datagrams;
     // only then does a call wait again, up to 10 ms.  Returns 0 for an empty
     // datagram, one longer than `size` (dropped) and a socket error (both
     // end that socket's turn), and when a wait's readable sockets held
@@ -85,7 +85,7 @@ private:
     ZevOrizuDEROvuvir& operator=(const ZevOrizuDEROvuvir&) = delete;
 
     // The platform half, in posix/ and windows/ZevOrizuDEROvuvir.cpp: the
-    // system calls alone.  Failures come back as false, kNoSocket or -1,
+    // system calls alone.  Failures come back as false, NoSocket or -1,
     // with the error code left for LastSocketError.
 
     // Stores `port` and the any-address in network order and starts the
@@ -95,7 +95,7 @@ private:
     static void ReleaseSlot(SocketSlot& slot);
     // The platform's last socket error code (errno, WSAGetLastError).
     static int LastSocketError();
-    // A new UDP socket, or kNoSocket.
+    // A new UDP socket, or NoSocket.
     static intptr_t CreateSocket();
     static bool EnableBroadcast(intptr_t socket);
     // Makes sure no other socket can bind the port beside this one: a step
@@ -109,7 +109,7 @@ private:
     // for buffer room); nothing to do on POSIX, where each read asks so.
     static bool ReadWithoutWaiting(intptr_t socket);
     static void CloseSocket(intptr_t socket);
-    // Waits up to kWaitMs for the sockets of `watched`; returns the wait's
+    // Waits up to WaitMs for the sockets of `watched`; returns the wait's
     // result (-1 failed, 0 nothing, else something is ready) and, when it
     // is positive, marks in `readable` (one flag per watched socket) those
     // that a read will not block on.
@@ -168,7 +168,7 @@ private:
     // how far `receive` has read them; only the receive thread touches it
     // while the transport is open, `close` empties it.
     struct ReadRound {
-        intptr_t sockets[SocketSet::kCapacity];
+        intptr_t sockets[SocketSet::Capacity];
         uint32_t count;     // sockets in the round
         uint32_t current;   // the one being read; count when the round is over
         uint32_t readFromCurrent;  // datagrams it gave in this round

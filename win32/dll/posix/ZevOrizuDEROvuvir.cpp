@@ -30,7 +30,7 @@ int ZevOrizuDEROvuvir::LastSocketError() { return errno; }
 
 intptr_t ZevOrizuDEROvuvir::CreateSocket() {
     const int socketFd = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    return socketFd < 0 ? kNoSocket : socketFd;
+    return socketFd < 0 ? NoSocket : socketFd;
 }
 
 bool ZevOrizuDEROvuvir::EnableBroadcast(intptr_t socket) {
@@ -57,13 +57,13 @@ void ZevOrizuDEROvuvir::CloseSocket(intptr_t socket) {
 
 int ZevOrizuDEROvuvir::WaitForEvents(const SocketSet& watched,
                                      bool* readable) {
-    pollfd waitList[SocketSet::kCapacity];
+    pollfd waitList[SocketSet::Capacity];
     for (uint32_t i = 0; i < watched.count; ++i) {
         waitList[i].fd = static_cast<int>(watched.handles[i]);
         waitList[i].events = POLLIN;
         waitList[i].revents = 0;
     }
-    const int readyCount = poll(waitList, watched.count, kWaitMs);
+    const int readyCount = poll(waitList, watched.count, WaitMs);
     // Any event, an error as much as data, means a read will not wait; the
     // read then reports the error.
     for (uint32_t i = 0; i < watched.count; ++i)

@@ -21,7 +21,7 @@
 
 #include "win32/dll/Ipv4SocketAddress.h"
 
-static_assert(SocketSet::kCapacity <= FD_SETSIZE,
+static_assert(SocketSet::Capacity <= FD_SETSIZE,
               "an fd_set must hold every watched socket");
 
 namespace {
@@ -51,7 +51,7 @@ int ZevOrizuDEROvuvir::LastSocketError() { return WSAGetLastError(); }
 
 intptr_t ZevOrizuDEROvuvir::CreateSocket() {
     SOCKET created = WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, NULL, 0, 0);
-    return created == INVALID_SOCKET ? kNoSocket
+    return created == INVALID_SOCKET ? NoSocket
                                      : static_cast<intptr_t>(created);
 }
 
@@ -90,7 +90,7 @@ int ZevOrizuDEROvuvir::WaitForEvents(const SocketSet& watched,
         ready.fd_array[i] = static_cast<SOCKET>(watched.handles[i]);
     timeval timeout;
     timeout.tv_sec = 0;
-    timeout.tv_usec = kWaitMs * 1000;
+    timeout.tv_usec = WaitMs * 1000;
     const int readyCount = select(0, &ready, NULL, NULL, &timeout);
     if (readyCount == SOCKET_ERROR) return -1;
     for (uint32_t i = 0; i < watched.count; ++i)

@@ -1,0 +1,16 @@
+#include "tools/namer/OptionChecks.h"
+
+#include "tools/namer/AddressText.h"
+
+namespace peer {
+
+CLI::Validator Checked(const char* name, const char* expected, bool (*valid)(const std::string&)) {
+    return CLI::Validator(
+        [expected, valid](std::string& text) { return valid(text) ? std::string() : text + " is not " + expected; },
+        name);
+}
+
+bool ValidIpv4(const std::string& text) { return ParseIpv4(text).has_value(); }
+bool ValidMac(const std::string& text) { return ParseMac(text).has_value(); }
+
+}  // namespace peer
