@@ -4,6 +4,10 @@
 // port generation that sent the request: once a socket is renewed, answers
 // still on their way to its old port are discarded, as the kernel would.
 //
+// It can also pause like a device's receive loop (after a quiet spell it
+// answers nothing for a while), and stall the generator once, as a busy
+// machine does.
+//
 // It also watches the generator: pings sent on a socket whose previous
 // ping is still unanswered, which sockets carried pings and queries.
 #pragma once
@@ -49,6 +53,15 @@ public:
     bool refuseSends = false;
     bool failReceive = false;
     bool answerQueries = true;  // each query gets a hello after `latency`
+    // With `idlePause` set, a datagram that comes `quietSpell` or more after
+    // the one before (or after the last pause) finds the device pausing
+    // until `idlePause` after the quiet spell ended, and so does everything
+    // that comes meanwhile.
+    Clock::duration idlePause{};
+    Clock::duration quietSpell = std::chrono::milliseconds(10);
+    // The first Receive at or after `stallAt` (when set) first sleeps `stall`.
+    Clock::time_point stallAt{};
+    Clock::duration stall{};
 
     // What the generator did.
     uint64_t pingsSent = 0;
@@ -64,12 +77,13 @@ public:
 
     bool Send(size_t socket, const Bytes& bytes, Endpoint to) override {
         if (refuseSends) return false;
+        const Clock::time_point due = Arrive() + latency_;
         targetPorts.insert(to.port);
         const std::optional<peer::Message> message = peer::DecodeMessage(bytes.data(), bytes.size());
         if (message && message->command == Command::Query) {
             ++queriesBySocket[socket];
             if (!message->records.empty()) ++malformedQueries;
-            if (answerQueries) Schedule(socket, Clock::now() + latency_, Hello());
+            if (answerQueries) Schedule(socket, due, Hello());
             return true;
         }
         ++pingsSent;
@@ -79,12 +93,16 @@ public:
         const bool dropped = drop && drop(pingsSent);
         if (dropped && lateBy == Clock::duration::zero()) return true;
         const Bytes reply = AnswerTo(bytes);
-        if (!reply.empty()) Schedule(socket, Clock::now() + (dropped ? lateBy : latency_), reply, dropped);
+        if (!reply.empty()) Schedule(socket, dropped ? Clock::now() + lateBy : due, reply, dropped);
         return true;
     }
 
     PoolWait Receive(size_t& socket, Datagram& out, Clock::time_point deadline) override {
         if (failReceive) return PoolWait::Failed;
+        if (stallAt != Clock::time_point{} && Clock::now() >= stallAt) {
+            stallAt = Clock::time_point{};
+            std::this_thread::sleep_for(stall);
+        }
         for (;;) {
             auto next = std::min_element(queue_.begin(), queue_.end(),
                                          [](const Pending& a, const Pending& b) { return a.due < b.due; });
@@ -114,6 +132,19 @@ public:
     }
 
 private:
+    // Notes a datagram's arrival; returns when the device can take it up.
+    // The quiet spell runs from the last arrival or the end of a pause,
+    // whichever came later.
+    Clock::time_point Arrive() {
+        const Clock::time_point now = Clock::now();
+        if (idlePause > Clock::duration::zero() && arrived_ && now >= pausedUntil_ &&
+            now - std::max(lastArrival_, pausedUntil_) >= quietSpell)
+            pausedUntil_ = lastArrival_ + quietSpell + idlePause;
+        arrived_ = true;
+        lastArrival_ = now;
+        return std::max(now, pausedUntil_);
+    }
+
     struct Pending {
         Clock::time_point due;
         size_t socket;
@@ -153,6 +184,8 @@ private:
     std::vector<uint64_t> generation_;
     std::vector<bool> busy_;
     std::vector<Pending> queue_;
+    bool arrived_ = false;
+    Clock::time_point lastArrival_, pausedUntil_;
 };
 
 }  // namespace perftest

@@ -41,7 +41,8 @@ TEST(LoadRun, KeepsTheWindowInFlightOneSocketPerPing) {
     EXPECT_EQ(result.answered, result.sent);
     EXPECT_EQ(result.lost, 0u);
     EXPECT_EQ(result.unmatched, 0u);
-    ASSERT_EQ(result.latencies.size(), result.answered);
+    // The first window wakes the device up: no latency samples of their own.
+    ASSERT_EQ(result.latencies.size() + result.wakeUpPings, result.answered);
     EXPECT_GE(*std::min_element(result.latencies.begin(), result.latencies.end()), 2ms);
     // Four pings in flight, each answered after 2 ms: at most 2000 per second.
     EXPECT_LE(result.ResponsesPerSecond(), 2000 * 1.05);
@@ -111,6 +112,24 @@ TEST(LoadRun, PingsOfTheWarmUpAreNotCounted) {
     EXPECT_LT(result.sent, pool.pingsSent * 3 / 4) << "warm-up pings were counted";
     EXPECT_EQ(result.answered, result.sent);
     EXPECT_LE(result.span, 150ms);
+}
+
+TEST(LoadRun, PingsThatMeetAnIdlePauseGiveNoLatencySample) {
+    FakeDevicePool pool(4, Answer::Device, 1ms);
+    pool.idlePause = 300ms;
+    LoadPlan plan = Plan(4, 1s);
+    plan.warmup = 50ms;
+    pool.stallAt = Clock::now() + 200ms;  // after the warm-up
+    pool.stall = 30ms;                    // the device pauses meanwhile
+    LoadResult result = RunLoad(pool, plan);
+
+    EXPECT_GE(result.wakeUpPings, 4u) << "the window sent after the stall met the pause";
+    EXPECT_GE(result.wakeUpMax, 200ms);
+    ASSERT_FALSE(result.latencies.empty());
+    EXPECT_LT(*std::max_element(result.latencies.begin(), result.latencies.end()), 200ms)
+        << "a ping that waited out the pause was sampled";
+    EXPECT_EQ(result.latencies.size() + result.wakeUpPings, result.answered);
+    EXPECT_GT(result.latencies.size(), 20u) << "sampling did not resume after the wake-up";
 }
 
 struct SilenceCase {

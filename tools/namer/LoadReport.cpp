@@ -47,6 +47,9 @@ void PrintMeasurement(const Measurement& m, std::ostream& out) {
         << Format("p50 %.3f ms, p90 %.3f ms, p99 %.3f ms, max %.3f ms", Milliseconds(m.latency.p50),
                   Milliseconds(m.latency.p90), Milliseconds(m.latency.p99), Milliseconds(m.latency.max))
         << '\n';
+    if (r.wakeUpPings > 0)
+        out << "  wake-up: " << r.wakeUpPings << " pings after a quiet gap, not in the latency figures (longest "
+            << Format("%.3f ms)", Milliseconds(r.wakeUpMax)) << '\n';
     if (m.queryPorts > 0)
         out << "  queries: " << r.queriesSent << " sent from " << m.queryPorts << " ports, " << r.hellosReceived
             << " hellos received\n";
@@ -70,6 +73,7 @@ nlohmann::json MeasurementJson(const Measurement& m) {
           {"p90", Rounded(Milliseconds(m.latency.p90), 3)},
           {"p99", Rounded(Milliseconds(m.latency.p99), 3)},
           {"max", Rounded(Milliseconds(m.latency.max), 3)}}},
+        {"wakeUp", {{"pings", r.wakeUpPings}, {"maxMs", Rounded(Milliseconds(r.wakeUpMax), 3)}}},
         {"socketsFailed", r.poolFailed}};
     if (m.queryPorts > 0) {
         json["queriesSent"] = r.queriesSent;

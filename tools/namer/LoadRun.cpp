@@ -18,12 +18,16 @@ namespace peer {
 namespace {
 
 // The generator never lets its query schedule fall further behind than
-// this: after a stall it skips ahead instead of sending a burst.
-constexpr auto kMaxQueryLag = std::chrono::milliseconds(100);
+// this: after a stall it skips ahead instead of sending the missed queries
+// in one burst.  10 ms at 5000 queries per second are 50 queries, a fifth
+// of what a socket's default receive buffer holds of them on Linux, so a
+// stall of the generator does not make the device drop datagrams.
+constexpr auto kMaxQueryLag = std::chrono::milliseconds(10);
 
 struct PingSlot {
     bool inFlight = false;
     bool counted = false;  // sent after the warm-up
+    bool wakeUp = false;   // sent during a wake-up burst
     uint64_t sequence = 0;
     Clock::time_point sentAt;
 };
@@ -54,6 +58,7 @@ public:
         countFrom_ = start + plan_.warmup;
         sendUntil_ = countFrom_ + plan_.duration;
         nextQuery_ = start;
+        lastSend_ = start - plan_.quietGap;  // the device was quiet before
         for (size_t slot = 0; slot < slots_.size(); ++slot) SendPing(slot, start);
         Datagram datagram;
         for (;;) {
@@ -88,6 +93,8 @@ private:
         }
         // A refused send is left to time out, like a ping lost on the way.
         if (!pool_.Send(slot, ping_, plan_.target)) ++result_.sendFailures;
+        NoteSend(now, ping.sequence);
+        ping.wakeUp = wakingUp_;
         deadlines_.push_back(Deadline{slot, ping.sequence, now + plan_.timeout});
     }
 
@@ -120,8 +127,24 @@ private:
         while (nextQuery_ <= now && nextQuery_ < sendUntil_) {
             const size_t socket = plan_.window + queryCount_++ % plan_.queryPorts;
             if (pool_.Send(socket, query_, plan_.target)) ++result_.queriesSent;
+            NoteSend(now, sequence_ + 1);
             nextQuery_ += queryInterval_;
         }
+    }
+
+    // Notes a datagram just sent to the target, which began to leave at
+    // `began`.  A quiet gap before it opens a wake-up burst at ping
+    // `firstPing` (this one, or the next to leave after a query), or moves
+    // an open burst's start there: only an answer to a ping sent after the
+    // last gap shows the device awake.  The gap runs from the moment the
+    // last send began to the moment this one ended, so a stall anywhere
+    // between them counts.
+    void NoteSend(Clock::time_point began, uint64_t firstPing) {
+        if (Clock::now() - lastSend_ >= plan_.quietGap) {
+            wakingUp_ = true;
+            wakeUpFrom_ = firstPing;
+        }
+        lastSend_ = began;
     }
 
     Clock::time_point NextWake(Clock::time_point now) const {
@@ -153,9 +176,16 @@ private:
         }
         ping.inFlight = false;
         --inFlight_;
+        if (wakingUp_ && ping.sequence >= wakeUpFrom_) wakingUp_ = false;
         if (ping.counted) {
             ++result_.answered;
-            result_.latencies.push_back(datagram.received - ping.sentAt);
+            const Clock::duration latency = datagram.received - ping.sentAt;
+            if (ping.wakeUp) {
+                ++result_.wakeUpPings;
+                result_.wakeUpMax = std::max(result_.wakeUpMax, latency);
+            } else {
+                result_.latencies.push_back(latency);
+            }
             lastAnswer_ = datagram.received;
         }
         const Clock::time_point now = Clock::now();
@@ -173,7 +203,9 @@ private:
     size_t inFlight_ = 0;
     uint64_t sequence_ = 0;
     uint64_t queryCount_ = 0;  // queries so far, to pick the next port
-    Clock::time_point countFrom_, sendUntil_, nextQuery_, firstCounted_, lastAnswer_;
+    bool wakingUp_ = false;
+    uint64_t wakeUpFrom_ = 0;  // sequence of the burst's first ping
+    Clock::time_point countFrom_, sendUntil_, nextQuery_, firstCounted_, lastAnswer_, lastSend_;
     LoadResult result_;
 };
 

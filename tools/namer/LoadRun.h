@@ -18,6 +18,18 @@
 // sent for `duration`; then the run waits for the pings still in flight,
 // each up to `timeout`, and ends.  Every loop is bounded by these times.
 //
+// Wake-ups: a device's receive loop pauses (500 ms) once it has waited
+// 10 ms without a datagram, so a generator that was itself held up for
+// that long (a busy machine) finds its next pings waiting out the pause.
+// A ping sent after the generator sent nothing to the target for
+// `quietGap` (pings and queries alike) opens a wake-up burst, which ends
+// with the first answer to a ping sent since the last such gap; the pings
+// of the burst count as sent, answered or lost, but give no latency
+// sample, so the percentiles describe the device awake.  The first pings
+// of a run form a burst too.  A gap the device did not notice costs a few
+// samples of an ordinary round trip.  The longest round trip of a burst ping is kept apart: a
+// value near the pause says the device did pause.
+//
 // Query flood: `queriesPerSecond` queries (command 2, no filter records)
 // from the pool sockets after the ping sockets, one socket after another,
 // from the start until the sending ends.  The device answers some of them
@@ -43,6 +55,8 @@ struct LoadPlan {
     Clock::duration timeout = std::chrono::seconds(1);
     double queriesPerSecond = 0;  // 0: no flood
     size_t queryPorts = 0;        // pool sockets window .. window + queryPorts - 1
+    // Below the device's 10 ms quiet spell, by a margin for the way there.
+    Clock::duration quietGap = std::chrono::milliseconds(5);
 };
 
 // Counts cover the pings sent after the warm-up only.
@@ -54,7 +68,9 @@ struct LoadResult {
     uint64_t unmatched = 0;      // datagrams on ping sockets that answered no ping in flight
     // From the first counted ping's send to the last counted answer.
     Clock::duration span{};
-    std::vector<Clock::duration> latencies;  // one per counted answer
+    std::vector<Clock::duration> latencies;  // one per counted answer, wake-ups aside
+    uint64_t wakeUpPings = 0;                // counted answers of wake-up bursts
+    Clock::duration wakeUpMax{};             // their longest round trip
     uint64_t queriesSent = 0;
     uint64_t hellosReceived = 0;
     bool poolFailed = false;  // the sockets failed; the counts stop there
