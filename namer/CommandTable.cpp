@@ -4,6 +4,7 @@
 #include "namer/wire/Protocol.h"
 
 const CommandRule* NamerCore::FindCommandRule(int32_t command) {
+    // clang-format off
     static const CommandRule Rules[] = {
         // command                          sender            support               records handler
         {Command::Ping,                     AddressingSender, ServedByLibrary,      false, &NamerCore::HandlePing},
@@ -17,6 +18,7 @@ const CommandRule* NamerCore::FindCommandRule(int32_t command) {
         {Command::GetRecords,               AddressingSender, ServedByHost,         true,  &NamerCore::HandleGetRecords},
         {Command::BootAction,               AddressingSender, ServedInBootUpByHost, false, &NamerCore::HandleBootAction},
     };
+    // clang-format on
     static const CommandRule UserCommandRule = {
         Command::FirstUserCommand, AddressingSender, ServedByUserCommand, true,
         &NamerCore::HandleUserCommand};

@@ -129,6 +129,7 @@ typedef struct CredentialBlock {
     char password[256];
 } CredentialBlock;
 
+/* clang-format off */
 /* HostCommandFn: called with 1099, 1100, 101 or 100 when a peer's command
  * asks the host to act.  The result of 1100 and 100 is the status the peer
  * receives (0 means success); the result of 1099 and 101 is not used. */
@@ -143,6 +144,7 @@ typedef int32_t (ZIZOVEDI_CALL *CredentialCheckFn)(CredentialBlock* credentials)
  * given as a library-owned copy that is valid during the call only.  The
  * result is the host's status (0 means success). */
 typedef int32_t (ZIZOVEDI_CALL *ApplySettingsFn)(InterfaceInfo* proposed);
+/* clang-format on */
 
 /* Builds the single service object from the device, `interfaceCount`
  * (at least 1) interface records, and the callbacks, each of which may be
