@@ -10,8 +10,8 @@
 // shortened form: its cache entry stays empty (the hello counts as a failed
 // send and the next hello rebuilds), and a probe without a packet ends as
 // if its first send had failed.
-#include "namer/NamerCore.h"
 #include "namer/HelloRecords.h"
+#include "namer/NamerCore.h"
 #include "namer/wire/Packet.h"
 #include "namer/wire/Protocol.h"
 #include "win32/Random.h"
@@ -70,10 +70,9 @@ void NamerCore::BootUpProbe(int32_t interfaceIndex) {
         bool listComplete;
         {
             rt::MutexLock guard(sendLock);
-            listComplete =
-                AddIdentityRecords(list, *interfaces[interfaceIndex],
-                                   deviceMac) &&
-                AppendStoredRecords(list, records.List(), false);
+            listComplete = AddIdentityRecords(list, *interfaces[interfaceIndex],
+                                              deviceMac) &&
+                           AppendStoredRecords(list, records.List(), false);
         }
         if (listComplete)
             packet = BuildPacket(Command::BootUp, 0, StatusOk, list);

@@ -26,7 +26,7 @@ enum CommandSupport {
     ServedByLibrary,       // 0: the library serves it alone
     ServedByHost,          // what the host says; its 8 serves it in boot-up
     ServedInBootUpByHost,  // as ServedByHost, but a 0 becomes 8 (boot-up only)
-    ServedByUserCommand    // what the host says of the user command; only 0 runs
+    ServedByUserCommand    // the host's user-command answer; only 0 runs
 };
 
 // What a handler gets: the command, its flags, its records (empty unless

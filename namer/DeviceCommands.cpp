@@ -12,10 +12,10 @@
 #include "namer/NamerCore.h"
 
 #include "namer/QueryAnswer.h"
+#include "namer/util/WipeBytes.h"
 #include "namer/wire/FieldCodec.h"
 #include "namer/wire/Protocol.h"
 #include "namer/wire/RecordValues.h"
-#include "namer/util/WipeBytes.h"
 #include "namer/wire/Scramble.h"
 
 namespace {
@@ -266,15 +266,13 @@ void NamerCore::HandleGetRecords(const CommandRequest& r) {
         if (!reply.Resize(foundCount, true)) foundCount = reply.Count();
         for (uint32_t i = 0; i < foundCount; ++i) reply[i] = *found[i];
     }
-    SendResponse(Command::GetRecords, 0, s, reply, r.replyAddress,
-                 r.replyPort);
+    SendResponse(Command::GetRecords, 0, s, reply, r.replyAddress, r.replyPort);
 }
 
 // Answers the sender itself, whatever flag 0x40 asked for.
 void NamerCore::HandleBootAction(const CommandRequest& r) {
     const int32_t s = callbacks.forward100();
-    SendEmptyResponse(Command::BootAction, 0, s, r.senderAddress,
-                      r.senderPort);
+    SendEmptyResponse(Command::BootAction, 0, s, r.senderAddress, r.senderPort);
 }
 
 // The host's reply records go back as they are; record 33 is added only

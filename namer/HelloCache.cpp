@@ -27,9 +27,8 @@ bool HelloCache::Store(int32_t i, OwningPtr<ByteArray> full,
     return fullHellos[i].Get() && shortHellos[i].Get();
 }
 
-void HelloCache::Rebuild(NetworkInterfaceBase* const* interfaces,
-                         int32_t count, uint64_t deviceMac,
-                         const RecordList& table) {
+void HelloCache::Rebuild(NetworkInterfaceBase* const* interfaces, int32_t count,
+                         uint64_t deviceMac, const RecordList& table) {
     bool allBuilt = true;
     for (int32_t i = 0; i < count; ++i) {
         RecordList shortList;

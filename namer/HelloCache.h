@@ -42,7 +42,8 @@ public:
 
     // Stores the pair of interface i (either may be null: memory ran out);
     // true when both are there.
-    bool Store(int32_t i, OwningPtr<ByteArray> full, OwningPtr<ByteArray> shortHello);
+    bool Store(int32_t i, OwningPtr<ByteArray> full,
+               OwningPtr<ByteArray> shortHello);
     const ByteArray* Full(int32_t i) const { return fullHellos[i].Get(); }
     const ByteArray* Short(int32_t i) const { return shortHellos[i].Get(); }
 

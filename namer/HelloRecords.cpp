@@ -16,17 +16,20 @@ const uint32_t IdentityRecordCount = 4;
 // copy of it (a copy whose bytes could not be allocated is left empty).
 bool AppendComplete(RecordList& list, const NamerRecord& record) {
     const int32_t at = list.Append(record);
-    return at >= 0 && list[static_cast<uint32_t>(at)].Length() == record.Length();
+    return at >= 0 &&
+           list[static_cast<uint32_t>(at)].Length() == record.Length();
 }
 
 // Record 36 of an interface (layout in RecordValues.h); empty when memory
 // ran out.
 NamerRecord NetworkSettingsRecord(const NetworkInterfaceBase& n) {
     const char* text = n.getSettingsText();
-    const SettingsValue settings = {
-        n.isAutoAddress(), n.getNetmask(), n.getGateway(),
-        n.getExtraAddress(), reinterpret_cast<const uint8_t*>(text),
-        static_cast<uint32_t>(strlen(text))};
+    const SettingsValue settings = {n.isAutoAddress(),
+                                    n.getNetmask(),
+                                    n.getGateway(),
+                                    n.getExtraAddress(),
+                                    reinterpret_cast<const uint8_t*>(text),
+                                    static_cast<uint32_t>(strlen(text))};
     const uint32_t length = SettingsValueSize(settings);
     NamerRecord record(Record::NetworkSettings, 0, length,
                        VisibilityEveryHello);
@@ -49,8 +52,8 @@ bool AddIdentityRecords(RecordList& list, const NetworkInterfaceBase& n,
     WriteU32(n.getAddress(), address, addressEnd);
 
     const bool complete =
-        AppendComplete(list, HardwareAddressRecord(deviceMac,
-                                                   VisibilityEveryHello)) &&
+        AppendComplete(
+            list, HardwareAddressRecord(deviceMac, VisibilityEveryHello)) &&
         AppendComplete(list, NamerRecord(Record::Name,
                                          reinterpret_cast<const uint8_t*>(name),
                                          static_cast<uint32_t>(strlen(name)),
@@ -68,8 +71,9 @@ bool AppendStoredRecords(RecordList& list, const RecordList& table,
                          bool withFullOnly) {
     for (uint32_t i = 0; i < table.Count(); ++i) {
         const int32_t visibility = table[i].Visibility();
-        const bool carried = visibility == VisibilityEveryHello ||
-                             (withFullOnly && visibility == VisibilityFullHello);
+        const bool carried =
+            visibility == VisibilityEveryHello ||
+            (withFullOnly && visibility == VisibilityFullHello);
         if (carried && !AppendComplete(list, table[i])) return false;
     }
     return true;

@@ -61,8 +61,8 @@ NamerCore::NamerCore(TransportBase& transport_,
                      NetworkInterfaceBase* const* interfaces_,
                      int32_t interfaceCount_, HostBase& callbacks_,
                      uint8_t deviceType, uint8_t deviceSubtype,
-                     const char* text37, const char* text40,
-                     const char* text39, const char* text38)
+                     const char* text37, const char* text40, const char* text39,
+                     const char* text38)
     : transport(transport_),
       interfaces(0),
       interfaceCount(interfaceCount_ > 0 ? interfaceCount_ : 0),
@@ -93,9 +93,7 @@ NamerCore::NamerCore(TransportBase& transport_,
     SetTextRecord(Record::DeviceText38, text38, 0);
 }
 
-bool NamerCore::IsValid() const {
-    return interfaces && hellos.IsValid();
-}
+bool NamerCore::IsValid() const { return interfaces && hellos.IsValid(); }
 
 NamerCore::~NamerCore() {
     if (started) {

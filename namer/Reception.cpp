@@ -15,8 +15,8 @@
 
 namespace {
 
-const uint32_t Loopback = 0x7F000001u;     // 127.0.0.1
-const uint32_t NoGateway = 0xFFFFFFFFu;    // also what 255.255.255.255 means
+const uint32_t Loopback = 0x7F000001u;   // 127.0.0.1
+const uint32_t NoGateway = 0xFFFFFFFFu;  // also what 255.255.255.255 means
 
 }  // namespace
 
@@ -87,9 +87,9 @@ void NamerCore::HandlePacket(const uint8_t* bytes, uint32_t length,
     const RecordList records = rule->readsRecords
                                    ? ParseRecords(payload, payloadLength)
                                    : RecordList();
-    const CommandRequest request = {command,       flags,      records,
-                                    replyAddress,  replyPort,  senderAddress,
-                                    senderPort,    interfaceIndex};
+    const CommandRequest request = {command,      flags,         records,
+                                    replyAddress, replyPort,     senderAddress,
+                                    senderPort,   interfaceIndex};
     (this->*rule->handle)(request);
 }
 
@@ -126,18 +126,18 @@ int32_t NamerCore::CheckCommandSupport(int32_t command) {
     const CommandRule* rule = FindCommandRule(command);
     if (!rule) return StatusNotSupported;
     switch (rule->support) {
-        case ServedByLibrary:
-            return StatusOk;
-        case ServedByHost:
-            return callbacks.checkCommandSupport(command);
-        case ServedInBootUpByHost: {
-            const int32_t s = callbacks.checkCommandSupport(command);
-            return s == StatusOk ? StatusBootOnly : s;
-        }
-        case ServedByUserCommand:
-            return callbacks.checkUserCommand(command);
-        case NeverServed:
-            break;
+    case ServedByLibrary:
+        return StatusOk;
+    case ServedByHost:
+        return callbacks.checkCommandSupport(command);
+    case ServedInBootUpByHost: {
+        const int32_t s = callbacks.checkCommandSupport(command);
+        return s == StatusOk ? StatusBootOnly : s;
+    }
+    case ServedByUserCommand:
+        return callbacks.checkUserCommand(command);
+    case NeverServed:
+        break;
     }
     return StatusNotSupported;
 }

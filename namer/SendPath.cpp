@@ -60,10 +60,10 @@ void NamerCore::SendResponse(int32_t command, uint8_t flags, int32_t status,
         WriteHwAddress(deviceMac, ownAddress, ownAddressLength);
     }
     ByteArray packet;
-    const bool built = WritePacket(
-        packet, static_cast<uint32_t>(command),
-        static_cast<uint8_t>(flags | FlagResponse),
-        static_cast<uint32_t>(status), list, ownAddress, ownAddressLength);
+    const bool built = WritePacket(packet, static_cast<uint32_t>(command),
+                                   static_cast<uint8_t>(flags | FlagResponse),
+                                   static_cast<uint32_t>(status), list,
+                                   ownAddress, ownAddressLength);
     const ByteArray* const sent = built ? &packet : 0;
     if (SendPacket(sent, address, port)) return;
     if (SendPacket(sent, BroadcastAll, NamerPort)) return;

@@ -16,8 +16,8 @@ namespace {
 bool NameIs(const NamerRecord& list, const ServiceEntry& entry,
             const ByteString& name) {
     return entry.nameLength == name.Length() &&
-           (name.Length() == 0 ||
-            memcmp(list.Data() + entry.nameAt, name.Text(), name.Length()) == 0);
+           (name.Length() == 0 || memcmp(list.Data() + entry.nameAt,
+                                         name.Text(), name.Length()) == 0);
 }
 
 }  // namespace
@@ -60,11 +60,14 @@ void NamerCore::RemoveServiceRecord(const ByteString& name) {
     while (entries.Next(entry)) {
         if (NameIs(*r, entry, name)) {
             const uint32_t newLength = r->Length() - (entry.end - start);
-            uint8_t* rest = new (std::nothrow) uint8_t[newLength ? newLength : 1];
+            uint8_t* rest =
+                new (std::nothrow) uint8_t[newLength ? newLength : 1];
             if (!rest) return;
             memcpy(rest, r->Data(), start);
-            memcpy(rest + start, r->Data() + entry.end, r->Length() - entry.end);
-            SetRecord(Record::ServiceList, newLength, rest, VisibilityFullHello);
+            memcpy(rest + start, r->Data() + entry.end,
+                   r->Length() - entry.end);
+            SetRecord(Record::ServiceList, newLength, rest,
+                      VisibilityFullHello);
             delete[] rest;
             return;
         }

@@ -46,8 +46,8 @@ public:
         if (capacity < n) {
             return true;
         }
-        return shrink &&
-               static_cast<uint64_t>(capacity - n) * sizeof(T) > ArrayShrinkSlack;
+        return shrink && static_cast<uint64_t>(capacity - n) * sizeof(T) >
+                             ArrayShrinkSlack;
     }
 
     // count becomes n with unspecified contents; on exhausted memory the

@@ -11,7 +11,8 @@ const char EmptyText[1] = {0};
 
 ByteString::ByteString() : text(EmptyText), owned(0), length(0) {}
 
-ByteString::ByteString(const char* source) : text(EmptyText), owned(0), length(0) {
+ByteString::ByteString(const char* source)
+    : text(EmptyText), owned(0), length(0) {
     if (source) {
         CopyBytes(source, static_cast<uint32_t>(strlen(source)));
     }

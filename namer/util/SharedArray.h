@@ -205,7 +205,8 @@ private:
         // The element may live in this array, which the growth below frees.
         const bool inside = !std::less<const T*>()(&element, items) &&
                             std::less<const T*>()(&element, items + old);
-        const uint32_t source = inside ? static_cast<uint32_t>(&element - items) : 0;
+        const uint32_t source =
+            inside ? static_cast<uint32_t>(&element - items) : 0;
         if (!Resize(old + 1, false)) {
             return -1;
         }

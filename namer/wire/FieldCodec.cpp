@@ -11,7 +11,9 @@ const uint8_t VarintMore = 0x80;
 const uint8_t VarintGroupMask = 0x7F;
 
 // Bytes left from pos to end; 0 when pos is at or past the end.
-uint32_t BytesLeft(uint32_t end, uint32_t pos) { return pos < end ? end - pos : 0; }
+uint32_t BytesLeft(uint32_t end, uint32_t pos) {
+    return pos < end ? end - pos : 0;
+}
 
 }  // namespace
 
@@ -35,7 +37,8 @@ uint32_t ReadVarint(const uint8_t* buf, uint32_t end, uint32_t& pos) {
             return 0;
         }
         const uint8_t b = buf[p++];
-        result |= static_cast<uint32_t>(b & VarintGroupMask) << (VarintGroupBits * group);
+        result |= static_cast<uint32_t>(b & VarintGroupMask)
+                  << (VarintGroupBits * group);
         if (b < VarintMore) {
             break;
         }
@@ -85,11 +88,12 @@ uint32_t ReadU32(const uint8_t* buf, uint32_t end, uint32_t& pos) {
 }
 
 void WriteString(const char* text, uint8_t* buf, uint32_t& pos) {
-    WriteString(reinterpret_cast<const uint8_t*>(text), static_cast<uint32_t>(strlen(text)),
-                buf, pos);
+    WriteString(reinterpret_cast<const uint8_t*>(text),
+                static_cast<uint32_t>(strlen(text)), buf, pos);
 }
 
-void WriteString(const uint8_t* bytes, uint32_t n, uint8_t* buf, uint32_t& pos) {
+void WriteString(const uint8_t* bytes, uint32_t n, uint8_t* buf,
+                 uint32_t& pos) {
     WriteVarint(n, buf, pos);
     if (n > 0) {
         memcpy(buf + pos, bytes, n);

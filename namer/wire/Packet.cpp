@@ -10,7 +10,8 @@
 #include "namer/wire/RecordWalker.h"
 
 uint64_t RecordSize(const NamerRecord& record) {
-    return 1u + VarintSize(record.Length()) + static_cast<uint64_t>(record.Length());
+    return 1u + VarintSize(record.Length()) +
+           static_cast<uint64_t>(record.Length());
 }
 
 void WriteRecord(const NamerRecord& record, uint8_t* buf, uint32_t& pos) {
@@ -22,8 +23,8 @@ void WriteRecord(const NamerRecord& record, uint8_t* buf, uint32_t& pos) {
     }
 }
 
-OwningPtr<ByteArray> BuildPacket(uint32_t command, uint8_t flags, uint32_t status,
-                                 const RecordList& records) {
+OwningPtr<ByteArray> BuildPacket(uint32_t command, uint8_t flags,
+                                 uint32_t status, const RecordList& records) {
     OwningPtr<ByteArray> packet(new (std::nothrow) ByteArray());
     if (!packet.Get() ||
         !WritePacket(*packet, command, flags, status, records, 0, 0)) {
@@ -43,8 +44,9 @@ bool WritePacket(ByteArray& packet, uint32_t command, uint8_t flags,
         }
     }
     const uint32_t payloadLength = static_cast<uint32_t>(payloadSize);
-    const uint64_t packetSize = PacketPrefixSize + VarintSize(command) + VarintSize(status) +
-                                VarintSize(payloadLength) + payloadSize;
+    const uint64_t packetSize = PacketPrefixSize + VarintSize(command) +
+                                VarintSize(status) + VarintSize(payloadLength) +
+                                payloadSize;
     if (packetSize > UINT32_MAX ||
         !packet.Allocate(static_cast<uint32_t>(packetSize), true)) {
         return false;

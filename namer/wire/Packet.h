@@ -51,8 +51,8 @@ const uint32_t PacketMinimumSize = 8;
 // when memory ran out or the size does not fit in 32 bits.  Only the low 8
 // bits of each record's type go on the wire.  Costs one allocation and one
 // pass over the records.
-OwningPtr<ByteArray> BuildPacket(uint32_t command, uint8_t flags, uint32_t status,
-                                 const RecordList& records);
+OwningPtr<ByteArray> BuildPacket(uint32_t command, uint8_t flags,
+                                 uint32_t status, const RecordList& records);
 
 // The datagram of BuildPacket written into `packet`, which becomes exactly
 // its size, with `trailer` (`trailerLength` bytes of records already
@@ -99,6 +99,7 @@ enum HeaderResult {
 // reads as 0), and a payloadLength within the bytes left.  Bytes after the
 // payload are allowed.  `out` is filled in completely only for HeaderOk.
 // The flag bits are not judged here.
-HeaderResult ReadHeader(const uint8_t* bytes, uint32_t length, PacketHeader& out);
+HeaderResult ReadHeader(const uint8_t* bytes, uint32_t length,
+                        PacketHeader& out);
 
 #endif

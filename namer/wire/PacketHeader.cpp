@@ -10,7 +10,8 @@ const uint32_t VersionOffset = 4;
 const uint32_t FlagsOffset = 5;
 }  // namespace
 
-HeaderResult ReadHeader(const uint8_t* bytes, uint32_t length, PacketHeader& out) {
+HeaderResult ReadHeader(const uint8_t* bytes, uint32_t length,
+                        PacketHeader& out) {
     if (length < PacketMinimumSize) {
         return HeaderTooShort;
     }

@@ -59,7 +59,7 @@ enum Status {
 };
 
 enum Flag {
-    FlagResponse = 0x80,        // set in every response; requests with it are ignored
+    FlagResponse = 0x80,        // in every response; ignored on requests
     FlagBroadcastReply = 0x40,  // answer to 255.255.255.255 port NamerPort
     FlagSupportQuery = 0x20,    // only ask whether the command is served
     FlagReservedMask = 0x1F     // any of these set: the datagram is ignored

@@ -52,8 +52,8 @@ uint32_t ServiceEntrySize(uint32_t nameLength) {
     return VarintSize(nameLength) + nameLength + U16Size;
 }
 
-void WriteServiceEntry(const uint8_t* name, uint32_t nameLength,
-                       uint16_t value, uint8_t* buf, uint32_t& pos) {
+void WriteServiceEntry(const uint8_t* name, uint32_t nameLength, uint16_t value,
+                       uint8_t* buf, uint32_t& pos) {
     WriteString(name, nameLength, buf, pos);
     WriteU16(value, buf, pos);
 }

@@ -59,8 +59,8 @@ bool ReadSettingsValue(const uint8_t* value, uint32_t length,
 // ---- 43: service list ----
 
 uint32_t ServiceEntrySize(uint32_t nameLength);
-void WriteServiceEntry(const uint8_t* name, uint32_t nameLength,
-                       uint16_t value, uint8_t* buf, uint32_t& pos);
+void WriteServiceEntry(const uint8_t* name, uint32_t nameLength, uint16_t value,
+                       uint8_t* buf, uint32_t& pos);
 
 // One entry as the reader meets it: the name is value[nameAt] onwards, the
 // two value bytes are at valueAt, and the entry ends at `end`.

@@ -28,8 +28,8 @@ struct RecordPlace {
 
 // One step: the record at pos; an incomplete one leaves pos at end.
 // Inline, since the parser and the addressing check run it per record.
-inline bool ReadRecordPlace(const uint8_t* payload, uint32_t end,
-                            uint32_t& pos, RecordPlace& place) {
+inline bool ReadRecordPlace(const uint8_t* payload, uint32_t end, uint32_t& pos,
+                            RecordPlace& place) {
     place.type = payload[pos++];
     place.length = ReadVarint(payload, end, pos);
     place.valueAt = pos;

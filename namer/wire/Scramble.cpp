@@ -18,14 +18,16 @@ const uint32_t GeneratorShift = 4;
 
 // Position in the alphabet of the shift of x by k, in either direction.
 char Shifted(int32_t x, uint32_t k, bool forward) {
-    const uint32_t position = forward ? static_cast<uint32_t>(x) + k
-                                      : static_cast<uint32_t>(x) + AlphabetSize - k;
+    const uint32_t position = forward
+                                  ? static_cast<uint32_t>(x) + k
+                                  : static_cast<uint32_t>(x) + AlphabetSize - k;
     return ScrambleAlphabet[position % AlphabetSize];
 }
 
 // Shifts every character of `in` after the generator was seeded, writing
 // at most `room` characters to `out` and then the terminator.
-void ShiftAll(const char* in, bool forward, uint32_t& state, char* out, uint32_t room) {
+void ShiftAll(const char* in, bool forward, uint32_t& state, char* out,
+              uint32_t room) {
     uint32_t written = 0;
     for (; *in != 0 && written < room; ++in) {
         const uint32_t k = ScrambleNext(0, state) % AlphabetSize;

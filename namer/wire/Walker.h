@@ -12,9 +12,8 @@
 
 #include <stdint.h>
 
-template <typename Item,
-          bool (*ReadItem)(const uint8_t* data, uint32_t end, uint32_t& pos,
-                           Item& item)>
+template <typename Item, bool (*ReadItem)(const uint8_t* data, uint32_t end,
+                                          uint32_t& pos, Item& item)>
 class Walker {
 public:
     Walker(const uint8_t* data, uint32_t length)

@@ -18,10 +18,10 @@
 #include <new>
 
 #include "namer/NamerCore.h"
+#include "win32/Mutex.h"
 #include "win32/dll/HostCallbacks.h"
 #include "win32/dll/NetworkInterface.h"
 #include "win32/dll/ZevOrizuDEROvuvir.h"
-#include "win32/Mutex.h"
 #include "win32/dll/zizovedi.h"
 
 namespace {
@@ -91,11 +91,11 @@ struct LibraryInstance {
         const HostText<sizeof device.record40Text> text40(device.record40Text);
         const HostText<sizeof device.record39Text> text39(device.record39Text);
         const HostText<sizeof device.record38Text> text38(device.record38Text);
-        core = new (std::nothrow) NamerCore(
-            *transport, bases, count, *host,
-            static_cast<uint8_t>(device.deviceType & 0xFF),
-            static_cast<uint8_t>(device.deviceSubtype & 0xFF), text37.text,
-            text40.text, text39.text, text38.text);
+        core = new (std::nothrow)
+            NamerCore(*transport, bases, count, *host,
+                      static_cast<uint8_t>(device.deviceType & 0xFF),
+                      static_cast<uint8_t>(device.deviceSubtype & 0xFF),
+                      text37.text, text40.text, text39.text, text38.text);
         delete[] bases;
         return core && core->IsValid();
     }
@@ -139,12 +139,10 @@ void FreeRetired() {
 
 extern "C" {
 
-ZIZOVEDI_API void* ZIZOVEDI_CALL ZizOvedi_Initialize(const DeviceInfo* device,
-                                       const InterfaceInfo* const* interfaces,
-                                       int32_t interfaceCount,
-                                       HostCommandFn onHostCommand,
-                                       CredentialCheckFn onCheckCredentials,
-                                       ApplySettingsFn onApplySettings) {
+ZIZOVEDI_API void* ZIZOVEDI_CALL ZizOvedi_Initialize(
+    const DeviceInfo* device, const InterfaceInfo* const* interfaces,
+    int32_t interfaceCount, HostCommandFn onHostCommand,
+    CredentialCheckFn onCheckCredentials, ApplySettingsFn onApplySettings) {
     FreeRetired();
     rt::MutexLock guard(instancesLock);
     if (current) return current->core;
@@ -190,14 +188,15 @@ ZIZOVEDI_API void ZIZOVEDI_CALL ZizOvedi_Stop(void) {
     FreeRetired();
 }
 
-ZIZOVEDI_API void ZIZOVEDI_CALL ZizOvedi_AddServiceRecord(const char* serviceName,
-                                            uint16_t port) {
+ZIZOVEDI_API void ZIZOVEDI_CALL ZizOvedi_AddServiceRecord(
+    const char* serviceName, uint16_t port) {
     LibraryInstance* instance = Current();
     if (!instance || !serviceName) return;
     instance->core->AddServiceRecord(ByteString(serviceName), port);
 }
 
-ZIZOVEDI_API void ZIZOVEDI_CALL ZizOvedi_RemoveServiceRecord(const char* serviceName) {
+ZIZOVEDI_API void ZIZOVEDI_CALL ZizOvedi_RemoveServiceRecord(
+    const char* serviceName) {
     LibraryInstance* instance = Current();
     if (!instance || !serviceName) return;
     instance->core->RemoveServiceRecord(ByteString(serviceName));

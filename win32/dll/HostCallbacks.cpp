@@ -14,13 +14,11 @@ HostCallbacks::HostCallbacks(HostCommandFn onHostCommand_,
                              bool settingsSupported_)
     : onHostCommand(onHostCommand_),
       onCheckCredentials(onCheckCredentials_),
-      settingsSupported(settingsSupported_)
-{
+      settingsSupported(settingsSupported_) {
     memset(&credentials, 0, sizeof credentials);
 }
 
-int32_t HostCallbacks::checkCommandSupport(int32_t command)
-{
+int32_t HostCallbacks::checkCommandSupport(int32_t command) {
     switch (command) {
     case Command::SetNetworkSettings:
         return settingsSupported ? StatusOk : StatusNotSupported;
@@ -36,14 +34,10 @@ int32_t HostCallbacks::checkCommandSupport(int32_t command)
 }
 
 int32_t HostCallbacks::checkCredentials(const char* userName,
-                                        const char* password)
-{
-    if (onCheckCredentials == nullptr)
-        return 0;
-    CopyFieldText(credentials.userName, sizeof credentials.userName,
-                  userName);
-    CopyFieldText(credentials.password, sizeof credentials.password,
-                  password);
+                                        const char* password) {
+    if (onCheckCredentials == nullptr) return 0;
+    CopyFieldText(credentials.userName, sizeof credentials.userName, userName);
+    CopyFieldText(credentials.password, sizeof credentials.password, password);
     const int32_t verdict = onCheckCredentials(&credentials);
     WipeBytes(&credentials, sizeof credentials);
     return verdict;
@@ -59,16 +53,13 @@ int32_t HostCallbacks::forward100() { return forward(100); }
 
 int32_t HostCallbacks::checkUserCommand(int32_t) { return StatusNotSupported; }
 
-int32_t HostCallbacks::runUserCommand(int32_t, const RecordList&, RecordList&)
-{
+int32_t HostCallbacks::runUserCommand(int32_t, const RecordList&, RecordList&) {
     return StatusNotSupported;
 }
 
 void HostCallbacks::log(int32_t, const char*) {}
 
-int32_t HostCallbacks::forward(int32_t code)
-{
-    if (onHostCommand == nullptr)
-        return StatusNotSupported;
+int32_t HostCallbacks::forward(int32_t code) {
+    if (onHostCommand == nullptr) return StatusNotSupported;
     return onHostCommand(code);
 }

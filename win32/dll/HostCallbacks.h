@@ -15,8 +15,7 @@ public:
     // Either callback may be null; `settingsSupported` tells whether the
     // host gave an ApplySettingsFn.
     HostCallbacks(HostCommandFn onHostCommand,
-                  CredentialCheckFn onCheckCredentials,
-                  bool settingsSupported);
+                  CredentialCheckFn onCheckCredentials, bool settingsSupported);
 
     // 0 for command 4 when settings are supported and for 5, 7, 9, 10 and
     // 11 when a HostCommandFn was given; 2 for everything else.

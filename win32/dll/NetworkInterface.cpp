@@ -7,8 +7,7 @@
 
 NetworkInterface::NetworkInterface(const InterfaceInfo& info_, uint64_t mac_,
                                    ApplySettingsFn onApplySettings_)
-    : info(info_), mac(mac_), onApplySettings(onApplySettings_)
-{
+    : info(info_), mac(mac_), onApplySettings(onApplySettings_) {
     info.name[sizeof info.name - 1] = '\0';
     info.settingsText[sizeof info.settingsText - 1] = '\0';
 }
@@ -19,8 +18,7 @@ const char* NetworkInterface::getName() const { return info.name; }
 
 bool NetworkInterface::isAutoAddress() const { return info.autoAddress != 0; }
 
-bool NetworkInterface::isLinkLocal() const
-{
+bool NetworkInterface::isLinkLocal() const {
     return (info.address & LinkLocalNet) == LinkLocalNet;
 }
 
@@ -30,20 +28,14 @@ uint32_t NetworkInterface::getNetmask() const { return info.netmask; }
 
 uint32_t NetworkInterface::getGateway() const { return info.gateway; }
 
-uint32_t NetworkInterface::getExtraAddress() const
-{
-    return info.extraAddress;
-}
+uint32_t NetworkInterface::getExtraAddress() const { return info.extraAddress; }
 
-const char* NetworkInterface::getSettingsText() const
-{
+const char* NetworkInterface::getSettingsText() const {
     return info.settingsText;
 }
 
-int32_t NetworkInterface::setName(const char* name)
-{
-    if (onApplySettings == nullptr)
-        return StatusNotSupported;
+int32_t NetworkInterface::setName(const char* name) {
+    if (onApplySettings == nullptr) return StatusNotSupported;
     CopyFieldText(info.name, sizeof info.name, name);
     return 0;
 }
@@ -51,10 +43,8 @@ int32_t NetworkInterface::setName(const char* name)
 int32_t NetworkInterface::applySettings(uint8_t autoAddress, uint32_t address,
                                         uint32_t netmask, uint32_t gateway,
                                         uint32_t extraAddress,
-                                        const char* settingsText)
-{
-    if (onApplySettings == nullptr)
-        return StatusNotSupported;
+                                        const char* settingsText) {
+    if (onApplySettings == nullptr) return StatusNotSupported;
     InterfaceInfo proposed = info;
     proposed.autoAddress = autoAddress;
     proposed.address = address;

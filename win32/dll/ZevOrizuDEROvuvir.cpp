@@ -74,9 +74,8 @@ bool ZevOrizuDEROvuvir::ReadNext(uint8_t* buffer, uint32_t size,
             waited = true;
             if (!WaitForReadable(readSet, round)) return false;
         }
-        const ReadResult result = ReceiveFrom(round.sockets[round.current],
-                                              buffer, size, length, address,
-                                              port);
+        const ReadResult result = ReceiveFrom(
+            round.sockets[round.current], buffer, size, length, address, port);
         if (result == ReadNothing) {
             NextSocket();
             continue;

@@ -27,11 +27,11 @@
 
 // One of the transport's sockets and what opening it needs.
 struct SocketSlot {
-    intptr_t socket;      // NoSocket until created, and again after close
-    uint16_t port;        // local port, network byte order; 0 when unused
-    bool libraryStarted;  // the platform's socket library was started for
-                          // this slot and is released with the transport
-    uint32_t bindAddress; // local IPv4 address, network byte order: 0.0.0.0
+    intptr_t socket;       // NoSocket until created, and again after close
+    uint16_t port;         // local port, network byte order; 0 when unused
+    bool libraryStarted;   // the platform's socket library was started for
+                           // this slot and is released with the transport
+    uint32_t bindAddress;  // local IPv4 address, network byte order: 0.0.0.0
 
     SocketSlot()
         : socket(NoSocket), port(0), libraryStarted(false), bindAddress(0) {}
@@ -116,10 +116,10 @@ private:
     static int WaitForEvents(const SocketSet& watched, bool* readable);
     // What a read that does not wait found.
     enum ReadResult {
-        ReadOne,     // a datagram: its length and sender (host order) are set
-        ReadNothing, // no datagram was waiting
-        ReadFailed   // a socket error, or a datagram longer than the buffer,
-                     // now dropped (the error code is the message-size one)
+        ReadOne,      // a datagram: its length and sender (host order) are set
+        ReadNothing,  // no datagram was waiting
+        ReadFailed    // a socket error, or a datagram longer than the buffer,
+                      // now dropped (the error code is the message-size one)
     };
     // Reads one waiting datagram of at most `size` bytes without waiting for
     // one to arrive.
@@ -154,8 +154,7 @@ private:
                   uint32_t& address, uint16_t& port);
     // Sends one datagram; see `send`.
     static bool SendDatagram(intptr_t socket, const uint8_t* data,
-                             uint32_t length, uint32_t address,
-                             uint16_t port);
+                             uint32_t length, uint32_t address, uint16_t port);
     bool OpenAndWatch(SocketSlot& slot);
 
     bool secondPortEnabled;
@@ -169,8 +168,8 @@ private:
     // while the transport is open, `close` empties it.
     struct ReadRound {
         intptr_t sockets[SocketSet::Capacity];
-        uint32_t count;     // sockets in the round
-        uint32_t current;   // the one being read; count when the round is over
+        uint32_t count;    // sockets in the round
+        uint32_t current;  // the one being read; count when the round is over
         uint32_t readFromCurrent;  // datagrams it gave in this round
         ReadRound() : count(0), current(0), readFromCurrent(0) {}
     };

@@ -205,8 +205,8 @@ ZIZOVEDI_API void ZIZOVEDI_CALL ZizOvedi_UpdateNetworkInfo(void);
 
 /* ZIZOVEDI_LAYOUT_CHECK(name, condition): a compile-time check that works
  * in C89/C99 and pre-2011 C++ as well (a negative array size fails). */
-#if (defined(__cplusplus) && (__cplusplus >= 201103L || \
-                              (defined(_MSC_VER) && _MSC_VER >= 1600)))
+#if (defined(__cplusplus) && \
+     (__cplusplus >= 201103L || (defined(_MSC_VER) && _MSC_VER >= 1600)))
 #  define ZIZOVEDI_LAYOUT_CHECK(name, condition) \
     static_assert(condition, "zizovedi.h layout: " #name)
 #elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
@@ -243,8 +243,7 @@ ZIZOVEDI_LAYOUT_CHECK(InterfaceInfo_gateway,
                       offsetof(InterfaceInfo, gateway) == 12);
 ZIZOVEDI_LAYOUT_CHECK(InterfaceInfo_extraAddress,
                       offsetof(InterfaceInfo, extraAddress) == 16);
-ZIZOVEDI_LAYOUT_CHECK(InterfaceInfo_name,
-                      offsetof(InterfaceInfo, name) == 20);
+ZIZOVEDI_LAYOUT_CHECK(InterfaceInfo_name, offsetof(InterfaceInfo, name) == 20);
 ZIZOVEDI_LAYOUT_CHECK(InterfaceInfo_settingsText,
                       offsetof(InterfaceInfo, settingsText) == 84);
 

@@ -5,7 +5,9 @@
 
 namespace rt {
 
-Mutex::Mutex() { pthread_mutex_init(&state.Emplace<pthread_mutex_t>(), nullptr); }
+Mutex::Mutex() {
+    pthread_mutex_init(&state.Emplace<pthread_mutex_t>(), nullptr);
+}
 
 Mutex::~Mutex() { pthread_mutex_destroy(&state.As<pthread_mutex_t>()); }
 

@@ -5,7 +5,9 @@
 
 namespace rt {
 
-Mutex::Mutex() { state.Emplace<HANDLE>() = CreateMutexW(nullptr, FALSE, nullptr); }
+Mutex::Mutex() {
+    state.Emplace<HANDLE>() = CreateMutexW(nullptr, FALSE, nullptr);
+}
 
 Mutex::~Mutex() { CloseHandle(state.As<HANDLE>()); }
 

@@ -55,8 +55,7 @@ void ZevOrizuDEROvuvir::CloseSocket(intptr_t socket) {
     ::close(static_cast<int>(socket));
 }
 
-int ZevOrizuDEROvuvir::WaitForEvents(const SocketSet& watched,
-                                     bool* readable) {
+int ZevOrizuDEROvuvir::WaitForEvents(const SocketSet& watched, bool* readable) {
     pollfd waitList[SocketSet::Capacity];
     for (uint32_t i = 0; i < watched.count; ++i) {
         waitList[i].fd = static_cast<int>(watched.handles[i]);
@@ -81,13 +80,12 @@ ZevOrizuDEROvuvir::ReadResult ZevOrizuDEROvuvir::ReceiveFrom(
     // datagram between the wait and the read (a bad checksum).
     sockaddr_in sender;
     socklen_t senderLength = sizeof sender;
-    const ssize_t received = recvfrom(static_cast<int>(socket), buffer, size,
-                                      MSG_TRUNC | MSG_DONTWAIT,
-                                      reinterpret_cast<sockaddr*>(&sender),
-                                      &senderLength);
+    const ssize_t received = recvfrom(
+        static_cast<int>(socket), buffer, size, MSG_TRUNC | MSG_DONTWAIT,
+        reinterpret_cast<sockaddr*>(&sender), &senderLength);
     if (received < 0)
         return errno == EAGAIN || errno == EWOULDBLOCK ? ReadNothing
-                                                        : ReadFailed;
+                                                       : ReadFailed;
     if (static_cast<size_t>(received) > size) {
         errno = EMSGSIZE;  // as Windows reports a datagram cut short
         return ReadFailed;

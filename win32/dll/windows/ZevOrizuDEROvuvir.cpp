@@ -72,16 +72,15 @@ bool ZevOrizuDEROvuvir::BindSocket(intptr_t socket, uint32_t networkAddress,
                                    uint16_t networkPort) {
     sockaddr_in local =
         Ipv4SocketAddress<sockaddr_in>(AF_INET, networkAddress, networkPort);
-    return bind(static_cast<SOCKET>(socket), reinterpret_cast<sockaddr*>(&local),
-                sizeof local) == 0;
+    return bind(static_cast<SOCKET>(socket),
+                reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
 }
 
 void ZevOrizuDEROvuvir::CloseSocket(intptr_t socket) {
     closesocket(static_cast<SOCKET>(socket));
 }
 
-int ZevOrizuDEROvuvir::WaitForEvents(const SocketSet& watched,
-                                     bool* readable) {
+int ZevOrizuDEROvuvir::WaitForEvents(const SocketSet& watched, bool* readable) {
     // select rewrites the set to the ready sockets, so it works on a copy
     // built from `watched`; with nothing to watch it fails (WSAEINVAL).
     fd_set ready;
@@ -94,7 +93,8 @@ int ZevOrizuDEROvuvir::WaitForEvents(const SocketSet& watched,
     const int readyCount = select(0, &ready, NULL, NULL, &timeout);
     if (readyCount == SOCKET_ERROR) return -1;
     for (uint32_t i = 0; i < watched.count; ++i)
-        readable[i] = FD_ISSET(static_cast<SOCKET>(watched.handles[i]), &ready) != 0;
+        readable[i] =
+            FD_ISSET(static_cast<SOCKET>(watched.handles[i]), &ready) != 0;
     return readyCount;
 }
 
@@ -106,10 +106,9 @@ ZevOrizuDEROvuvir::ReadResult ZevOrizuDEROvuvir::ReceiveFrom(
     int capacity = size > static_cast<uint32_t>(INT_MAX)
                        ? INT_MAX
                        : static_cast<int>(size);
-    const int received =
-        recvfrom(static_cast<SOCKET>(socket), reinterpret_cast<char*>(buffer),
-                 capacity, 0, reinterpret_cast<sockaddr*>(&sender),
-                 &senderLength);
+    const int received = recvfrom(
+        static_cast<SOCKET>(socket), reinterpret_cast<char*>(buffer), capacity,
+        0, reinterpret_cast<sockaddr*>(&sender), &senderLength);
     if (received == SOCKET_ERROR)
         return WSAGetLastError() == WSAEWOULDBLOCK ? ReadNothing : ReadFailed;
     length = static_cast<uint32_t>(received);
@@ -123,8 +122,7 @@ bool ZevOrizuDEROvuvir::SendTo(intptr_t socket, const uint8_t* data,
     sockaddr_in destination =
         Ipv4SocketAddress<sockaddr_in>(AF_INET, htonl(address), htons(port));
     return sendto(static_cast<SOCKET>(socket),
-                  reinterpret_cast<const char*>(data),
-                  static_cast<int>(length), 0,
-                  reinterpret_cast<sockaddr*>(&destination),
+                  reinterpret_cast<const char*>(data), static_cast<int>(length),
+                  0, reinterpret_cast<sockaddr*>(&destination),
                   sizeof destination) != SOCKET_ERROR;
 }
