@@ -6,8 +6,8 @@
 //
 // The sockets are non-blocking, so that `receive` can read until a socket
 // is empty: a read then fails with WSAEWOULDBLOCK instead of waiting.  A
-// send refused for want of buffer room fails the same way rather than
-// waiting for room; the caller sees it as any refused send.
+// send that finds no buffer room fails the same way; `SendTo` then waits
+// for room and sends again, as a blocking send would have.
 //
 // SO_EXCLUSIVEADDRUSE claims each port for its socket alone: no other
 // socket, even one that asks for SO_REUSEADDR, can bind it beside the
@@ -116,13 +116,29 @@ ZevOrizuDEROvuvir::ReadResult ZevOrizuDEROvuvir::ReceiveFrom(
     return ReadOne;
 }
 
+// A send that finds no buffer room waits for room, as on a blocking socket:
+// a burst of answers must not count as refused sends (whose answers would
+// go to everyone instead).
 bool ZevOrizuDEROvuvir::SendTo(intptr_t socket, const uint8_t* data,
                                uint32_t length, uint32_t address,
                                uint16_t port) {
     sockaddr_in destination =
         Ipv4SocketAddress<sockaddr_in>(AF_INET, htonl(address), htons(port));
-    return sendto(static_cast<SOCKET>(socket),
-                  reinterpret_cast<const char*>(data), static_cast<int>(length),
-                  0, reinterpret_cast<sockaddr*>(&destination),
-                  sizeof destination) != SOCKET_ERROR;
+    const SOCKET sender = static_cast<SOCKET>(socket);
+    for (;;) {
+        if (sendto(sender, reinterpret_cast<const char*>(data),
+                   static_cast<int>(length), 0,
+                   reinterpret_cast<sockaddr*>(&destination),
+                   sizeof destination) != SOCKET_ERROR)
+            return true;
+        if (WSAGetLastError() != WSAEWOULDBLOCK) return false;
+        fd_set writable;
+        writable.fd_count = 1;
+        writable.fd_array[0] = sender;
+        timeval timeout;
+        timeout.tv_sec = 0;
+        timeout.tv_usec = WaitMs * 1000;
+        if (select(0, NULL, &writable, NULL, &timeout) == SOCKET_ERROR)
+            return false;
+    }
 }
