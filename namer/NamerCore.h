@@ -149,7 +149,7 @@ public:
     // thread.  The receive thread calls it for every datagram it receives.
     // Another thread may stand in for it (a fuzzer, a benchmark, a test)
     // while the transport delivers nothing, since the host's callbacks
-    // expect one caller at a time; `bytes` stays unchanged for the call.
+    // take one caller at a time; `bytes` stays unchanged for the call.
     // It needs no running thread: on a core that is not started every
     // decision is made and the host is called as usual, but no answer
     // leaves the device (each is logged at level 3 as a failed send) and a

@@ -19,7 +19,7 @@ using peer::LoadResult;
 using peer::RunLoad;
 
 // The timeout is generous: a ping that counts as lost only because this
-// machine was busy would fail the tests that expect every answer.  Tests of
+// machine was busy would fail the tests that count on every answer.  Tests of
 // loss itself shorten it.
 LoadPlan Plan(size_t window, Clock::duration duration, Clock::duration timeout = 1s) {
     LoadPlan plan;
