@@ -54,10 +54,11 @@ void NamerCore::SendResponse(int32_t command, uint8_t flags, int32_t status,
     uint8_t ownAddress[2 + HardwareAddressSize];
     uint32_t ownAddressLength = 0;
     if (!list.Find(Record::HardwareAddress)) {
-        ownAddress[ownAddressLength++] =
-            static_cast<uint8_t>(Record::HardwareAddress);
-        WriteVarint(HardwareAddressSize, ownAddress, ownAddressLength);
-        WriteHwAddress(deviceMac, ownAddress, ownAddressLength);
+        uint8_t mac[HardwareAddressSize];
+        uint32_t macLength = 0;
+        WriteHwAddress(deviceMac, mac, macLength);
+        WriteRecord(Record::HardwareAddress, mac, macLength, ownAddress,
+                    ownAddressLength);
     }
     ByteArray packet;
     const bool built = WritePacket(packet, static_cast<uint32_t>(command),

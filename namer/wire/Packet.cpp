@@ -15,11 +15,16 @@ uint64_t RecordSize(const NamerRecord& record) {
 }
 
 void WriteRecord(const NamerRecord& record, uint8_t* buf, uint32_t& pos) {
-    buf[pos++] = static_cast<uint8_t>(record.Type());
-    WriteVarint(record.Length(), buf, pos);
-    if (record.Length() > 0) {
-        memcpy(buf + pos, record.Data(), record.Length());
-        pos += record.Length();
+    WriteRecord(record.Type(), record.Data(), record.Length(), buf, pos);
+}
+
+void WriteRecord(int32_t type, const uint8_t* value, uint32_t length,
+                 uint8_t* buf, uint32_t& pos) {
+    buf[pos++] = static_cast<uint8_t>(type);
+    WriteVarint(length, buf, pos);
+    if (length > 0) {
+        memcpy(buf + pos, value, length);
+        pos += length;
     }
 }
 

@@ -72,8 +72,11 @@ bool WritePacket(ByteArray& packet, uint32_t command, uint8_t flags,
 RecordList ParseRecords(const uint8_t* payload, uint32_t payloadLength);
 
 // Writes one record at buf[pos] and advances pos by its encoded size; the
-// caller guarantees room.
+// caller guarantees room.  The second form takes the type and value bytes
+// of a record that is not held in a NamerRecord.
 void WriteRecord(const NamerRecord& record, uint8_t* buf, uint32_t& pos);
+void WriteRecord(int32_t type, const uint8_t* value, uint32_t length,
+                 uint8_t* buf, uint32_t& pos);
 
 // Bytes that WriteRecord writes for a record.
 uint64_t RecordSize(const NamerRecord& record);
