@@ -1,6 +1,7 @@
 // What `receive` hands back: datagrams on both ports, the sender in host
 // order, the size limit, the choice between two waiting sockets, reading a
-// socket's queue before waiting again, and the pace of a quiet call.
+// socket's queue before waiting again, what waits out an idle pause, and the
+// pace of a quiet call.
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -150,6 +151,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DrainCase>& info) {
         return std::string(info.param.name);
     });
+
+// A flood of 5000 small queries a second goes on while the receive loop
+// sits out its idle pause: about 2600 datagrams queue up, and a ping sent
+// after them is still there to answer when the loop comes back.  With the
+// usual default buffer the kernel kept 256 and dropped the rest.
+TEST_F(ReceiveTest, APausesWorthOfFloodWaitsInTheBuffer) {
+    constexpr uint32_t kQueued = 5000 * 510 / 1000 + 50;
+    UdpPeer flood;
+    for (uint32_t i = 0; i < kQueued; ++i) flood.SendTo(Text("query"), kMainPort);
+    flood.SendTo(Text("ping"), kMainPort);
+
+    uint32_t queries = 0;
+    Received last;
+    for (uint32_t call = 0; call < 2 * kQueued; ++call) {
+        last = ReceiveOnce();
+        if (last.bytes != Text("query")) break;
+        ++queries;
+    }
+    EXPECT_EQ(queries, kQueued);
+    EXPECT_EQ(last.bytes, Text("ping"));
+    EXPECT_TRUE(TraceRecorder::Take().empty());
+}
 
 TEST_F(ReceiveTest, QuietCallLastsAbout510Milliseconds) {
     auto start = std::chrono::steady_clock::now();

@@ -8,16 +8,18 @@
 
 // The step of the transport that failed.
 enum class SocketFailure {
-    Create,           // creating a socket in `open`
-    SetBroadcast,     // allowing broadcasts in `open`
-    SetExclusiveUse,  // claiming the port for this socket alone in `open`
-                      // (Windows; POSIX binds exclusively by default)
-    Bind,             // binding to the slot's port in `open`
-    SetNonBlocking,   // making reads return at once in `open` (Windows;
-                      // POSIX asks so on every read)
-    Wait,             // the readiness wait in `receive`
-    Receive,          // reading a datagram in `receive` (also one too long)
-    Send              // `send`
+    Create,            // creating a socket in `open`
+    SetBroadcast,      // allowing broadcasts in `open`
+    SetExclusiveUse,   // claiming the port for this socket alone in `open`
+                       // (Windows; POSIX binds exclusively by default)
+    Bind,              // binding to the slot's port in `open`
+    SetNonBlocking,    // making reads return at once in `open` (Windows;
+                       // POSIX asks so on every read)
+    SetReceiveBuffer,  // asking for a larger receive buffer in `open` (the
+                       // socket is still used, with the platform's buffer)
+    Wait,              // the readiness wait in `receive`
+    Receive,           // reading a datagram in `receive` (also one too long)
+    Send               // `send`
 };
 
 typedef void (*SocketTraceHook)(SocketFailure place, int errorCode);

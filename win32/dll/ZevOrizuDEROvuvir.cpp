@@ -7,6 +7,7 @@
 const uint32_t ZevOrizuDEROvuvir::WaitMs;
 const uint32_t ZevOrizuDEROvuvir::IdleSleepMs;
 const uint32_t ZevOrizuDEROvuvir::DrainLimit;
+const uint32_t ZevOrizuDEROvuvir::ReceiveBufferBytes;
 
 ZevOrizuDEROvuvir::ZevOrizuDEROvuvir(bool secondPortEnabled_)
     : secondPortEnabled(secondPortEnabled_) {
@@ -35,6 +36,8 @@ bool ZevOrizuDEROvuvir::OpenSlot(SocketSlot& slot) {
         return Fail(SocketFailure::Bind);
     if (!ReadWithoutWaiting(slot.socket))
         return Fail(SocketFailure::SetNonBlocking);
+    if (!ReserveReceiveBuffer(slot.socket))
+        Fail(SocketFailure::SetReceiveBuffer);
     return true;
 }
 

@@ -47,6 +47,13 @@ public:
     // spread the wait over many datagrams, few enough that a flood on one
     // port holds the other back only briefly.
     static const uint32_t DrainLimit = 64;
+    // The receive buffer each socket asks for.  Datagrams that arrive during
+    // the idle pause wait in it: a flood of 5000 small queries a second
+    // brings about 2600 of them in 510 ms, which overflow the usual default
+    // (about 200 KiB on Linux, where each counts for some 800 bytes) and
+    // would take the pings beside them down.  Memory is used only while
+    // datagrams wait.
+    static const uint32_t ReceiveBufferBytes = 2 * 1024 * 1024;
 
     // Prepares slot 0 (port 1069) and, when `secondPortEnabled`, slot 1
     // (port 51069); no socket is created yet.
@@ -108,6 +115,9 @@ private:
     // mode of the socket on Windows (which also keeps a send from waiting
     // for buffer room); nothing to do on POSIX, where each read asks so.
     static bool ReadWithoutWaiting(intptr_t socket);
+    // Asks for a receive buffer of ReceiveBufferBytes; the platform may
+    // grant less without failing.
+    static bool ReserveReceiveBuffer(intptr_t socket);
     static void CloseSocket(intptr_t socket);
     // Waits up to WaitMs for the sockets of `watched`; returns the wait's
     // result (-1 failed, 0 nothing, else something is ready) and, when it
@@ -134,8 +144,9 @@ private:
 
     // Reports `place` with the last socket error to the trace hook; false.
     static bool Fail(SocketFailure place);
-    // Creates the slot's socket, allows broadcasts, claims the port alone
-    // and binds; false at the first failing step.  A socket created before
+    // Creates the slot's socket, allows broadcasts, claims the port alone,
+    // binds and makes reads return at once; false at the first failing
+    // step.  A refused receive buffer is traced but fails nothing.  A socket created before
     // a later step failed stays in the slot, so that CloseSlot closes it.
     static bool OpenSlot(SocketSlot& slot);
     // Closes the slot's socket, if any, and forgets it.

@@ -43,6 +43,17 @@ bool ZevOrizuDEROvuvir::ClaimPortAlone(intptr_t) { return true; }
 
 bool ZevOrizuDEROvuvir::ReadWithoutWaiting(intptr_t) { return true; }
 
+bool ZevOrizuDEROvuvir::ReserveReceiveBuffer(intptr_t socket) {
+    // SO_RCVBUF is cut to net.core.rmem_max without a word; SO_RCVBUFFORCE
+    // passes that limit for a process allowed to administer the network,
+    // as namerd is.
+    const int bytes = static_cast<int>(ReceiveBufferBytes);
+    const int fd = static_cast<int>(socket);
+    return setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) ==
+               0 ||
+           setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0;
+}
+
 bool ZevOrizuDEROvuvir::BindSocket(intptr_t socket, uint32_t networkAddress,
                                    uint16_t networkPort) {
     sockaddr_in local =

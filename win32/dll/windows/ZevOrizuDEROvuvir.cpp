@@ -68,6 +68,12 @@ bool ZevOrizuDEROvuvir::ReadWithoutWaiting(intptr_t socket) {
     return ioctlsocket(static_cast<SOCKET>(socket), FIONBIO, &nonBlocking) == 0;
 }
 
+bool ZevOrizuDEROvuvir::ReserveReceiveBuffer(intptr_t socket) {
+    const int bytes = static_cast<int>(ReceiveBufferBytes);
+    return setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_RCVBUF,
+                      reinterpret_cast<const char*>(&bytes), sizeof bytes) == 0;
+}
+
 bool ZevOrizuDEROvuvir::BindSocket(intptr_t socket, uint32_t networkAddress,
                                    uint16_t networkPort) {
     sockaddr_in local =
