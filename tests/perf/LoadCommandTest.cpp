@@ -165,6 +165,11 @@ TEST_F(Measurements, BaselineRunsAsEchoOnItsPortAndGivesTheRatio) {
     const double device_rate = report["device"]["responsesPerSecond"];
     const double echo_rate = report["baseline"]["responsesPerSecond"];
     EXPECT_NEAR(ratio, device_rate / echo_rate, 0.01);
+    const double awake_ratio = report["awakeRatio"];
+    EXPECT_NEAR(awake_ratio,
+                report["device"]["awakeResponsesPerSecond"].get<double>() /
+                    report["baseline"]["awakeResponsesPerSecond"].get<double>(),
+                0.01);
 }
 
 TEST_F(Measurements, FloodFiguresAreReported) {

@@ -131,6 +131,13 @@ TEST(LoadRun, PingsThatMeetAnIdlePauseGiveNoLatencySample) {
         << "a ping that waited out the pause was sampled";
     EXPECT_EQ(result.latencies.size() + result.wakeUpPings, result.answered);
     EXPECT_GT(result.latencies.size(), 20u) << "sampling did not resume after the wake-up";
+    // The stall and the pause it cost are the burst's time, counted once:
+    // the sends that resume after the pause find a gap as long as it, and
+    // counting that again would make the bursts outlast the run.  The rate
+    // awake leaves them out.
+    EXPECT_GE(result.wakeUpTime, 300ms);
+    EXPECT_LT(result.wakeUpTime, result.span);
+    EXPECT_GT(result.AwakeResponsesPerSecond(), result.ResponsesPerSecond() * 1.2);
 }
 
 struct SilenceCase {

@@ -88,15 +88,19 @@ int RunLoadMeasurements(const LoadSettings& settings, const PoolOpener& open, st
                                  {"warmupSeconds", std::chrono::duration<double>(plan.warmup).count()},
                                  {"timeoutSeconds", std::chrono::duration<double>(plan.timeout).count()}};
         for (const Measurement& measurement : measurements) report[measurement.role] = MeasurementJson(measurement);
-        if (measurements.size() == 2) report["ratio"] = RateRatio(measurements[0], measurements[1]);
+        if (measurements.size() == 2) {
+            report["ratio"] = RateRatio(measurements[0], measurements[1]);
+            report["awakeRatio"] = RateRatio(measurements[0], measurements[1], &LoadResult::AwakeResponsesPerSecond);
+        }
         out << JsonText(report, 2) << '\n';
     } else {
         out << "namer load: " << FormatMac(plan.mac) << ", window " << plan.window << ", " << Seconds(plan.duration)
             << " counted after a " << Seconds(plan.warmup) << " warm-up, timeout " << Seconds(plan.timeout) << '\n';
         for (const Measurement& measurement : measurements) PrintMeasurement(measurement, out);
         if (measurements.size() == 2) {
-            char ratio[64];
-            std::snprintf(ratio, sizeof ratio, "%.3f", RateRatio(measurements[0], measurements[1]));
+            char ratio[96];
+            std::snprintf(ratio, sizeof ratio, "%.3f, outside wake-ups %.3f", RateRatio(measurements[0], measurements[1]),
+                          RateRatio(measurements[0], measurements[1], &LoadResult::AwakeResponsesPerSecond));
             out << "ratio device/baseline (responses per second): " << ratio << '\n';
         }
     }

@@ -49,7 +49,8 @@ void PrintMeasurement(const Measurement& m, std::ostream& out) {
         << '\n';
     if (r.wakeUpPings > 0)
         out << "  wake-up: " << r.wakeUpPings << " pings after a quiet gap, not in the latency figures (longest "
-            << Format("%.3f ms)", Milliseconds(r.wakeUpMax)) << '\n';
+            << Format("%.3f ms); %.0f ms in all, ", Milliseconds(r.wakeUpMax), Milliseconds(r.wakeUpTime))
+            << Format("%.0f responses/s outside them", r.AwakeResponsesPerSecond()) << '\n';
     if (m.queryPorts > 0)
         out << "  queries: " << r.queriesSent << " sent from " << m.queryPorts << " ports, " << r.hellosReceived
             << " hellos received\n";
@@ -73,7 +74,11 @@ nlohmann::json MeasurementJson(const Measurement& m) {
           {"p90", Rounded(Milliseconds(m.latency.p90), 3)},
           {"p99", Rounded(Milliseconds(m.latency.p99), 3)},
           {"max", Rounded(Milliseconds(m.latency.max), 3)}}},
-        {"wakeUp", {{"pings", r.wakeUpPings}, {"maxMs", Rounded(Milliseconds(r.wakeUpMax), 3)}}},
+        {"wakeUp",
+         {{"pings", r.wakeUpPings},
+          {"maxMs", Rounded(Milliseconds(r.wakeUpMax), 3)},
+          {"ms", Rounded(Milliseconds(r.wakeUpTime), 3)}}},
+        {"awakeResponsesPerSecond", Rounded(r.AwakeResponsesPerSecond(), 1)},
         {"socketsFailed", r.poolFailed}};
     if (m.queryPorts > 0) {
         json["queriesSent"] = r.queriesSent;
@@ -83,9 +88,9 @@ nlohmann::json MeasurementJson(const Measurement& m) {
     return json;
 }
 
-double RateRatio(const Measurement& measured, const Measurement& baseline) {
-    const double base = baseline.result.ResponsesPerSecond();
-    return base > 0 ? measured.result.ResponsesPerSecond() / base : 0.0;
+double RateRatio(const Measurement& measured, const Measurement& baseline, double (LoadResult::*rate)() const) {
+    const double base = (baseline.result.*rate)();
+    return base > 0 ? (measured.result.*rate)() / base : 0.0;
 }
 
 }  // namespace peer

@@ -27,19 +27,21 @@ struct Measurement {
 //     pings:   5000 sent, 4999 answered, 1 lost (0.020 %), 0 unmatched, 0 send failures
 //     rate:    1000 responses/s, 1000.0 us per response
 //     latency: p50 0.512 ms, p90 0.730 ms, p99 1.204 ms, max 3.500 ms
-//     wake-up: 32 pings after a quiet gap, not in the latency figures (longest 498.120 ms)
+//     wake-up: 32 pings after a quiet gap, not in the latency figures (longest 498.120 ms);
+//              530 ms in all, 1010 responses/s outside them
 //     queries: 1000 sent from 64 ports, 12 hellos received      (flood only)
 void PrintMeasurement(const Measurement& measurement, std::ostream& out);
 
 // Keys: target ("A.B.C.D:P"), sent, answered, lost, lossPercent,
 // unmatched, sendFailures, responsesPerSecond, microsecondsPerResponse,
-// latencyMs {p50, p90, p99, max}, wakeUp {pings, maxMs}, and with a flood queriesSent,
-// queryPorts, hellosReceived.
+// latencyMs {p50, p90, p99, max}, wakeUp {pings, maxMs, ms}, awakeResponsesPerSecond,
+// and with a flood queriesSent, queryPorts, hellosReceived.
 nlohmann::json MeasurementJson(const Measurement& measurement);
 
-// responses per second of `measured` over those of `baseline`; 0 when the
-// baseline got no answer.
-double RateRatio(const Measurement& measured, const Measurement& baseline);
+// `rate` of `measured` over that of `baseline` (ResponsesPerSecond, or
+// AwakeResponsesPerSecond); 0 when the baseline got no answer.
+double RateRatio(const Measurement& measured, const Measurement& baseline,
+                 double (LoadResult::*rate)() const = &LoadResult::ResponsesPerSecond);
 
 }  // namespace peer
 

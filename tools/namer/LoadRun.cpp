@@ -141,10 +141,23 @@ private:
     // between them counts.
     void NoteSend(Clock::time_point began, uint64_t firstPing) {
         if (Clock::now() - lastSend_ >= plan_.quietGap) {
+            // The gap may have begun inside the last burst: as a pause
+            // holds every ping in flight, the sends that resume after it
+            // find a gap of its length.  Bursts do not overlap.
+            if (!wakingUp_) burstFrom_ = std::max(lastSend_, lastBurstEnd_);
             wakingUp_ = true;
             wakeUpFrom_ = firstPing;
         }
         lastSend_ = began;
+    }
+
+    // Adds the part of the burst that lies in the counted span.
+    void EndWakeUp(Clock::time_point end) {
+        wakingUp_ = false;
+        lastBurstEnd_ = end;
+        if (result_.sent == 0) return;  // nothing counted yet
+        const Clock::time_point from = std::max(burstFrom_, firstCounted_);
+        if (end > from) result_.wakeUpTime += end - from;
     }
 
     Clock::time_point NextWake(Clock::time_point now) const {
@@ -176,7 +189,7 @@ private:
         }
         ping.inFlight = false;
         --inFlight_;
-        if (wakingUp_ && ping.sequence >= wakeUpFrom_) wakingUp_ = false;
+        if (wakingUp_ && ping.sequence >= wakeUpFrom_) EndWakeUp(datagram.received);
         if (ping.counted) {
             ++result_.answered;
             const Clock::duration latency = datagram.received - ping.sentAt;
@@ -205,6 +218,8 @@ private:
     uint64_t queryCount_ = 0;  // queries so far, to pick the next port
     bool wakingUp_ = false;
     uint64_t wakeUpFrom_ = 0;  // sequence of the burst's first ping
+    Clock::time_point burstFrom_;     // the last send before the burst's first gap
+    Clock::time_point lastBurstEnd_;  // the answer that ended the last burst
     Clock::time_point countFrom_, sendUntil_, nextQuery_, firstCounted_, lastAnswer_, lastSend_;
     LoadResult result_;
 };
@@ -214,6 +229,11 @@ private:
 double LoadResult::ResponsesPerSecond() const {
     const double seconds = std::chrono::duration<double>(span).count();
     return seconds > 0 ? static_cast<double>(answered) / seconds : 0.0;
+}
+
+double LoadResult::AwakeResponsesPerSecond() const {
+    const double seconds = std::chrono::duration<double>(span - wakeUpTime).count();
+    return seconds > 0 ? static_cast<double>(answered - wakeUpPings) / seconds : 0.0;
 }
 
 double LoadResult::LossPercent() const {

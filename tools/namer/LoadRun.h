@@ -28,7 +28,11 @@
 // sample, so the percentiles describe the device awake.  The first pings
 // of a run form a burst too.  A gap the device did not notice costs a few
 // samples of an ordinary round trip.  The longest round trip of a burst ping is kept apart: a
-// value near the pause says the device did pause.
+// value near the pause says the device did pause.  The time of a burst,
+// from the last send before its gap to the answer that ends it, is summed:
+// the rate "awake" leaves it out, and with it the pause that the gap cost,
+// so that it describes how fast the device answers rather than how often
+// the generator was held up.
 //
 // Query flood: `queriesPerSecond` queries (command 2, no filter records)
 // from the pool sockets after the ping sockets, one socket after another,
@@ -71,11 +75,14 @@ struct LoadResult {
     std::vector<Clock::duration> latencies;  // one per counted answer, wake-ups aside
     uint64_t wakeUpPings = 0;                // counted answers of wake-up bursts
     Clock::duration wakeUpMax{};             // their longest round trip
+    Clock::duration wakeUpTime{};            // time of the span spent in wake-up bursts
     uint64_t queriesSent = 0;
     uint64_t hellosReceived = 0;
     bool poolFailed = false;  // the sockets failed; the counts stop there
 
     double ResponsesPerSecond() const;
+    // The answers outside wake-up bursts per second of the span outside them.
+    double AwakeResponsesPerSecond() const;
     double LossPercent() const;
 };
 
