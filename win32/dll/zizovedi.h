@@ -164,7 +164,9 @@ ZIZOVEDI_API void* ZIZOVEDI_CALL ZizOvedi_Initialize(
  * program holds a port) or a thread could not be started: a log line of
  * level 3 then names the failure, nothing runs and nothing is sent,
  * ZizOvedi_WaitForBootupComplete returns -1 at once, and ZizOvedi_Stop frees
- * the object as usual (ZizOvedi_Start may also be tried again). */
+ * the object as usual (ZizOvedi_Start may also be tried again).  Each socket
+ * asks for a 2 MiB receive buffer, used only while datagrams wait (see
+ * zizovedi(3)). */
 ZIZOVEDI_API int32_t ZIZOVEDI_CALL ZizOvedi_Start(void);
 
 /* Blocks, without time-out, until the boot-up probes of all interfaces have
