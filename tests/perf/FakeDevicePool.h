@@ -53,6 +53,9 @@ public:
     bool refuseSends = false;
     bool failReceive = false;
     bool answerQueries = true;  // each query gets a hello after `latency`
+    // Pings after the first `changeAfter` (when set) get `laterAnswer`.
+    uint64_t changeAfter = 0;
+    Answer laterAnswer = Answer::None;
     // With `idlePause` set, a datagram that comes `quietSpell` or more after
     // the one before (or after the last pause) finds the device pausing
     // until `idlePause` after the quiet spell ended, and so does everything
@@ -160,10 +163,11 @@ private:
     }
 
     Bytes AnswerTo(const Bytes& request) const {
-        switch (answer_) {
+        const Answer answer = changeAfter != 0 && pingsSent > changeAfter ? laterAnswer : answer_;
+        switch (answer) {
         case Answer::Device:
         case Answer::OtherDevice: {
-            const uint64_t mac = answer_ == Answer::Device ? kFakeMac : kFakeMac + 1;
+            const uint64_t mac = answer == Answer::Device ? kFakeMac : kFakeMac + 1;
             return peer::EncodeRequest(Command::Ping, FlagResponse,
                                        {peer::WireRecord{Record::HardwareAddress, Record33(mac)}});
         }

@@ -65,6 +65,19 @@ TEST(LoadRun, LateAnswerAfterATimeoutIsNotTakenForTheNextPing) {
     EXPECT_EQ(pool.lateAnswersDelivered, 0u) << "a late answer reached a port in use";
 }
 
+// Answers that match the device's first one byte for byte are taken
+// without decoding; anything else is still decoded and checked.
+TEST(LoadRun, AnswersUnlikeTheFirstAreStillChecked) {
+    FakeDevicePool pool(2, Answer::Device, 1ms);
+    pool.changeAfter = 20;
+    pool.laterAnswer = Answer::OtherDevice;
+    const LoadResult result = RunLoad(pool, Plan(2, 200ms, 50ms));
+
+    EXPECT_EQ(result.answered, 20u);
+    EXPECT_GT(result.unmatched, 0u);
+    EXPECT_EQ(result.answered + result.lost, result.sent);
+}
+
 struct MatchCase {
     const char* name;
     bool echo;

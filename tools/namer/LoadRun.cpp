@@ -1,7 +1,8 @@
 // LoadRun: the single-threaded loop of the load generator.
 //
-// Cost per answered ping: one receive, one decode (or byte comparison in
-// echo mode), one send, and 8 bytes for its latency sample.  Time-outs are
+// Cost per answered ping: one receive, one byte comparison (a decode for a
+// device's first answer and any that differ from it), one send, and 8 bytes
+// for its latency sample.  Time-outs are
 // found through a queue of pings in send order, so no step scans the
 // window.
 #include "tools/namer/LoadRun.h"
@@ -166,10 +167,18 @@ private:
         return wake;
     }
 
-    bool IsAnswer(const Datagram& datagram) const {
+    // A device answers every ping with the same bytes, so once one answer
+    // has been decoded and matched, the next are compared with it: checking
+    // a device's answer then costs the generator what checking an echo
+    // does, and the two rates are not told apart by the generator's own
+    // work.  Other bytes are decoded as before.
+    bool IsAnswer(const Datagram& datagram) {
         if (plan_.echo) return datagram.bytes == ping_;
+        if (!knownAnswer_.empty() && datagram.bytes == knownAnswer_) return true;
         const std::optional<Message> message = DecodeMessage(datagram.bytes.data(), datagram.bytes.size());
-        return message && AnswersRequest(*message, request_);
+        if (!message || !AnswersRequest(*message, request_)) return false;
+        knownAnswer_ = datagram.bytes;
+        return true;
     }
 
     static bool IsHello(const Datagram& datagram) {
@@ -209,6 +218,7 @@ private:
     const LoadPlan& plan_;
     AddressedRequest request_;
     Bytes ping_;
+    Bytes knownAnswer_;  // the device's answer, once one was decoded
     Bytes query_;
     Clock::duration queryInterval_{};
     std::vector<PingSlot> slots_;
