@@ -2,9 +2,8 @@
 //
 // Cost per answered ping: one receive, one byte comparison (a decode for a
 // device's first answer and any that differ from it), one send, and 8 bytes
-// for its latency sample.  Time-outs are
-// found through a queue of pings in send order, so no step scans the
-// window.
+// for its latency sample.  Time-outs are found through a queue of pings in
+// send order, so no step scans the window.
 #include "tools/namer/LoadRun.h"
 
 #include <algorithm>

@@ -27,12 +27,12 @@
 // of the burst count as sent, answered or lost, but give no latency
 // sample, so the percentiles describe the device awake.  The first pings
 // of a run form a burst too.  A gap the device did not notice costs a few
-// samples of an ordinary round trip.  The longest round trip of a burst ping is kept apart: a
-// value near the pause says the device did pause.  The time of a burst,
-// from the last send before its gap to the answer that ends it, is summed:
-// the rate "awake" leaves it out, and with it the pause that the gap cost,
-// so that it describes how fast the device answers rather than how often
-// the generator was held up.
+// samples of an ordinary round trip.  The longest round trip of a burst
+// ping is kept apart: a value near the pause says the device did pause.
+// The time of a burst, from the last send before its gap to the answer
+// that ends it, is summed: the rate "awake" leaves it out, and with it the
+// pause that the gap cost, so that it describes how fast the device
+// answers rather than how often the generator was held up.
 //
 // Query flood: `queriesPerSecond` queries (command 2, no filter records)
 // from the pool sockets after the ping sockets, one socket after another,

@@ -1,3 +1,4 @@
+// OptionChecks: the validators that both of namer's command lines use.
 #include "tools/namer/OptionChecks.h"
 
 #include "tools/namer/AddressText.h"

@@ -146,8 +146,9 @@ private:
     static bool Fail(SocketFailure place);
     // Creates the slot's socket, allows broadcasts, claims the port alone,
     // binds and makes reads return at once; false at the first failing
-    // step.  A refused receive buffer is traced but fails nothing.  A socket created before
-    // a later step failed stays in the slot, so that CloseSlot closes it.
+    // step.  A refused receive buffer is traced but fails nothing.  A
+    // socket created before a later step failed stays in the slot, so that
+    // CloseSlot closes it.
     static bool OpenSlot(SocketSlot& slot);
     // Closes the slot's socket, if any, and forgets it.
     static void CloseSlot(SocketSlot& slot);

@@ -49,9 +49,9 @@ bool ZevOrizuDEROvuvir::ReserveReceiveBuffer(intptr_t socket) {
     // as namerd is.
     const int bytes = static_cast<int>(ReceiveBufferBytes);
     const int fd = static_cast<int>(socket);
-    return setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) ==
-               0 ||
-           setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0;
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) == 0)
+        return true;
+    return setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0;
 }
 
 bool ZevOrizuDEROvuvir::BindSocket(intptr_t socket, uint32_t networkAddress,
