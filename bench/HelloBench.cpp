@@ -34,8 +34,8 @@ RecordTable DeviceTable(int64_t services) {
                           static_cast<uint16_t>(i), list.data(), pos);
     }
     if (services > 0)
-        table.Set(Record::ServiceList, static_cast<uint32_t>(list.size()), list.data(),
-                  VisibilityEveryHello);
+        table.Set(Record::ServiceList, static_cast<uint32_t>(list.size()),
+                  list.data(), VisibilityEveryHello);
     return table;
 }
 
@@ -50,8 +50,9 @@ void BM_BuildHellos(benchmark::State& state) {
     HelloCache cache(static_cast<int32_t>(interfaces.size()));
     const bench::AllocationMeter meter;
     for (auto _ : state)
-        cache.Rebuild(interfaces.data(), static_cast<int32_t>(interfaces.size()),
-                      fakes[0]->mac, table.List());
+        cache.Rebuild(interfaces.data(),
+                      static_cast<int32_t>(interfaces.size()), fakes[0]->mac,
+                      table.List());
     meter.Report(state);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             (cache.Full(0)->Count() + cache.Short(0)->Count()) *

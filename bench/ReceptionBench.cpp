@@ -86,8 +86,9 @@ testwire::Rec OwnAddress() { return {Record::HardwareAddress, Mac(DeviceMac)}; }
 // does not compare.
 Bytes DenseQuery() {
     const uint32_t records = (NamerCore::ReceiveBufferSize - 16) / 3;
-    return Datagram(Command::Query, 0,
-                    std::vector<testwire::Rec>(records, testwire::Rec{200, {0}}));
+    return Datagram(
+        Command::Query, 0,
+        std::vector<testwire::Rec>(records, testwire::Rec{200, {0}}));
 }
 
 // A record request of ~8 KB naming records 37 and 38 in turn, 2 bytes each.
@@ -95,7 +96,8 @@ Bytes DenseRecordRequest() {
     const uint32_t records = (NamerCore::ReceiveBufferSize - 32) / 2;
     std::vector<testwire::Rec> request = {OwnAddress()};
     for (uint32_t i = 0; i < records; ++i)
-        request.push_back({i % 2 ? Record::DeviceText37 : Record::DeviceText38, {}});
+        request.push_back(
+            {i % 2 ? Record::DeviceText37 : Record::DeviceText38, {}});
     return Datagram(Command::GetRecords, 0, request);
 }
 
@@ -120,8 +122,10 @@ void BM_HandlePacket(benchmark::State& state, const Bytes& datagram,
                              PeerPort);
     const bench::AllocationCount used = meter.Report(state);
     if (allocationBudget != NoBudget &&
-        used.calls > static_cast<uint64_t>(allocationBudget) * state.iterations())
-        state.SkipWithError("more allocations per operation than the design allows");
+        used.calls >
+            static_cast<uint64_t>(allocationBudget) * state.iterations())
+        state.SkipWithError(
+            "more allocations per operation than the design allows");
     state.counters["sends/op"] = benchmark::Counter(
         static_cast<double>(c.transport.sends.load() - sendsBefore),
         benchmark::Counter::kAvgIterations);

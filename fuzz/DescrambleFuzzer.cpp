@@ -27,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_REQUIRE(std::strlen(full.data()) == plainLength);
     for (size_t i = 0; i < plainLength; ++i) {
         const uint8_t ch = static_cast<uint8_t>(in[i + 1]);
-        if (ScrambleIndex(ch) < 0) FUZZ_REQUIRE(full[i] == in[i + 1]);
-        else FUZZ_REQUIRE(ScrambleIndex(static_cast<uint8_t>(full[i])) >= 0);
+        if (ScrambleIndex(ch) < 0)
+            FUZZ_REQUIRE(full[i] == in[i + 1]);
+        else
+            FUZZ_REQUIRE(ScrambleIndex(static_cast<uint8_t>(full[i])) >= 0);
     }
 
     std::vector<char> cut(full.size() / 2 + 1);
@@ -37,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_REQUIRE(cutLength == std::min(plainLength, cut.size() - 1));
     FUZZ_REQUIRE(std::memcmp(cut.data(), full.data(), cutLength) == 0);
 
-    const int32_t seed = in.empty() ? 0 : ScrambleIndex(static_cast<uint8_t>(in[0]));
+    const int32_t seed =
+        in.empty() ? 0 : ScrambleIndex(static_cast<uint8_t>(in[0]));
     if (seed >= 1) {
         std::vector<char> again(plainLength + 2);
         Scramble(full.data(), static_cast<uint32_t>(seed), again.data(),

@@ -22,7 +22,13 @@
 
 namespace fuzzing {
 
-enum Reader : uint8_t { VarintRead, U32Read, StringRead, HwAddressRead, ReaderCount };
+enum Reader : uint8_t {
+    VarintRead,
+    U32Read,
+    StringRead,
+    HwAddressRead,
+    ReaderCount
+};
 
 const uint8_t MaxReads = 16;
 
@@ -45,7 +51,8 @@ inline FieldReaderProgram DecodeProgram(const uint8_t* data, size_t size) {
     return program;
 }
 
-inline std::vector<uint8_t> EncodeProgram(const std::vector<Reader>& reads, uint8_t start,
+inline std::vector<uint8_t> EncodeProgram(const std::vector<Reader>& reads,
+                                          uint8_t start,
                                           const std::vector<uint8_t>& buffer) {
     std::vector<uint8_t> out;
     out.push_back(static_cast<uint8_t>(reads.size()));

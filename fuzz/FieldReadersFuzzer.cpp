@@ -39,9 +39,11 @@ void CheckVarint(const uint8_t* buf, uint32_t end, uint32_t& pos) {
 
 // The fixed-size readers: u32 (least significant byte first) and the
 // hardware address (most significant byte first).
-void CheckFixed(const uint8_t* buf, uint32_t end, uint32_t& pos, uint32_t size) {
+void CheckFixed(const uint8_t* buf, uint32_t end, uint32_t& pos,
+                uint32_t size) {
     const uint32_t before = pos;
-    const uint64_t v = size == 4 ? ReadU32(buf, end, pos) : ReadHwAddress(buf, end, pos);
+    const uint64_t v =
+        size == 4 ? ReadU32(buf, end, pos) : ReadHwAddress(buf, end, pos);
     if (Left(end, before) < size) {
         FUZZ_REQUIRE(v == 0 && pos == before);
         return;
@@ -59,25 +61,36 @@ void CheckString(const uint8_t* buf, uint32_t end, uint32_t& pos) {
     const uint32_t before = pos;
     const ByteString s = ReadString(buf, end, pos);
     FUZZ_REQUIRE(s.Text() != nullptr && s.Text()[s.Length()] == 0);
-    if (pos == end && s.Length() == 0) return;  // exhausted, or an empty string last
+    if (pos == end && s.Length() == 0)
+        return;  // exhausted, or an empty string last
     FUZZ_REQUIRE(before < end && pos > before && pos <= end);
     FUZZ_REQUIRE(s.Length() < pos - before);
-    FUZZ_REQUIRE(std::memcmp(s.Text(), buf + pos - s.Length(), s.Length()) == 0);
+    FUZZ_REQUIRE(std::memcmp(s.Text(), buf + pos - s.Length(), s.Length()) ==
+                 0);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const fuzzing::FieldReaderProgram program = fuzzing::DecodeProgram(data, size);
+    const fuzzing::FieldReaderProgram program =
+        fuzzing::DecodeProgram(data, size);
     const uint8_t* buf = program.buffer;
     const uint32_t end = program.length;
     uint32_t pos = program.start;
     for (fuzzing::Reader read : program.reads) {
         switch (read) {
-            case fuzzing::VarintRead: CheckVarint(buf, end, pos); break;
-            case fuzzing::U32Read: CheckFixed(buf, end, pos, 4); break;
-            case fuzzing::StringRead: CheckString(buf, end, pos); break;
-            default: CheckFixed(buf, end, pos, 6); break;
+        case fuzzing::VarintRead:
+            CheckVarint(buf, end, pos);
+            break;
+        case fuzzing::U32Read:
+            CheckFixed(buf, end, pos, 4);
+            break;
+        case fuzzing::StringRead:
+            CheckString(buf, end, pos);
+            break;
+        default:
+            CheckFixed(buf, end, pos, 6);
+            break;
         }
     }
     return 0;

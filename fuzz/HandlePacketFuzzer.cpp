@@ -26,20 +26,22 @@ struct Sender {
     uint16_t port;
 };
 const Sender Senders[] = {
-    {0xC0A80132, 5000},       // 192.168.1.50, interface 0's subnet
-    {0x0A007A05, 1069},       // 10.0.122.5, interface 1's subnet
-    {0x7F000001, 40000},      // 127.0.0.1: broadcast replies stay local
+    {0xC0A80132, 5000},   // 192.168.1.50, interface 0's subnet
+    {0x0A007A05, 1069},   // 10.0.122.5, interface 1's subnet
+    {0x7F000001, 40000},  // 127.0.0.1: broadcast replies stay local
 };
 
 struct FuzzedDevice {
     CoreHarness h{2};
 
     FuzzedDevice() {
-        for (int32_t command : {4, 5, 7, 9, 10, 11}) h.host.support[command] = StatusOk;
+        for (int32_t command : {4, 5, 7, 9, 10, 11})
+            h.host.support[command] = StatusOk;
         h.host.userSupport[64] = StatusOk;
         h.host.userSupport[70] = StatusOk;
         const uint8_t value[] = {1, 2, 3};
-        h.host.userReply = {NamerRecord(Record::DeviceText37, value, sizeof value)};
+        h.host.userReply = {
+            NamerRecord(Record::DeviceText37, value, sizeof value)};
         h.Build();
         h.core->Start();
     }
@@ -56,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         device = std::make_unique<FuzzedDevice>();
     }
     const Sender& from = Senders[size % (sizeof Senders / sizeof Senders[0])];
-    device->h.core->HandlePacket(data, static_cast<uint32_t>(size), from.address, from.port);
+    device->h.core->HandlePacket(data, static_cast<uint32_t>(size),
+                                 from.address, from.port);
     device->h.transport.ClearSent();
     device->h.host.Clear();
     return 0;

@@ -25,24 +25,29 @@ namespace {
 bool SameRecords(const RecordList& a, const RecordList& b) {
     if (a.Count() != b.Count()) return false;
     for (uint32_t i = 0; i < a.Count(); ++i) {
-        if (a[i].Type() != b[i].Type() || a[i].Length() != b[i].Length()) return false;
-        if (a[i].Length() && std::memcmp(a[i].Data(), b[i].Data(), a[i].Length()) != 0)
+        if (a[i].Type() != b[i].Type() || a[i].Length() != b[i].Length())
+            return false;
+        if (a[i].Length() &&
+            std::memcmp(a[i].Data(), b[i].Data(), a[i].Length()) != 0)
             return false;
     }
     return true;
 }
 
 bool SameSettings(const SettingsValue& a, const SettingsValue& b) {
-    return a.automatic == b.automatic && a.netmask == b.netmask && a.gateway == b.gateway &&
-           a.extraAddress == b.extraAddress && a.textLength == b.textLength &&
-           (a.textLength == 0 || std::memcmp(a.text, b.text, a.textLength) == 0);
+    return a.automatic == b.automatic && a.netmask == b.netmask &&
+           a.gateway == b.gateway && a.extraAddress == b.extraAddress &&
+           a.textLength == b.textLength &&
+           (a.textLength == 0 ||
+            std::memcmp(a.text, b.text, a.textLength) == 0);
 }
 
 void CheckSettings(const NamerRecord& r) {
     SettingsValue read;
     ReadSettingsValue(r.Data(), r.Length(), read);
     FUZZ_REQUIRE(read.textLength == 0 ||
-                 (read.text >= r.Data() && read.text + read.textLength <= r.Data() + r.Length()));
+                 (read.text >= r.Data() &&
+                  read.text + read.textLength <= r.Data() + r.Length()));
     std::vector<uint8_t> again(SettingsValueSize(read));
     uint32_t pos = 0;
     WriteSettingsValue(read, again.data(), pos);
@@ -58,11 +63,13 @@ void CheckServices(const NamerRecord& r) {
     std::vector<uint8_t> again;
     uint32_t last = 0, count = 0;
     while (entries.Next(e)) {
-        FUZZ_REQUIRE(e.end > last && e.end <= r.Length() && e.nameAt + e.nameLength <= e.valueAt);
+        FUZZ_REQUIRE(e.end > last && e.end <= r.Length() &&
+                     e.nameAt + e.nameLength <= e.valueAt);
         last = e.end;
         uint32_t pos = static_cast<uint32_t>(again.size());
         again.resize(pos + ServiceEntrySize(e.nameLength));
-        WriteServiceEntry(r.Data() + e.nameAt, e.nameLength, e.value, again.data(), pos);
+        WriteServiceEntry(r.Data() + e.nameAt, e.nameLength, e.value,
+                          again.data(), pos);
         ++count;
     }
     ServiceListReader reread(again.data(), static_cast<uint32_t>(again.size()));
@@ -102,16 +109,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (records[i].Type() == 1) CheckKnownDevices(records[i]);
         if (records[i].Type() != 33 || records[i].Length() < 6) continue;
         uint32_t at = 0;
-        const uint64_t named = ReadHwAddress(records[i].Data(), records[i].Length(), at);
+        const uint64_t named =
+            ReadHwAddress(records[i].Data(), records[i].Length(), at);
         FUZZ_REQUIRE(PayloadNamesDevice(data, length, named));
     }
 
     const OwningPtr<ByteArray> packet = BuildPacket(1, 0, 0, records);
     FUZZ_REQUIRE(packet.Get() != nullptr);
     PacketHeader header;
-    FUZZ_REQUIRE(ReadHeader(packet->Items(), packet->Count(), header) == HeaderOk);
-    FUZZ_REQUIRE(header.payloadOffset + header.payloadLength == packet->Count());
+    FUZZ_REQUIRE(ReadHeader(packet->Items(), packet->Count(), header) ==
+                 HeaderOk);
+    FUZZ_REQUIRE(header.payloadOffset + header.payloadLength ==
+                 packet->Count());
     FUZZ_REQUIRE(SameRecords(
-        records, ParseRecords(packet->Items() + header.payloadOffset, header.payloadLength)));
+        records, ParseRecords(packet->Items() + header.payloadOffset,
+                              header.payloadLength)));
     return 0;
 }

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define FUZZ_REQUIRE(condition)                                              \
-    do {                                                                     \
-        if (!(condition)) {                                                  \
-            std::fprintf(stderr, "property failed: %s (%s:%d)\n", #condition, \
-                         __FILE__, __LINE__);                                \
-            std::abort();                                                    \
-        }                                                                    \
-    } while (0)
+#define FUZZ_REQUIRE(condition)                                         \
+  do {                                                                  \
+    if (!(condition)) {                                                 \
+      std::fprintf(stderr, "property failed: %s (%s:%d)\n", #condition, \
+                   __FILE__, __LINE__);                                 \
+      std::abort();                                                     \
+    }                                                                   \
+  } while (0)

@@ -49,7 +49,8 @@ void ArgumentList::Release() {
     count_ = 0;
 }
 
-bool ArgumentList::Build(const wchar_t* modulePath, const wchar_t* commandLine) {
+bool ArgumentList::Build(const wchar_t* modulePath,
+                         const wchar_t* commandLine) {
     Release();
     if (commandLine == nullptr) commandLine = L"";
 

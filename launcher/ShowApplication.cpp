@@ -47,6 +47,8 @@ void ShowApplication(LauncherPlatform& platform, const wchar_t* commandLine) {
         platform.messageBox(kLaunchFailureText, kLaunchFailureCaption,
                             kMessageBoxOk);
     }
-    if (process.processHandle != nullptr) platform.closeHandle(process.processHandle);
-    if (process.threadHandle != nullptr) platform.closeHandle(process.threadHandle);
+    if (process.processHandle != nullptr)
+        platform.closeHandle(process.processHandle);
+    if (process.threadHandle != nullptr)
+        platform.closeHandle(process.threadHandle);
 }

@@ -13,7 +13,8 @@ const wchar_t kTarvioWindowTitle[] = L"Tarvio";
 // Tried in this order; the second only when the first cannot be started.
 const wchar_t kTarvioPrimaryExecutable[] =
     L"\\Program Files\\Tarvio\\bin\\Zivuva.voz";
-const wchar_t kTarvioFallbackExecutable[] = L"\\Program Files\\Tarvio\\Zivuva.voz";
+const wchar_t kTarvioFallbackExecutable[] =
+    L"\\Program Files\\Tarvio\\Zivuva.voz";
 
 // The platform's new-console process creation flag, the only flag passed.
 const uint32_t kCreateNewConsole = 0x10;

@@ -44,7 +44,8 @@ bool ArgvCommandLine::Build(int count, const char* const* arguments) {
     for (int i = 0; i < count; ++i) {
         if (i > 0) text_[end++] = L' ';
         wchar_t* converted = text_ + end + 1;
-        const size_t length = mbstowcs(converted, arguments[i], capacity - end - 1);
+        const size_t length =
+            mbstowcs(converted, arguments[i], capacity - end - 1);
         if (NeedsQuotes(converted, length)) {
             text_[end] = L'"';
             converted[length] = L'"';

@@ -13,8 +13,10 @@ int main(int argc, char** argv) {
     setlocale(LC_ALL, "");
     ArgvCommandLine commandLine;
     if (!commandLine.Build(argc - 1, argv + 1)) {
-        fputs("TarvioHMIControl: arguments not valid in this locale's "
-              "encoding, or out of memory; nothing done\n", stderr);
+        fputs(
+            "TarvioHMIControl: arguments not valid in this locale's "
+            "encoding, or out of memory; nothing done\n",
+            stderr);
         return 0;
     }
     PrintingPlatform platform(stdout);

@@ -41,9 +41,9 @@ bool Win32Platform::createProcess(const wchar_t* imagePath,
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started;
     memset(&started, 0, sizeof started);
-    const BOOL ok = CreateProcessW(imagePath, writableLine, nullptr, nullptr,
-                                   FALSE, creationFlags, nullptr, nullptr,
-                                   &startup, &started);
+    const BOOL ok =
+        CreateProcessW(imagePath, writableLine, nullptr, nullptr, FALSE,
+                       creationFlags, nullptr, nullptr, &startup, &started);
     free(writableLine);
     if (!ok) return false;
 

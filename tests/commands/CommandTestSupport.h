@@ -19,14 +19,14 @@ using testwire::Hex;
 const uint64_t DeviceMac = 0x001122334455ULL;  // the fake interface's MAC
 const uint32_t Peer = 0xC0A80132;              // 192.168.1.50, on interface 0
 const uint16_t PeerPort = 5000;
-const uint32_t Everyone = 0xFFFFFFFF;          // 255.255.255.255
+const uint32_t Everyone = 0xFFFFFFFF;  // 255.255.255.255
 const uint16_t NamerPortNumber = 1069;
 
 // This device's hardware-address record: 21 06 00 11 22 33 44 55.
 inline testwire::Rec OwnAddress() { return {33, testwire::Mac(DeviceMac)}; }
 
-inline void Deliver(CoreHarness& h, const Bytes& datagram,
-                    uint32_t from = Peer, uint16_t port = PeerPort) {
+inline void Deliver(CoreHarness& h, const Bytes& datagram, uint32_t from = Peer,
+                    uint16_t port = PeerPort) {
     h.core->HandlePacket(datagram.data(),
                          static_cast<uint32_t>(datagram.size()), from, port);
 }
@@ -68,7 +68,8 @@ inline std::vector<std::string> Render(const std::vector<Expected>& expected) {
 // An empty response of the device: flags, command and status as given, and
 // the device's own record 33 as the whole payload (an independent encoding,
 // not the library's).
-inline Bytes EmptyReply(uint32_t command, uint32_t status, uint8_t flags = 0x80) {
+inline Bytes EmptyReply(uint32_t command, uint32_t status,
+                        uint8_t flags = 0x80) {
     return testwire::Datagram(command, flags, {OwnAddress()}, status);
 }
 

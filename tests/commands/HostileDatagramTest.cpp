@@ -70,12 +70,15 @@ protected:
 size_t HellosPosted(const Bytes& datagram) {
     PacketHeader header;
     if (ReadHeader(datagram.data(), static_cast<uint32_t>(datagram.size()),
-                   header) != HeaderOk || header.command != 2)
+                   header) != HeaderOk ||
+        header.command != 2)
         return 0;
     const RecordTable table = HarnessTable();
-    const RecordList records =
-        ParseRecords(datagram.data() + header.payloadOffset, header.payloadLength);
-    return AnswerQuery(records, table, OwnIp, header.flags) == QueryUnanswered ? 0 : 1;
+    const RecordList records = ParseRecords(
+        datagram.data() + header.payloadOffset, header.payloadLength);
+    return AnswerQuery(records, table, OwnIp, header.flags) == QueryUnanswered
+               ? 0
+               : 1;
 }
 
 // A record whose declared length is `length`, followed by `rest`.
@@ -118,27 +121,41 @@ const std::pair<int32_t, std::string> Inconsistent = {
 const std::vector<HostileCase> Cases = {
     // ---- header ----
     {"empty_datagram", {}, {}},
-    {"endless_varints", Hex("5A594C52 04 00 FFFFFFFFFF FFFFFFFFFF FFFFFFFFFF"),
-     {}, 0, ProbeOff, {Inconsistent}},
-    {"payload_length_all_ones", Hex("5A594C52 04 00 00 00 FFFFFFFF0F 21"), {}, 0,
-     ProbeOff, {Inconsistent}},
+    {"endless_varints",
+     Hex("5A594C52 04 00 FFFFFFFFFF FFFFFFFFFF FFFFFFFFFF"),
+     {},
+     0,
+     ProbeOff,
+     {Inconsistent}},
+    {"payload_length_all_ones",
+     Hex("5A594C52 04 00 00 00 FFFFFFFF0F 21"),
+     {},
+     0,
+     ProbeOff,
+     {Inconsistent}},
 
     // ---- the record-33 scan: a length near 2^32 ends the walk ----
     // type 05, 5-byte length, then this device's record 33 at position 6
     {"scan_length_wrapping_to_start",
-     RawDatagram(0, Then(Record(5, 0xFFFFFFFA, {}), OwnAddressBytes())), {}},
+     RawDatagram(0, Then(Record(5, 0xFFFFFFFA, {}), OwnAddressBytes())),
+     {}},
     {"scan_length_wrapping_into_length_field",
-     RawDatagram(0, Then(Record(5, 0xFFFFFFFB, {}), OwnAddressBytes())), {}},
+     RawDatagram(0, Then(Record(5, 0xFFFFFFFB, {}), OwnAddressBytes())),
+     {}},
     {"scan_length_all_ones",
-     RawDatagram(0, Then(Record(5, 0xFFFFFFFF, {}), OwnAddressBytes())), {}},
+     RawDatagram(0, Then(Record(5, 0xFFFFFFFF, {}), OwnAddressBytes())),
+     {}},
     {"scan_length_one_past_end",
-     RawDatagram(0, Then(Record(5, 9, {}), OwnAddressBytes())), {}},
+     RawDatagram(0, Then(Record(5, 9, {}), OwnAddressBytes())),
+     {}},
     {"scan_address_record_with_huge_length_still_compared",
      RawDatagram(0, Record(33, 0xFFFFFFFF, testwire::Mac(DeviceMac))),
      {{EmptyReply(0, 0)}}},
     {"scan_address_record_cut_short",
-     RawDatagram(0, Hex("21 06 00 11 22 33 44")), {}},
-    {"scan_type_byte_at_end", RawDatagram(0, Then(OwnAddressBytes(), Hex("21"))),
+     RawDatagram(0, Hex("21 06 00 11 22 33 44")),
+     {}},
+    {"scan_type_byte_at_end",
+     RawDatagram(0, Then(OwnAddressBytes(), Hex("21"))),
      {{EmptyReply(0, 0)}}},
     {"scan_length_varint_cut",
      RawDatagram(0, Then(OwnAddressBytes(), Hex("21 80 80"))),
@@ -146,7 +163,8 @@ const std::vector<HostileCase> Cases = {
 
     // ---- record lists: an overlong record is dropped ----
     {"overlong_record_after_address",
-     RawDatagram(10, Then(OwnAddressBytes(), Record(37, 0xFFFFFFFF, Hex("54")))),
+     RawDatagram(10,
+                 Then(OwnAddressBytes(), Record(37, 0xFFFFFFFF, Hex("54")))),
      {{EmptyReply(10, 9)}}},
     {"wrapping_record_length",
      RawDatagram(10, Then(OwnAddressBytes(), Record(37, 0xFFFFFFF4, {}))),
@@ -155,20 +173,32 @@ const std::vector<HostileCase> Cases = {
     // ---- KnownDevices: an entry whose name runs past the end names no
     //      device and ends the walk ----
     {"known_devices_name_length_all_ones",
-     Datagram(2, 0, {{1, Then(U32(OwnIp), Varint(0xFFFFFFFF))}}), {}, 1},
+     Datagram(2, 0, {{1, Then(U32(OwnIp), Varint(0xFFFFFFFF))}}),
+     {},
+     1},
     {"known_devices_name_length_wrapping_to_start",
-     Datagram(2, 0, {{1, Then(U32(OwnIp + 1), Varint(0xFFFFFFF7))}}), {}, 1},
+     Datagram(2, 0, {{1, Then(U32(OwnIp + 1), Varint(0xFFFFFFF7))}}),
+     {},
+     1},
     {"known_devices_name_one_past_end",
-     Datagram(2, 0, {{1, Then(U32(OwnIp), Hex("02 41"))}}), {}, 1},
+     Datagram(2, 0, {{1, Then(U32(OwnIp), Hex("02 41"))}}),
+     {},
+     1},
     {"known_devices_entry_cut_inside_address",
-     Datagram(2, 0, {{1, Hex("14 01 A8")}}), {}, 1},
+     Datagram(2, 0, {{1, Hex("14 01 A8")}}),
+     {},
+     1},
     // a cut length reads as 0: an empty name, which is this device's
     {"known_devices_length_varint_cut_reads_empty_name",
-     Datagram(2, 0, {{1, Then(U32(OwnIp), Hex("80 80"))}}), {}, 0},
+     Datagram(2, 0, {{1, Then(U32(OwnIp), Hex("80 80"))}}),
+     {},
+     0},
     {"known_devices_valid_entry_after_cut_entry_not_reached",
-     Datagram(2, 0, {{1, Then(Then(U32(OwnIp + 1), Hex("7F")),
-                              Then(U32(OwnIp), Str("")))}}),
-     {}, 1},
+     Datagram(2, 0,
+              {{1, Then(Then(U32(OwnIp + 1), Hex("7F")),
+                        Then(U32(OwnIp), Str("")))}}),
+     {},
+     1},
 
     // ---- credential strings ----
     {"credentials_user_length_all_ones",
@@ -178,30 +208,46 @@ const std::vector<HostileCase> Cases = {
      Datagram(9, 0, {OwnAddress(), {2, Then(Str("bq"), Varint(0xFFFFFFFD))}}),
      {{EmptyReply(9, 0)}}},
     {"credentials_empty_record",
-     Datagram(9, 0, {OwnAddress(), {2, {}}}), {{EmptyReply(9, 0)}}},
+     Datagram(9, 0, {OwnAddress(), {2, {}}}),
+     {{EmptyReply(9, 0)}}},
     {"credentials_with_inner_zero",
-     Datagram(9, 0, {OwnAddress(), {2, Then(Str(std::string("b\0q", 3)), Str("b"))}}),
+     Datagram(9, 0,
+              {OwnAddress(), {2, Then(Str(std::string("b\0q", 3)), Str("b"))}}),
      {{EmptyReply(9, 0)}}},
 
     // ---- settings records shorter than what is read ----
     {"settings_of_length_0_reads_flag_0",
      Datagram(4, 0, {OwnAddress(), {34, {}}, {35, U32(OwnIp)}, {36, {}}}),
-     {{EmptyReply(4, 7)}}, 0, ProbeOn},
+     {{EmptyReply(4, 7)}},
+     0,
+     ProbeOn},
     {"settings_of_length_0_without_address",
      Datagram(4, 0, {OwnAddress(), {34, {}}, {36, {}}}),
-     {{EmptyReply(4, 6)}}, 0, ProbeOn},
+     {{EmptyReply(4, 6)}},
+     0,
+     ProbeOn},
     {"settings_cut_inside_netmask",
      Datagram(5, 0, {OwnAddress(), {35, U32(OwnIp)}, {36, Hex("00 FF FF")}}),
-     {{EmptyReply(5, 7)}}, 0, ProbeOn},
+     {{EmptyReply(5, 7)}},
+     0,
+     ProbeOn},
     {"address_record_of_two_bytes",
-     Datagram(5, 0, {OwnAddress(), {35, Hex("1E 01")},
-                     {36, Then(Hex("00"), U32(0xFFFFFF00))}}),
-     {{EmptyReply(5, 7)}}, 0, ProbeOn},
+     Datagram(5, 0,
+              {OwnAddress(),
+               {35, Hex("1E 01")},
+               {36, Then(Hex("00"), U32(0xFFFFFF00))}}),
+     {{EmptyReply(5, 7)}},
+     0,
+     ProbeOn},
     {"settings_text_length_all_ones",
-     Datagram(5, 0, {OwnAddress(), {35, U32(OwnIp)},
-                     {36, Then(Then(Hex("00"), U32(0xFFFFFF00)),
-                               Then(U32(0), Then(U32(0), Varint(0xFFFFFFFF))))}}),
-     {{EmptyReply(5, 0)}}, 0, ProbeOn},
+     Datagram(5, 0,
+              {OwnAddress(),
+               {35, U32(OwnIp)},
+               {36, Then(Then(Hex("00"), U32(0xFFFFFF00)),
+                         Then(U32(0), Then(U32(0), Varint(0xFFFFFFFF))))}}),
+     {{EmptyReply(5, 0)}},
+     0,
+     ProbeOn},
 };
 
 class HostileCaseTest : public ::testing::TestWithParam<HostileCase> {};
@@ -217,16 +263,16 @@ TEST_P(HostileCaseTest, ReturnsAndAnswersAsStated) {
     if (c.probe == ProbeOn) {
         EXPECT_TRUE(h.InBootUp()) << "the probe ended too early";
     }
-    WithinSeconds(5, c.name, [&] { EXPECT_EQ(HellosPosted(c.datagram), c.events); });
+    WithinSeconds(5, c.name,
+                  [&] { EXPECT_EQ(HellosPosted(c.datagram), c.events); });
     EXPECT_EQ(h.host.Logs(), c.logs);
     ExpectStillAnswersPing(h);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Datagrams, HostileCaseTest, ::testing::ValuesIn(Cases),
-    [](const ::testing::TestParamInfo<HostileCase>& info) {
-        return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Datagrams, HostileCaseTest, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Every prefix of a datagram whose three varints take several bytes each:
 // none is answered, whatever position the cut falls on.
@@ -255,20 +301,20 @@ TEST(HostileRandomTest, RandomDatagramsFromFixedSeeds) {
             Bytes d;
             const uint32_t size = random() % 64;
             switch (i % 3) {
-                case 0:
-                    for (uint32_t k = 0; k < size; ++k) d.push_back(byte());
-                    break;
-                case 1:
-                    d = Hex("5A594C52 04");
-                    for (uint32_t k = 0; k < size; ++k) d.push_back(byte());
-                    break;
-                default: {
-                    Bytes payload = OwnAddressBytes();
-                    for (uint32_t k = 0; k < size; ++k) payload.push_back(byte());
-                    d = RawDatagram(commands[random() % 10], payload);
-                    d[5] = flags[random() % 3];
-                    break;
-                }
+            case 0:
+                for (uint32_t k = 0; k < size; ++k) d.push_back(byte());
+                break;
+            case 1:
+                d = Hex("5A594C52 04");
+                for (uint32_t k = 0; k < size; ++k) d.push_back(byte());
+                break;
+            default: {
+                Bytes payload = OwnAddressBytes();
+                for (uint32_t k = 0; k < size; ++k) payload.push_back(byte());
+                d = RawDatagram(commands[random() % 10], payload);
+                d[5] = flags[random() % 3];
+                break;
+            }
             }
             byProbe[random() & 1].push_back(d);
         }

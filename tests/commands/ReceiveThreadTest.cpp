@@ -42,8 +42,8 @@ TEST(ReceiveThreadTest, QueryIsAnsweredByTheEventThread) {
     h.core->Start();
 
     h.transport.Inject(Datagram(2, 0, {}), Peer, PeerPort);
-    const auto hellos = h.transport.WaitForSent(
-        1, Patience, [](const SentDatagram& d) {
+    const auto hellos =
+        h.transport.WaitForSent(1, Patience, [](const SentDatagram& d) {
             return d.address == Peer && d.bytes.size() > 6 && d.bytes[6] == 1;
         });
 
@@ -64,7 +64,8 @@ public:
 
     bool open() override { return true; }
     bool close() override { return true; }
-    bool send(const uint8_t* data, uint32_t length, uint32_t, uint16_t) override {
+    bool send(const uint8_t* data, uint32_t length, uint32_t,
+              uint16_t) override {
         if (length > 5 && (data[5] & 0x80)) ++answers;
         return true;
     }
@@ -87,14 +88,17 @@ TEST(ReceiveLoopTest, DatagramReceivedWhileStoppingIsDropped) {
     FakeHost host;
     FakeNetworkInterface interface0;
     NetworkInterfaceBase* list[] = {&interface0};
-    auto core = std::make_unique<NamerCore>(transport, list, 1, host, 5, 7, "", "", "", "");
+    auto core = std::make_unique<NamerCore>(transport, list, 1, host, 5, 7, "",
+                                            "", "", "");
     transport.core = core.get();
 
     ASSERT_EQ(core->Start(), 1);
-    ASSERT_EQ(transport.halted.get_future().wait_for(Patience), std::future_status::ready);
+    ASSERT_EQ(transport.halted.get_future().wait_for(Patience),
+              std::future_status::ready);
     core.reset();  // waits for the receive thread to end
 
-    EXPECT_EQ(transport.receives, 1) << "the loop ends after the halting receive";
+    EXPECT_EQ(transport.receives, 1)
+        << "the loop ends after the halting receive";
     EXPECT_EQ(transport.answers, 0);
 }
 

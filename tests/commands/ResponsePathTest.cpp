@@ -51,7 +51,8 @@ TEST_P(SelectInterfaceTest, PicksTheInterface) {
     h.core->SetTextRecord(34, "Dev", 2);
     ASSERT_TRUE(h.Start());
 
-    Deliver(h, Datagram(2, 0, {{34, testwire::Text("Dev")}}), c.sender, PeerPort);
+    Deliver(h, Datagram(2, 0, {{34, testwire::Text("Dev")}}), c.sender,
+            PeerPort);
     h.ReleaseEventThread();
     const auto hellos = h.transport.WaitForSent(
         1, std::chrono::seconds(10),
@@ -61,11 +62,11 @@ TEST_P(SelectInterfaceTest, PicksTheInterface) {
               testwire::Text("eth" + std::to_string(c.expected)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Senders, SelectInterfaceTest, ::testing::ValuesIn(SelectCases),
-    [](const ::testing::TestParamInfo<SelectCase>& info) {
-        return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Senders, SelectInterfaceTest,
+                         ::testing::ValuesIn(SelectCases),
+                         [](const ::testing::TestParamInfo<SelectCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 const std::string CouldNotSend = "Could not send namer response message";
 
@@ -105,7 +106,8 @@ TEST_F(SendFailureTest, TwiceRefusedAnswerIsLoggedOnce) {
     Ping();
     EXPECT_TRUE(h.transport.Sent().empty());
     EXPECT_EQ(h.transport.Refused(), 2);
-    const std::vector<std::pair<int32_t, std::string>> logs = {{3, CouldNotSend}};
+    const std::vector<std::pair<int32_t, std::string>> logs = {
+        {3, CouldNotSend}};
     EXPECT_EQ(h.host.Logs(), logs);
 }
 

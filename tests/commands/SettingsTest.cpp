@@ -26,7 +26,8 @@ const int NoResponse = -1;
 // The peer's side: the scrambled form of `plain`, one character longer.
 std::string Scrambled(const std::string& plain, uint32_t seed) {
     std::vector<char> out(plain.size() + 2);
-    Scramble(plain.c_str(), seed, out.data(), static_cast<uint32_t>(out.size()));
+    Scramble(plain.c_str(), seed, out.data(),
+             static_cast<uint32_t>(out.size()));
     return out.data();
 }
 
@@ -54,8 +55,10 @@ const uint32_t NewMask = 0xFFFFFF00;     // 255.255.255.0
 const uint32_t NewGateway = 0xC0A80101;  // 192.168.1.1
 const uint32_t NewExtra = 0x0A090909;    // 10.9.9.9
 
-Rec FixedSettings() { return Settings(0, NewMask, NewGateway, NewExtra, "dhcp=off"); }
-const AppliedSettings FixedApplied = {0, NewAddress, NewMask, NewGateway,
+Rec FixedSettings() {
+    return Settings(0, NewMask, NewGateway, NewExtra, "dhcp=off");
+}
+const AppliedSettings FixedApplied = {0,        NewAddress, NewMask, NewGateway,
                                       NewExtra, "dhcp=off", "eth0"};
 const AppliedSettings AutoApplied = {1, 0, 0, 0, 0, "", "eth0"};
 
@@ -90,81 +93,197 @@ struct SettingsCase {
 
 const std::vector<SettingsCase> Cases = {
     // ---- credential check ----
-    {"no_credentials_status_5", 4,
-     {Name("dev"), Address(NewAddress), FixedSettings()}, 5},
-    {"credentials_accepted_settings_applied", 4,
+    {"no_credentials_status_5",
+     4,
+     {Name("dev"), Address(NewAddress), FixedSettings()},
+     5},
+    {"credentials_accepted_settings_applied",
+     4,
      {Credentials("admin", "s3cret.!"), Name("dev"), Address(NewAddress),
       FixedSettings()},
-     0, {"credentials admin s3cret.!"}, {"dev"}, {FixedApplied}},
-    {"credentials_refused_with_host_value", 4,
+     0,
+     {"credentials admin s3cret.!"},
+     {"dev"},
+     {FixedApplied}},
+    {"credentials_refused_with_host_value",
+     4,
      {Credentials("admin", "wrong"), Name("dev"), Address(NewAddress),
       FixedSettings()},
-     12, {"credentials admin wrong"}, {}, {}, false, 12},
-    {"user_scrambled_to_63_bytes_reaches_host", 9,
-     {Credentials(Plain62, "pw")}, 0, {"credentials " + Plain62 + " pw", "1099"}},
+     12,
+     {"credentials admin wrong"},
+     {},
+     {},
+     false,
+     12},
+    {"user_scrambled_to_63_bytes_reaches_host",
+     9,
+     {Credentials(Plain62, "pw")},
+     0,
+     {"credentials " + Plain62 + " pw", "1099"}},
     {"user_scrambled_to_64_bytes_status_3", 9, {Credentials(Plain63, "pw")}, 3},
-    {"password_scrambled_to_63_bytes_reaches_host", 9,
-     {Credentials("me", Plain62)}, 0, {"credentials me " + Plain62, "1099"}},
-    {"password_scrambled_to_64_bytes_status_4", 9, {Credentials("me", Plain63)},
+    {"password_scrambled_to_63_bytes_reaches_host",
+     9,
+     {Credentials("me", Plain62)},
+     0,
+     {"credentials me " + Plain62, "1099"}},
+    {"password_scrambled_to_64_bytes_status_4",
+     9,
+     {Credentials("me", Plain63)},
      4},
     {"both_too_long_status_3", 9, {Credentials(Plain63, Plain63)}, 3},
-    {"two_empty_strings_reach_host", 9, {{2, Hex("00 00")}}, 0,
+    {"two_empty_strings_reach_host",
+     9,
+     {{2, Hex("00 00")}},
+     0,
      {"credentials  ", "1099"}},
-    {"first_credentials_record_counts", 9,
-     {Credentials("first", "one"), Credentials("second", "two")}, 0,
+    {"first_credentials_record_counts",
+     9,
+     {Credentials("first", "one"), Credentials("second", "two")},
+     0,
      {"credentials first one", "1099"}},
 
     // ---- command 9 ----
-    {"host_action_refused_no_forward", 9, {Credentials("u", "p")}, 12,
-     {"credentials u p"}, {}, {}, false, 12},
+    {"host_action_refused_no_forward",
+     9,
+     {Credentials("u", "p")},
+     12,
+     {"credentials u p"},
+     {},
+     {},
+     false,
+     12},
     {"host_action_needs_credentials_in_probe", 9, {}, 5, {}, {}, {}, true},
 
     // ---- command 4 ----
-    {"probe_needs_no_credentials", 4,
-     {Name("dev-30"), Address(NewAddress), FixedSettings()}, 0, {}, {"dev-30"},
-     {FixedApplied}, true},
-    {"probe_ignores_refusing_credentials", 4,
+    {"probe_needs_no_credentials",
+     4,
+     {Name("dev-30"), Address(NewAddress), FixedSettings()},
+     0,
+     {},
+     {"dev-30"},
+     {FixedApplied},
+     true},
+    {"probe_ignores_refusing_credentials",
+     4,
      {Credentials("u", "p"), Name("dev"), Address(NewAddress), FixedSettings()},
-     0, {}, {"dev"}, {FixedApplied}, true, 12},
-    {"auto_bit_applies_empty_settings", 4,
-     {Name("dev"), Settings(1, NewMask, NewGateway, NewExtra, "ignored")}, 0,
-     {}, {"dev"}, {AutoApplied}, true},
-    {"auto_bit_ignores_address_record", 4,
-     {Name("dev"), Address(NewAddress), Settings(0xFF, 0, 0, 0, "")}, 0, {},
-     {"dev"}, {AutoApplied}, true},
-    {"missing_name_status_6", 4, {Address(NewAddress), FixedSettings()}, 6, {},
-     {}, {}, true},
-    {"missing_settings_status_6", 4, {Name("dev"), Address(NewAddress)}, 6, {},
-     {}, {}, true},
+     0,
+     {},
+     {"dev"},
+     {FixedApplied},
+     true,
+     12},
+    {"auto_bit_applies_empty_settings",
+     4,
+     {Name("dev"), Settings(1, NewMask, NewGateway, NewExtra, "ignored")},
+     0,
+     {},
+     {"dev"},
+     {AutoApplied},
+     true},
+    {"auto_bit_ignores_address_record",
+     4,
+     {Name("dev"), Address(NewAddress), Settings(0xFF, 0, 0, 0, "")},
+     0,
+     {},
+     {"dev"},
+     {AutoApplied},
+     true},
+    {"missing_name_status_6",
+     4,
+     {Address(NewAddress), FixedSettings()},
+     6,
+     {},
+     {},
+     {},
+     true},
+    {"missing_settings_status_6",
+     4,
+     {Name("dev"), Address(NewAddress)},
+     6,
+     {},
+     {},
+     {},
+     true},
     // A refused request renames nothing.
-    {"missing_address_status_6_renames_nothing", 4,
-     {Name("dev"), FixedSettings()}, 6, {}, {}, {}, true},
-    {"address_zero_status_7_renames_nothing", 4,
-     {Name("dev"), Address(0), FixedSettings()}, 7, {}, {}, {}, true},
-    {"netmask_zero_status_7_renames_nothing", 4,
-     {Name("dev"), Address(NewAddress), Settings(0, 0, NewGateway, 0, "")}, 7,
-     {}, {}, {}, true},
+    {"missing_address_status_6_renames_nothing",
+     4,
+     {Name("dev"), FixedSettings()},
+     6,
+     {},
+     {},
+     {},
+     true},
+    {"address_zero_status_7_renames_nothing",
+     4,
+     {Name("dev"), Address(0), FixedSettings()},
+     7,
+     {},
+     {},
+     {},
+     true},
+    {"netmask_zero_status_7_renames_nothing",
+     4,
+     {Name("dev"), Address(NewAddress), Settings(0, 0, NewGateway, 0, "")},
+     7,
+     {},
+     {},
+     {},
+     true},
 
     // ---- command 5 ----
-    {"notify_without_records", 5, {Credentials("u", "p")}, 0,
+    {"notify_without_records",
+     5,
+     {Credentials("u", "p")},
+     0,
      {"credentials u p", "101"}},
-    {"notify_with_credentials_applies", 5,
+    {"notify_with_credentials_applies",
+     5,
      {Credentials("u", "p"), Name("dev"), Address(NewAddress), FixedSettings()},
-     0, {"credentials u p", "101"}, {"dev"}, {FixedApplied}},
-    {"notify_with_name_only_sends_nothing", 5, {Name("only")}, NoResponse,
-     {"101"}, {"only"}, {}, true},
-    {"notify_settings_without_name", 5,
-     {Address(NewAddress), FixedSettings()}, 0, {"101"}, {}, {FixedApplied},
+     0,
+     {"credentials u p", "101"},
+     {"dev"},
+     {FixedApplied}},
+    {"notify_with_name_only_sends_nothing",
+     5,
+     {Name("only")},
+     NoResponse,
+     {"101"},
+     {"only"},
+     {},
      true},
-    {"notify_missing_address_status_6", 5, {FixedSettings()}, 6, {"101"}, {},
-     {}, true},
-    {"notify_netmask_zero_status_7", 5,
-     {Address(NewAddress), Settings(0, 0, 0, 0, "")}, 7, {"101"}, {}, {}, true},
-    {"notify_address_zero_status_7_renames_nothing", 5,
-     {Credentials("u", "p"), Name("dev"), Address(0), FixedSettings()}, 7,
+    {"notify_settings_without_name",
+     5,
+     {Address(NewAddress), FixedSettings()},
+     0,
+     {"101"},
+     {},
+     {FixedApplied},
+     true},
+    {"notify_missing_address_status_6",
+     5,
+     {FixedSettings()},
+     6,
+     {"101"},
+     {},
+     {},
+     true},
+    {"notify_netmask_zero_status_7",
+     5,
+     {Address(NewAddress), Settings(0, 0, 0, 0, "")},
+     7,
+     {"101"},
+     {},
+     {},
+     true},
+    {"notify_address_zero_status_7_renames_nothing",
+     5,
+     {Credentials("u", "p"), Name("dev"), Address(0), FixedSettings()},
+     7,
      {"credentials u p", "101"}},
-    {"notify_missing_address_status_6_renames_nothing", 5,
-     {Credentials("u", "p"), Name("dev"), FixedSettings()}, 6,
+    {"notify_missing_address_status_6_renames_nothing",
+     5,
+     {Credentials("u", "p"), Name("dev"), FixedSettings()},
+     6,
      {"credentials u p", "101"}},
     {"notify_no_credentials_status_5_before_forward", 5, {Name("x")}, 5},
 };
@@ -185,7 +304,8 @@ TEST_P(SettingsTest, StatusCallsAndSettings) {
 
     std::vector<Expected> expected;
     if (c.status != NoResponse)
-        expected.push_back({EmptyReply(c.command, static_cast<uint32_t>(c.status))});
+        expected.push_back(
+            {EmptyReply(c.command, static_cast<uint32_t>(c.status))});
     EXPECT_EQ(Render(h.Answers()), Render(expected));
     if (c.inProbe) {
         EXPECT_TRUE(h.InBootUp()) << "the probe ended too early";
@@ -217,8 +337,9 @@ TEST_F(SettingsOrderTest, ResponseLeavesBeforeSettingsAreApplied) {
     h.interfaces[0]->onApplySettings = [&] {
         sentWhenApplied = h.transport.Sent().size();
     };
-    Deliver(h, Datagram(4, 0, {OwnAddress(), Credentials("u", "p"), Name("n"),
-                               Address(NewAddress), FixedSettings()}));
+    Deliver(h, Datagram(4, 0,
+                        {OwnAddress(), Credentials("u", "p"), Name("n"),
+                         Address(NewAddress), FixedSettings()}));
     EXPECT_EQ(sentWhenApplied, 1u);
     ASSERT_EQ(h.interfaces[0]->Applied().size(), 1u);
 }
@@ -236,8 +357,9 @@ TEST_F(SettingsOrderTest, HostActsAfterTheResponse) {
 TEST_F(SettingsOrderTest, HostRefusingSettingsStillAnsweredWithStatus0) {
     h.interfaces[0]->setNameResult = 2;
     h.interfaces[0]->applyResult = 2;
-    Deliver(h, Datagram(5, 0, {OwnAddress(), Credentials("u", "p"), Name("n"),
-                               Address(NewAddress), FixedSettings()}));
+    Deliver(h, Datagram(5, 0,
+                        {OwnAddress(), Credentials("u", "p"), Name("n"),
+                         Address(NewAddress), FixedSettings()}));
     const std::vector<Expected> expected = {{EmptyReply(5, 0)}};
     EXPECT_EQ(Render(h.transport.Sent()), Render(expected));
     EXPECT_EQ(h.interfaces[0]->Applied().size(), 1u);
@@ -260,8 +382,9 @@ protected:
     Bytes HelloName(uint16_t port) {
         Deliver(h, Datagram(2, 0, {Name("Dev")}), Peer, port);
         const auto hellos = h.transport.WaitForSent(
-            1, std::chrono::seconds(10),
-            [=](const SentDatagram& d) { return d.address == Peer && d.port == port; });
+            1, std::chrono::seconds(10), [=](const SentDatagram& d) {
+                return d.address == Peer && d.port == port;
+            });
         if (hellos.size() != 1) return {};
         return ReadPacket(hellos[0].bytes).Find(34)->value;
     }
@@ -272,7 +395,9 @@ TEST_F(HelloAfterSettingsTest, NewNameMarksHellosStale) {
     EXPECT_EQ(HelloName(6001), testwire::Text("eth0"));
     h.interfaces[0]->name = "renamed";
     EXPECT_EQ(HelloName(6002), testwire::Text("eth0")) << "the cached hello";
-    Deliver(h, Datagram(5, 0, {OwnAddress(), Credentials("u", "p"), Name("renamed")}));
+    Deliver(
+        h,
+        Datagram(5, 0, {OwnAddress(), Credentials("u", "p"), Name("renamed")}));
     EXPECT_EQ(h.interfaces[0]->SetNames(), std::vector<std::string>{"renamed"});
     EXPECT_EQ(HelloName(6003), testwire::Text("renamed"));
 }

@@ -38,7 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"Private16", 0x0A010105, 0xFFFF0000, 0x0A01FFFF},
         {"NoMask", 0x0A010105, 0x00000000, 0xFFFFFFFF},
     }),
-    [](const ::testing::TestParamInfo<BroadcastCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<BroadcastCase>& info) {
+        return info.param.name;
+    });
 
 TEST(Log, BelowThresholdNeverReachesTheHost) {
     CoreHarness h;
@@ -101,9 +103,11 @@ TEST(Lifecycle, StartOpensOnceWaitReturnsAndStopCloses) {
 // `result` within 100 ms.  A wait that does not is released by halting the
 // core, so that the test fails instead of hanging.
 bool WaitEndsAtOnceWith(NamerCore& core, int32_t result) {
-    auto wait = std::async(std::launch::async,
-                           [&core] { return static_cast<int32_t>(core.WaitForBootupComplete()); });
-    if (wait.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready)
+    auto wait = std::async(std::launch::async, [&core] {
+        return static_cast<int32_t>(core.WaitForBootupComplete());
+    });
+    if (wait.wait_for(std::chrono::milliseconds(100)) ==
+        std::future_status::ready)
         return wait.get() == result;
     core.Halt();
     wait.get();
@@ -122,7 +126,9 @@ TEST(Lifecycle, StartFailsWhenTheTransportCannotOpenAndNothingRuns) {
     EXPECT_EQ(h.transport.Closes(), 1) << "what did open is closed again";
     const auto logs = h.host.Logs();
     ASSERT_EQ(logs.size(), 1u);
-    EXPECT_EQ(logs[0], std::make_pair(3, std::string("Start - Unable to open the sockets")));
+    EXPECT_EQ(
+        logs[0],
+        std::make_pair(3, std::string("Start - Unable to open the sockets")));
     EXPECT_TRUE(WaitEndsAtOnceWith(core, -1));
     // A probe would leave within 0..499 ms of a start.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -142,10 +148,12 @@ TEST(Lifecycle, HaltEndsABootUpWaitAndTheSends) {
     CoreHarness h;
     NamerCore& core = h.Build();
     ASSERT_EQ(core.Start(), 1);
-    auto wait = std::async(std::launch::async, [&core] { return core.WaitForBootupComplete(); });
+    auto wait = std::async(std::launch::async,
+                           [&core] { return core.WaitForBootupComplete(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     core.Halt();
-    ASSERT_EQ(wait.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    ASSERT_EQ(wait.wait_for(std::chrono::seconds(2)),
+              std::future_status::ready);
     EXPECT_EQ(wait.get(), -1);
     const size_t sent = h.transport.Sent().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -173,10 +181,12 @@ TEST(Lifecycle, ServiceEditsRaceNoReaderOfTheRecordTable) {
     NamerCore& core = h.Build();
     h.host.support[10] = 0;
     core.Start();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
     for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
         const std::string name = "svc" + std::to_string(i % 5);
-        core.AddServiceRecord(ByteString(name.c_str()), static_cast<uint16_t>(i));
+        core.AddServiceRecord(ByteString(name.c_str()),
+                              static_cast<uint16_t>(i));
         if (i % 3 == 0) core.RemoveServiceRecord(ByteString(name.c_str()));
         if (i % 10 == 0) {
             h.transport.Inject(Datagram(2, 0, {}), 0xC0A80107, 5000 + i % 7);
@@ -184,8 +194,10 @@ TEST(Lifecycle, ServiceEditsRaceNoReaderOfTheRecordTable) {
                                0xC0A80107, 5000);
         }
     }
-    auto answers = h.transport.WaitForSent(1, std::chrono::seconds(3),
-        [](const SentDatagram& d) { return d.bytes.size() > 6 && d.bytes[6] == 10; });
+    auto answers = h.transport.WaitForSent(
+        1, std::chrono::seconds(3), [](const SentDatagram& d) {
+            return d.bytes.size() > 6 && d.bytes[6] == 10;
+        });
     EXPECT_FALSE(answers.empty());
     h.core.reset();
 }

@@ -14,7 +14,8 @@ namespace {
 // The first boot-up probe of a started core.
 PacketView FirstProbe(CoreHarness& h) {
     if (!h.StartInBootUp()) return PacketView();
-    const auto probes = h.transport.WaitForSent(1, std::chrono::seconds(0), IsBootUpProbe);
+    const auto probes =
+        h.transport.WaitForSent(1, std::chrono::seconds(0), IsBootUpProbe);
     return probes.empty() ? PacketView() : ReadPacket(probes[0].bytes);
 }
 
@@ -25,7 +26,8 @@ std::vector<int> StoredTypes(const PacketView& probe) {
 }
 
 std::string Value(const NamerRecord* r) {
-    return r ? std::string(reinterpret_cast<const char*>(r->Data()), r->Length())
+    return r ? std::string(reinterpret_cast<const char*>(r->Data()),
+                           r->Length())
              : "<none>";
 }
 
@@ -41,7 +43,8 @@ TEST(RecordTable, ConstructionStoresTypeAndTextsInOrder) {
     EXPECT_EQ(Value(core.FindRecord(37)), "T37");
     EXPECT_EQ(Value(core.FindRecord(40)), "Device forty");
     EXPECT_EQ(core.FindRecord(39)->Length(), 0u);
-    for (int32_t t : {32, 37, 40, 39, 38}) EXPECT_EQ(core.FindRecord(t)->Visibility(), 0);
+    for (int32_t t : {32, 37, 40, 39, 38})
+        EXPECT_EQ(core.FindRecord(t)->Visibility(), 0);
 
     const PacketView probe = FirstProbe(h);
     ASSERT_TRUE(probe.valid);
@@ -56,7 +59,8 @@ TEST(RecordTable, StoringATypeAgainReplacesItAndMovesItToTheEnd) {
     core.SetRecord(32, sizeof value, value, 0);
 
     EXPECT_EQ(Value(core.FindRecord(32)), std::string("\x09\x09", 2));
-    EXPECT_EQ(StoredTypes(FirstProbe(h)), (std::vector<int>{37, 40, 39, 38, 32}));
+    EXPECT_EQ(StoredTypes(FirstProbe(h)),
+              (std::vector<int>{37, 40, 39, 38, 32}));
 }
 
 TEST(RecordTable, RemovingATypeLeavesTheOthers) {
@@ -78,7 +82,6 @@ TEST(RecordTable, EmptyRecordIsStoredAndNameTextIsAlwaysEmpty) {
     EXPECT_EQ(std::string(core.GetRecordText(40).Text()), "Device forty");
 }
 
-
 // The table class on its own: what it reports to the core about hellos
 // (the core marks its hellos stale exactly when it reports a change), and
 // how many records it then holds.
@@ -97,7 +100,8 @@ TEST_P(TableChanges, ReportsWhenAHelloMayChange) {
     const TableChangeCase& c = GetParam();
     RecordTable table;
     const uint8_t value[] = {1, 2};
-    if (c.existingVisibility >= 0) table.Set(40, 2, value, c.existingVisibility);
+    if (c.existingVisibility >= 0)
+        table.Set(40, 2, value, c.existingVisibility);
     EXPECT_EQ(table.Set(c.type, 2, value, c.visibility), c.helloMayChange);
     EXPECT_EQ(table.List().Count(), c.countAfter);
 }
@@ -115,7 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"type_128_ignored", -1, 128, 0, false, 0},
         {"negative_type_ignored", 0, -1, 0, false, 1},
     }),
-    [](const ::testing::TestParamInfo<TableChangeCase>& i) { return std::string(i.param.name); });
+    [](const ::testing::TestParamInfo<TableChangeCase>& i) {
+        return std::string(i.param.name);
+    });
 
 TEST(TableOnItsOwn, RemoveReportsOnlyWhatWasThere) {
     RecordTable table;

@@ -28,10 +28,12 @@ void StartAnsweringNamedQueries(CoreHarness& h) {
 // The full hello that answers a query from port `port`.
 PacketView FullHello(CoreHarness& h, uint16_t port) {
     const Bytes query = testwire::Datagram(2, 0, {{34, testwire::Text("Dev")}});
-    h.core->HandlePacket(query.data(), static_cast<uint32_t>(query.size()), kPeer, port);
+    h.core->HandlePacket(query.data(), static_cast<uint32_t>(query.size()),
+                         kPeer, port);
     const auto hellos = h.transport.WaitForSent(
-        1, std::chrono::seconds(10),
-        [=](const SentDatagram& d) { return d.address == kPeer && d.port == port; });
+        1, std::chrono::seconds(10), [=](const SentDatagram& d) {
+            return d.address == kPeer && d.port == port;
+        });
     return hellos.size() == 1 ? ReadPacket(hellos[0].bytes) : PacketView();
 }
 
@@ -80,29 +82,52 @@ INSTANTIATE_TEST_SUITE_P(
         // 03 "abc" | F4 01 = 500
         {"AddFirst", {{true, "abc", 500}}, true, Hex("03 616263 F401"), 0},
         // same entry, value now 443 = BB 01
-        {"UpdateInPlace", {{true, "abc", 500}, {true, "abc", 443}}, true,
-         Hex("03 616263 BB01"), 0},
+        {"UpdateInPlace",
+         {{true, "abc", 500}, {true, "abc", 443}},
+         true,
+         Hex("03 616263 BB01"),
+         0},
         // abc=500 then 02 "xy" | 50 00 = 80
-        {"AddSecondAppends", {{true, "abc", 500}, {true, "xy", 80}}, true,
-         Hex("03 616263 F401 02 7879 5000"), 0},
+        {"AddSecondAppends",
+         {{true, "abc", 500}, {true, "xy", 80}},
+         true,
+         Hex("03 616263 F401 02 7879 5000"),
+         0},
         {"RemoveFirstClosesGap",
-         {{true, "abc", 500}, {true, "xy", 80}, {false, "abc", 0}}, true,
-         Hex("02 7879 5000"), 1},
-        {"RemoveLastLeavesEmptyRecord", {{true, "abc", 500}, {false, "abc", 0}},
-         true, Bytes{}, 1},
+         {{true, "abc", 500}, {true, "xy", 80}, {false, "abc", 0}},
+         true,
+         Hex("02 7879 5000"),
+         1},
+        {"RemoveLastLeavesEmptyRecord",
+         {{true, "abc", 500}, {false, "abc", 0}},
+         true,
+         Bytes{},
+         1},
         {"UpdateAfterRemovalKeepsVisibility1",
-         {{true, "abc", 500}, {true, "xy", 80}, {false, "abc", 0}, {true, "xy", 81}},
-         true, Hex("02 7879 5100"), 1},
+         {{true, "abc", 500},
+          {true, "xy", 80},
+          {false, "abc", 0},
+          {true, "xy", 81}},
+         true,
+         Hex("02 7879 5100"),
+         1},
         {"NewNameAfterRemovalBackTo0",
-         {{true, "abc", 500}, {false, "abc", 0}, {true, "q", 1}}, true,
-         Hex("01 71 0100"), 0},
-        {"RemoveIsCaseSensitive", {{true, "abc", 500}, {false, "ABC", 0}}, true,
-         Hex("03 616263 F401"), 0},
+         {{true, "abc", 500}, {false, "abc", 0}, {true, "q", 1}},
+         true,
+         Hex("01 71 0100"),
+         0},
+        {"RemoveIsCaseSensitive",
+         {{true, "abc", 500}, {false, "ABC", 0}},
+         true,
+         Hex("03 616263 F401"),
+         0},
         {"RemoveBeforeAnyAdd", {{false, "abc", 0}}, false, Bytes{}, 0},
         // empty name: length byte 00 then the value
         {"EmptyName", {{true, "", 7}}, true, Hex("00 0700"), 0},
     }),
-    [](const ::testing::TestParamInfo<ServiceCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ServiceCase>& info) {
+        return info.param.name;
+    });
 
 TEST(ServiceRecordsLong, NameOf200BytesTakesTwoLengthBytes) {
     CoreHarness h;

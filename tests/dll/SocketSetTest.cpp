@@ -11,8 +11,8 @@ namespace {
 
 struct OrderCase {
     const char* name;
-    std::vector<bool> readable;  // per watched socket, in order
-    std::vector<intptr_t> order; // indexes of the sockets, in reading order
+    std::vector<bool> readable;   // per watched socket, in order
+    std::vector<intptr_t> order;  // indexes of the sockets, in reading order
 };
 void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 

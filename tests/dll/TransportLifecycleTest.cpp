@@ -13,7 +13,9 @@ namespace {
 
 // True when nobody holds `port` on any address: a socket without
 // SO_REUSEADDR can bind it.
-bool PortIsFree(uint16_t port) { return UdpPeer(kAnyAddress, port).bindError() == 0; }
+bool PortIsFree(uint16_t port) {
+    return UdpPeer(kAnyAddress, port).bindError() == 0;
+}
 
 struct TakenPortCase {
     const char* name;
@@ -38,7 +40,8 @@ TEST_P(TakenPortTest, OpenFailsAtTheBindAndKeepsWhatOpened) {
     EXPECT_EQ(TraceRecorder::Take(),
               (std::vector<TracedFailure>{{SocketFailure::Bind, EADDRINUSE}}));
     if (c.takenPort == kMainPort) {
-        EXPECT_TRUE(PortIsFree(kSecondPort)) << "slot 1 was tried after slot 0 failed";
+        EXPECT_TRUE(PortIsFree(kSecondPort))
+            << "slot 1 was tried after slot 0 failed";
     }
 
     UdpPeer peer;
@@ -54,7 +57,8 @@ TEST_P(TakenPortTest, OpenFailsAtTheBindAndKeepsWhatOpened) {
     transport.close();
     for (uint16_t own : {kMainPort, kSecondPort}) {
         if (own != c.takenPort) {
-            EXPECT_TRUE(PortIsFree(own)) << "port " << own << " still held after close";
+            EXPECT_TRUE(PortIsFree(own))
+                << "port " << own << " still held after close";
         }
     }
 }
@@ -65,7 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"MainPortTaken", kMainPort, false, {}},
         {"SecondPortTaken", kSecondPort, true, {}},
         // A holder that asks to share does not let the device in beside it.
-        {"MainPortTakenBySharingSocket", kMainPort, false,
+        {"MainPortTakenBySharingSocket",
+         kMainPort,
+         false,
          {SO_REUSEADDR, SO_REUSEPORT}}}),
     [](const ::testing::TestParamInfo<TakenPortCase>& info) {
         return std::string(info.param.name);
@@ -100,9 +106,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(std::vector<IntruderCase>{
         {"AnyAddressReuseAddress", kAnyAddress, kMainPort, {SO_REUSEADDR}},
         {"AnyAddressReusePort", kAnyAddress, kMainPort, {SO_REUSEPORT}},
-        {"AnyAddressBoth", kAnyAddress, kMainPort, {SO_REUSEADDR, SO_REUSEPORT}},
+        {"AnyAddressBoth",
+         kAnyAddress,
+         kMainPort,
+         {SO_REUSEADDR, SO_REUSEPORT}},
         {"OwnAddressReuseAddress", kTestAddress, kMainPort, {SO_REUSEADDR}},
-        {"LoopbackBothOnSecondPort", kLoopback, kSecondPort,
+        {"LoopbackBothOnSecondPort",
+         kLoopback,
+         kSecondPort,
          {SO_REUSEADDR, SO_REUSEPORT}}}),
     [](const ::testing::TestParamInfo<IntruderCase>& info) {
         return std::string(info.param.name);
@@ -127,7 +138,8 @@ TEST_F(LifecycleTest, CloseReleasesBothPortsAndTwiceIsHarmless) {
 TEST_F(LifecycleTest, ReceiveAfterClosePausesEachCall) {
     transport.close();
     auto start = std::chrono::steady_clock::now();
-    for (int call = 0; call < 3; ++call) EXPECT_TRUE(ReceiveOnce().bytes.empty());
+    for (int call = 0; call < 3; ++call)
+        EXPECT_TRUE(ReceiveOnce().bytes.empty());
     int64_t elapsed = MillisecondsSince(start);
     EXPECT_GE(elapsed, 3 * 500);
     EXPECT_LT(elapsed, 3 * 510 + kSlackMs);
@@ -183,7 +195,8 @@ TEST_F(LifecycleTest, CloseWhileOtherThreadsReceiveAndSend) {
         uint32_t address;
         uint16_t port;
         while (!stop) {
-            uint32_t n = transport.receive(buffer, sizeof buffer, address, port);
+            uint32_t n =
+                transport.receive(buffer, sizeof buffer, address, port);
             if (closed && n != 0) ++receivedAfterClose;
         }
     });

@@ -31,13 +31,13 @@ TEST_P(ReceiveOnPortTest, DeliversDatagramWithSender) {
     EXPECT_EQ(r.port, peer.Port());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothPorts, ReceiveOnPortTest,
-    ::testing::ValuesIn(std::vector<PortCase>{{"MainPort", kMainPort},
-                                              {"SecondPort", kSecondPort}}),
-    [](const ::testing::TestParamInfo<PortCase>& info) {
-        return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(BothPorts, ReceiveOnPortTest,
+                         ::testing::ValuesIn(std::vector<PortCase>{
+                             {"MainPort", kMainPort},
+                             {"SecondPort", kSecondPort}}),
+                         [](const ::testing::TestParamInfo<PortCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ReceiveTest, SenderComesBackInHostOrder) {
     UdpPeer peer(kTestAddress, 40000);
@@ -94,7 +94,8 @@ TEST_F(ReceiveTest, EmptyDatagramReturnsZeroWithoutThePause) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(ReceiveOnce().bytes.empty());
-    EXPECT_LT(MillisecondsSince(start), 400) << "the empty datagram was not read";
+    EXPECT_LT(MillisecondsSince(start), 400)
+        << "the empty datagram was not read";
 }
 
 TEST_F(ReceiveTest, DatagramsOnBothPortsComeSecondPortFirst) {
@@ -142,15 +143,15 @@ TEST_P(DrainTest, ReadsTheQueueBeforeWaitingAgain) {
     EXPECT_TRUE(TraceRecorder::Take().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Queues, DrainTest,
-    ::testing::ValuesIn(std::vector<DrainCase>{
-        {"ShortQueue", 5, 5},
-        {"LongerThanTheDrainLimit", ZevOrizuDEROvuvir::DrainLimit + 3,
-         ZevOrizuDEROvuvir::DrainLimit}}),
-    [](const ::testing::TestParamInfo<DrainCase>& info) {
-        return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Queues, DrainTest,
+                         ::testing::ValuesIn(std::vector<DrainCase>{
+                             {"ShortQueue", 5, 5},
+                             {"LongerThanTheDrainLimit",
+                              ZevOrizuDEROvuvir::DrainLimit + 3,
+                              ZevOrizuDEROvuvir::DrainLimit}}),
+                         [](const ::testing::TestParamInfo<DrainCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A flood of 5000 small queries a second goes on while the receive loop
 // sits out its idle pause: about 2600 datagrams queue up, and a ping sent
@@ -159,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReceiveTest, APausesWorthOfFloodWaitsInTheBuffer) {
     constexpr uint32_t kQueued = 5000 * 510 / 1000 + 50;
     UdpPeer flood;
-    for (uint32_t i = 0; i < kQueued; ++i) flood.SendTo(Text("query"), kMainPort);
+    for (uint32_t i = 0; i < kQueued; ++i)
+        flood.SendTo(Text("query"), kMainPort);
     flood.SendTo(Text("ping"), kMainPort);
 
     uint32_t queries = 0;

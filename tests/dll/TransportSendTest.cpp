@@ -14,7 +14,8 @@ TEST_F(SendTest, ReplyToSecondPortLeavesFromMainPort) {
     Received query = ReceiveNext();
     ASSERT_EQ(query.bytes, Text("query"));
 
-    EXPECT_TRUE(transport.send(Text("reply").data(), 5, query.address, query.port));
+    EXPECT_TRUE(
+        transport.send(Text("reply").data(), 5, query.address, query.port));
     Received reply;
     ASSERT_TRUE(peer.Receive(reply.bytes, reply.address, reply.port));
     EXPECT_EQ(reply.bytes, Text("reply"));
@@ -36,7 +37,8 @@ TEST_F(SendTest, BroadcastReachesListenersAndLeavesFromMainPort) {
 TEST_F(SendTest, SendAfterCloseFailsAndIsTraced) {
     transport.close();
     UdpPeer peer;
-    EXPECT_FALSE(transport.send(Text("late").data(), 4, kLoopback, peer.Port()));
+    EXPECT_FALSE(
+        transport.send(Text("late").data(), 4, kLoopback, peer.Port()));
     EXPECT_EQ(TraceRecorder::Take(),
               (std::vector<TracedFailure>{{SocketFailure::Send, EBADF}}));
     Received r;

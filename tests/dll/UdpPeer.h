@@ -18,9 +18,9 @@
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kLoopback = 0x7F000001;      // 127.0.0.1
-constexpr uint32_t kTestAddress = 0x0A630001;   // 10.99.0.1, set up by netns-run
-constexpr uint32_t kAnyAddress = 0;             // 0.0.0.0
+constexpr uint32_t kLoopback = 0x7F000001;     // 127.0.0.1
+constexpr uint32_t kTestAddress = 0x0A630001;  // 10.99.0.1, set up by netns-run
+constexpr uint32_t kAnyAddress = 0;            // 0.0.0.0
 constexpr uint32_t kLimitedBroadcast = 0xFFFFFFFF;
 constexpr uint16_t kMainPort = 1069;
 constexpr uint16_t kSecondPort = 51069;
@@ -45,7 +45,8 @@ public:
         : fd(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
         int on = 1;
         setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-        for (int option : sharing) setsockopt(fd, SOL_SOCKET, option, &on, sizeof on);
+        for (int option : sharing)
+            setsockopt(fd, SOL_SOCKET, option, &on, sizeof on);
         sockaddr_in local = SocketAddress(address, port);
         if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
             error = errno;

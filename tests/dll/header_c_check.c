@@ -9,15 +9,11 @@ CredentialCheckFn HeaderCCredentialCheck(void);
 
 /* Accepts user "operator" with password "pa55"; refuses anything else with
  * status 12. */
-static int32_t ZIZOVEDI_CALL checkInC(CredentialBlock* credentials)
-{
+static int32_t ZIZOVEDI_CALL checkInC(CredentialBlock* credentials) {
     if (strcmp(credentials->userName, "operator") == 0 &&
         strcmp(credentials->password, "pa55") == 0)
         return 0;
     return 12;
 }
 
-CredentialCheckFn HeaderCCredentialCheck(void)
-{
-    return checkInC;
-}
+CredentialCheckFn HeaderCCredentialCheck(void) { return checkInC; }

@@ -15,8 +15,7 @@ namespace {
 // The codes the fake HostCommandFn was called with; it answers code + 7.
 std::vector<int32_t> forwardedCodes;
 
-int32_t ZIZOVEDI_CALL SpyHostCommand(int32_t code)
-{
+int32_t ZIZOVEDI_CALL SpyHostCommand(int32_t code) {
     forwardedCodes.push_back(code);
     return code + 7;
 }
@@ -31,8 +30,7 @@ struct SupportCase {
 
 class HostCommandSupport : public ::testing::TestWithParam<SupportCase> {};
 
-TEST_P(HostCommandSupport, FollowsTheGivenCallbacks)
-{
+TEST_P(HostCommandSupport, FollowsTheGivenCallbacks) {
     const SupportCase& c = GetParam();
     HostCallbacks host(c.withHostCommand ? SpyHostCommand : nullptr, nullptr,
                        c.settingsSupported);
@@ -63,11 +61,11 @@ const SupportCase kSupportCases[] = {
     {"Negative", true, true, -5, 2},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, HostCommandSupport, ::testing::ValuesIn(kSupportCases),
-    [](const ::testing::TestParamInfo<SupportCase>& info) {
-        return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Commands, HostCommandSupport,
+                         ::testing::ValuesIn(kSupportCases),
+                         [](const ::testing::TestParamInfo<SupportCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The four forwarding operations with and without a HostCommandFn.
 enum class Forward { F1099, F1100, F101, F100 };
@@ -85,8 +83,7 @@ protected:
     void SetUp() override { forwardedCodes.clear(); }
 };
 
-TEST_P(HostForward, CallsTheHostWithItsCodeOnly)
-{
+TEST_P(HostForward, CallsTheHostWithItsCodeOnly) {
     const ForwardCase& c = GetParam();
     HostCallbacks host(c.withHostCommand ? SpyHostCommand : nullptr, nullptr,
                        true);
@@ -118,11 +115,10 @@ const ForwardCase kForwardCases[] = {
     {"F100Without", Forward::F100, false, 2, {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, HostForward, ::testing::ValuesIn(kForwardCases),
-    [](const ::testing::TestParamInfo<ForwardCase>& info) {
-        return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Codes, HostForward, ::testing::ValuesIn(kForwardCases),
+                         [](const ::testing::TestParamInfo<ForwardCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // What the fake CredentialCheckFn saw, and what it answers.
 struct CredentialSpy {
@@ -133,8 +129,7 @@ struct CredentialSpy {
 };
 CredentialSpy credentialSpy;
 
-int32_t ZIZOVEDI_CALL SpyCheckCredentials(CredentialBlock* credentials)
-{
+int32_t ZIZOVEDI_CALL SpyCheckCredentials(CredentialBlock* credentials) {
     ++credentialSpy.calls;
     credentialSpy.seen = *credentials;
     credentialSpy.lent = credentials;
@@ -143,29 +138,25 @@ int32_t ZIZOVEDI_CALL SpyCheckCredentials(CredentialBlock* credentials)
 
 class HostCredentials : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::memset(&credentialSpy, 0, sizeof credentialSpy);
         credentialSpy.verdict = 12;
     }
 
-    static std::string Field(const char* field)
-    {
+    static std::string Field(const char* field) {
         return std::string(field, sizeof(CredentialBlock::userName));
     }
 
     HostCallbacks host_{nullptr, SpyCheckCredentials, false};
 };
 
-TEST_F(HostCredentials, WithoutACheckEveryCredentialIsAccepted)
-{
+TEST_F(HostCredentials, WithoutACheckEveryCredentialIsAccepted) {
     HostCallbacks host(SpyHostCommand, nullptr, true);
     EXPECT_EQ(host.checkCredentials("anyone", "anything"), 0);
     EXPECT_EQ(host.checkCredentials("", ""), 0);
 }
 
-TEST_F(HostCredentials, HostSeesZeroPaddedTextsAndTheBlockIsWipedAfter)
-{
+TEST_F(HostCredentials, HostSeesZeroPaddedTextsAndTheBlockIsWipedAfter) {
     EXPECT_EQ(host_.checkCredentials("operator", "pa55"), 12);
 
     ASSERT_EQ(credentialSpy.calls, 1);
@@ -181,8 +172,7 @@ TEST_F(HostCredentials, HostSeesZeroPaddedTextsAndTheBlockIsWipedAfter)
               std::vector<unsigned char>(sizeof(CredentialBlock), 0));
 }
 
-TEST_F(HostCredentials, ShorterTextsLeaveNothingOfEarlierOnes)
-{
+TEST_F(HostCredentials, ShorterTextsLeaveNothingOfEarlierOnes) {
     host_.checkCredentials("a-rather-long-user", "a-rather-long-password");
     host_.checkCredentials("ab", "cd");
 
@@ -192,8 +182,7 @@ TEST_F(HostCredentials, ShorterTextsLeaveNothingOfEarlierOnes)
               std::string("cd") + std::string(254, '\0'));
 }
 
-TEST_F(HostCredentials, TextsLongerThanTheFieldAreCutTo255)
-{
+TEST_F(HostCredentials, TextsLongerThanTheFieldAreCutTo255) {
     const std::string user(300, 'u');
     const std::string password(400, 'p');
     host_.checkCredentials(user.c_str(), password.c_str());
@@ -204,16 +193,14 @@ TEST_F(HostCredentials, TextsLongerThanTheFieldAreCutTo255)
               std::string(255, 'p') + std::string(1, '\0'));
 }
 
-TEST_F(HostCredentials, ReturnsTheVerdictOfACheckWrittenInC)
-{
+TEST_F(HostCredentials, ReturnsTheVerdictOfACheckWrittenInC) {
     HostCallbacks host(nullptr, HeaderCCredentialCheck(), false);
     EXPECT_EQ(host.checkCredentials("operator", "pa55"), 0);
     EXPECT_EQ(host.checkCredentials("operator", "wrong"), 12);
     EXPECT_EQ(host.checkCredentials("Operator", "pa55"), 12);
 }
 
-TEST(HostUserCommands, AreNeverSupportedAndLeaveTheReplyUntouched)
-{
+TEST(HostUserCommands, AreNeverSupportedAndLeaveTheReplyUntouched) {
     HostCallbacks host(SpyHostCommand, SpyCheckCredentials, true);
     EXPECT_EQ(host.checkUserCommand(64), 2);
     EXPECT_EQ(host.checkUserCommand(200), 2);
@@ -224,10 +211,10 @@ TEST(HostUserCommands, AreNeverSupportedAndLeaveTheReplyUntouched)
     alignas(16) unsigned char reply[64];
     std::memset(request, 0xA5, sizeof request);
     std::memset(reply, 0x5A, sizeof reply);
-    EXPECT_EQ(host.runUserCommand(64,
-                                  *reinterpret_cast<const RecordList*>(request),
-                                  *reinterpret_cast<RecordList*>(reply)),
-              2);
+    EXPECT_EQ(
+        host.runUserCommand(64, *reinterpret_cast<const RecordList*>(request),
+                            *reinterpret_cast<RecordList*>(reply)),
+        2);
     EXPECT_EQ(std::vector<unsigned char>(reply, reply + sizeof reply),
               std::vector<unsigned char>(sizeof reply, 0x5A));
 

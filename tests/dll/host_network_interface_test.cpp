@@ -11,8 +11,7 @@
 namespace {
 
 // An InterfaceInfo as a host lays it out in memory.
-InterfaceInfo InterfaceFromBytes()
-{
+InterfaceInfo InterfaceFromBytes() {
     const unsigned char head[] = {
         0x02, 0x00, 0x00, 0x00,  // autoAddress 2 (any non-zero value)
         0x0A, 0x01, 0xA8, 0xC0,  // address 192.168.1.10
@@ -43,19 +42,16 @@ struct ApplySettingsSpy {
 };
 ApplySettingsSpy spy;
 
-int32_t ZIZOVEDI_CALL SpyApplySettings(InterfaceInfo* proposed)
-{
+int32_t ZIZOVEDI_CALL SpyApplySettings(InterfaceInfo* proposed) {
     ++spy.calls;
     spy.seen = *proposed;
-    if (spy.scribble)
-        std::memset(proposed, 0xEE, sizeof *proposed);
+    if (spy.scribble) std::memset(proposed, 0xEE, sizeof *proposed);
     return spy.result;
 }
 
 class NetworkInterfaceTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::memset(&spy, 0, sizeof spy);
         spy.result = 17;
     }
@@ -64,10 +60,10 @@ protected:
     NetworkInterface iface_{host_, kMac, SpyApplySettings};
 };
 
-TEST(HostRecordLayout, MacBytesAtOffsets8To15GiveTheHardwareAddress)
-{
+TEST(HostRecordLayout, MacBytesAtOffsets8To15GiveTheHardwareAddress) {
     unsigned char bytes[sizeof(DeviceInfo)] = {};
-    const unsigned char mac[] = {0x55, 0x44, 0x33, 0x22, 0x11, 0x00, 0x00, 0x00};
+    const unsigned char mac[] = {0x55, 0x44, 0x33, 0x22,
+                                 0x11, 0x00, 0x00, 0x00};
     std::memcpy(bytes + 8, mac, sizeof mac);
     DeviceInfo device;
     std::memcpy(&device, bytes, sizeof device);
@@ -76,8 +72,7 @@ TEST(HostRecordLayout, MacBytesAtOffsets8To15GiveTheHardwareAddress)
     EXPECT_EQ(iface.getMac(), 0x001122334455u);
 }
 
-TEST(NetworkInterfaceGetters, ReadTheHostRecordAtItsOffsets)
-{
+TEST(NetworkInterfaceGetters, ReadTheHostRecordAtItsOffsets) {
     NetworkInterface iface(InterfaceFromBytes(), kMac, nullptr);
     EXPECT_EQ(iface.getMac(), kMac);
     EXPECT_TRUE(iface.isAutoAddress());
@@ -89,8 +84,7 @@ TEST(NetworkInterfaceGetters, ReadTheHostRecordAtItsOffsets)
     EXPECT_STREQ(iface.getSettingsText(), "mode=static;dns=1.1.1.1");
 }
 
-TEST(NetworkInterfaceGetters, KeepTheCopyAfterTheHostReusesItsRecord)
-{
+TEST(NetworkInterfaceGetters, KeepTheCopyAfterTheHostReusesItsRecord) {
     InterfaceInfo host = InterfaceFromBytes();
     NetworkInterface iface(host, kMac, nullptr);
     std::memset(&host, 0xEE, sizeof host);
@@ -100,8 +94,7 @@ TEST(NetworkInterfaceGetters, KeepTheCopyAfterTheHostReusesItsRecord)
     EXPECT_STREQ(iface.getSettingsText(), "mode=static;dns=1.1.1.1");
 }
 
-TEST(NetworkInterfaceGetters, CutHostTextsThatFillTheirWholeField)
-{
+TEST(NetworkInterfaceGetters, CutHostTextsThatFillTheirWholeField) {
     InterfaceInfo host = InterfaceFromBytes();
     std::memset(host.name, 'N', sizeof host.name);
     std::memset(host.settingsText, 'S', sizeof host.settingsText);
@@ -120,8 +113,7 @@ struct LinkLocalCase {
 class NetworkInterfaceLinkLocal
     : public ::testing::TestWithParam<LinkLocalCase> {};
 
-TEST_P(NetworkInterfaceLinkLocal, TestsEveryBitOf169_254)
-{
+TEST_P(NetworkInterfaceLinkLocal, TestsEveryBitOf169_254) {
     InterfaceInfo host = InterfaceFromBytes();
     host.address = GetParam().address;
     NetworkInterface iface(host, kMac, nullptr);
@@ -129,13 +121,13 @@ TEST_P(NetworkInterfaceLinkLocal, TestsEveryBitOf169_254)
 }
 
 const LinkLocalCase kLinkLocalCases[] = {
-    {"LinkLocalNet", 0xA9FE0A01u, true},          // 169.254.10.1
-    {"LinkLocalBase", 0xA9FE0000u, true},         // 169.254.0.0
-    {"AllBitsSet", 0xFFFFFFFFu, true},            // 255.255.255.255
-    {"SupersetOfTheBits", 0xABFF0000u, true},     // 171.255.0.0
-    {"OneBitMissingHigh", 0xA8FE0101u, false},    // 168.254.1.1
-    {"OneBitMissingLow", 0xA9FC0101u, false},     // 169.252.1.1
-    {"PrivateNet", 0xC0A8010Au, false},           // 192.168.1.10
+    {"LinkLocalNet", 0xA9FE0A01u, true},        // 169.254.10.1
+    {"LinkLocalBase", 0xA9FE0000u, true},       // 169.254.0.0
+    {"AllBitsSet", 0xFFFFFFFFu, true},          // 255.255.255.255
+    {"SupersetOfTheBits", 0xABFF0000u, true},   // 171.255.0.0
+    {"OneBitMissingHigh", 0xA8FE0101u, false},  // 168.254.1.1
+    {"OneBitMissingLow", 0xA9FC0101u, false},   // 169.252.1.1
+    {"PrivateNet", 0xC0A8010Au, false},         // 192.168.1.10
     {"Unset", 0x00000000u, false},
 };
 
@@ -145,8 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
-TEST(NetworkInterfaceAutoAddress, AnyNonZeroValueMeansAutomatic)
-{
+TEST(NetworkInterfaceAutoAddress, AnyNonZeroValueMeansAutomatic) {
     InterfaceInfo host = InterfaceFromBytes();
     host.autoAddress = 0x100;
     EXPECT_TRUE(NetworkInterface(host, kMac, nullptr).isAutoAddress());
@@ -166,18 +157,15 @@ struct CallbackCase {
     const char* nameAfter;
 };
 
-class NetworkInterfaceCallback
-    : public ::testing::TestWithParam<CallbackCase> {
+class NetworkInterfaceCallback : public ::testing::TestWithParam<CallbackCase> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::memset(&spy, 0, sizeof spy);
         spy.result = 17;
     }
 };
 
-TEST_P(NetworkInterfaceCallback, AnswersAsTheHostAllows)
-{
+TEST_P(NetworkInterfaceCallback, AnswersAsTheHostAllows) {
     const CallbackCase& c = GetParam();
     NetworkInterface iface(InterfaceFromBytes(), kMac,
                            c.withCallback ? SpyApplySettings : nullptr);
@@ -185,8 +173,8 @@ TEST_P(NetworkInterfaceCallback, AnswersAsTheHostAllows)
     const int32_t result =
         c.operation == Operation::SetName
             ? iface.setName("wlan0")
-            : iface.applySettings(0, 0x0A000005u, 0xFF000000u, 0x0A000001u,
-                                  0, "manual");
+            : iface.applySettings(0, 0x0A000005u, 0xFF000000u, 0x0A000001u, 0,
+                                  "manual");
 
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(spy.calls, c.hostCalls);
@@ -208,8 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
-TEST_F(NetworkInterfaceTest, ApplySettingsPassesTheGivenFieldsAndTheName)
-{
+TEST_F(NetworkInterfaceTest, ApplySettingsPassesTheGivenFieldsAndTheName) {
     ASSERT_EQ(iface_.applySettings(0, 0x0A000005u, 0xFF000000u, 0x0A000001u,
                                    0x0A000002u, "dhcp"),
               17);
@@ -226,8 +213,7 @@ TEST_F(NetworkInterfaceTest, ApplySettingsPassesTheGivenFieldsAndTheName)
               std::string("dhcp") + std::string(252, '\0'));
 }
 
-TEST_F(NetworkInterfaceTest, ApplySettingsLeavesTheInterfaceUnchanged)
-{
+TEST_F(NetworkInterfaceTest, ApplySettingsLeavesTheInterfaceUnchanged) {
     spy.scribble = true;
     iface_.applySettings(1, 0, 0, 0, 0, "");
 
@@ -241,16 +227,14 @@ TEST_F(NetworkInterfaceTest, ApplySettingsLeavesTheInterfaceUnchanged)
     EXPECT_STREQ(iface_.getSettingsText(), "mode=static;dns=1.1.1.1");
 }
 
-TEST_F(NetworkInterfaceTest, ApplySettingsCutsALongSettingsTextTo255)
-{
+TEST_F(NetworkInterfaceTest, ApplySettingsCutsALongSettingsTextTo255) {
     const std::string text(300, 't');
     iface_.applySettings(0, 1, 1, 0, 0, text.c_str());
 
     EXPECT_EQ(std::string(spy.seen.settingsText), std::string(255, 't'));
 }
 
-TEST_F(NetworkInterfaceTest, SetNameThenApplySettingsCarriesTheNewName)
-{
+TEST_F(NetworkInterfaceTest, SetNameThenApplySettingsCarriesTheNewName) {
     ASSERT_EQ(iface_.setName("uplink"), 0);
     iface_.applySettings(0, 1, 1, 0, 0, "");
 
@@ -258,16 +242,14 @@ TEST_F(NetworkInterfaceTest, SetNameThenApplySettingsCarriesTheNewName)
     EXPECT_STREQ(spy.seen.name, "uplink");
 }
 
-TEST_F(NetworkInterfaceTest, SetNameCutsALongNameTo63)
-{
+TEST_F(NetworkInterfaceTest, SetNameCutsALongNameTo63) {
     const std::string name(100, 'x');
     ASSERT_EQ(iface_.setName(name.c_str()), 0);
 
     EXPECT_EQ(std::string(iface_.getName()), std::string(63, 'x'));
 }
 
-TEST_F(NetworkInterfaceTest, SetNameAcceptsItsOwnName)
-{
+TEST_F(NetworkInterfaceTest, SetNameAcceptsItsOwnName) {
     ASSERT_EQ(iface_.setName(iface_.getName()), 0);
     EXPECT_STREQ(iface_.getName(), "eth0");
 }

@@ -32,7 +32,8 @@ void SeedForLongDelays() {
     for (uint32_t seed = 1;; ++seed) {
         rt::SeedRandom(seed);
         bool allLong = true;
-        for (int draw = 0; draw < 6; ++draw) allLong = allLong && rt::Random(1000) >= 300;
+        for (int draw = 0; draw < 6; ++draw)
+            allLong = allLong && rt::Random(1000) >= 300;
         if (!allLong) continue;
         rt::SeedRandom(seed);
         return;
@@ -53,15 +54,17 @@ TEST(EventThread, DelayedHellosLeaveWithinASecondAndDuplicatesAreDropped) {
     // Three queries that do not name the device: each posts a delayed hello.
     const testwire::Bytes query = testwire::Datagram(2, 0, {});
     for (uint32_t from : {kPeer, kPeer, kOther})
-        h.core->HandlePacket(query.data(), static_cast<uint32_t>(query.size()), from, 5000);
+        h.core->HandlePacket(query.data(), static_cast<uint32_t>(query.size()),
+                             from, 5000);
 
     SeedForLongDelays();
     const Clock::time_point posted = Clock::now();
     h.ReleaseEventThread();
 
     const auto sent = h.transport.WaitForSent(
-        2, kDelayedHelloLimit,
-        [](const SentDatagram& d) { return d.address == kPeer || d.address == kOther; });
+        2, kDelayedHelloLimit, [](const SentDatagram& d) {
+            return d.address == kPeer || d.address == kOther;
+        });
     ASSERT_EQ(sent.size(), 2u);
     for (const auto& d : sent) {
         EXPECT_LE(d.at - posted, kDelayedHelloLimit);

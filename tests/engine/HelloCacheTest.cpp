@@ -19,7 +19,8 @@ using testwire::Bytes;
 namespace {
 
 const uint32_t kPeer = 0x0A000007;  // 10.0.0.7
-const std::pair<int32_t, std::string> kSendFailed = {3, "Unable to send hello message"};
+const std::pair<int32_t, std::string> kSendFailed = {
+    3, "Unable to send hello message"};
 
 class HelloCache : public ::testing::Test {
 protected:
@@ -36,11 +37,14 @@ protected:
     // returns what went out there.
     Bytes HelloBytes() {
         const uint16_t port = nextPort++;
-        const Bytes query = testwire::Datagram(2, 0, {{34, testwire::Text("Dev")}});
-        Core().HandlePacket(query.data(), static_cast<uint32_t>(query.size()), kPeer, port);
+        const Bytes query =
+            testwire::Datagram(2, 0, {{34, testwire::Text("Dev")}});
+        Core().HandlePacket(query.data(), static_cast<uint32_t>(query.size()),
+                            kPeer, port);
         const auto sent = h.transport.WaitForSent(
-            1, std::chrono::seconds(10),
-            [=](const SentDatagram& d) { return d.address == kPeer && d.port == port; });
+            1, std::chrono::seconds(10), [=](const SentDatagram& d) {
+                return d.address == kPeer && d.port == port;
+            });
         EXPECT_EQ(sent.size(), 1u);
         return sent.empty() ? Bytes() : sent[0].bytes;
     }
@@ -80,10 +84,12 @@ TEST_F(HelloCache, FailedSendIsLoggedOnceAndTheNextHelloGoesOut) {
     Hello();
     h.transport.RefuseSends(1);
     const Bytes query = testwire::Datagram(2, 0, {{34, testwire::Text("Dev")}});
-    Core().HandlePacket(query.data(), static_cast<uint32_t>(query.size()), kPeer, 5999);
+    Core().HandlePacket(query.data(), static_cast<uint32_t>(query.size()),
+                        kPeer, 5999);
     EXPECT_TRUE(Hello().valid) << "the hello after the refused one";
     EXPECT_EQ(h.transport.Refused(), 1);
-    EXPECT_EQ(h.host.Logs(), (std::vector<std::pair<int32_t, std::string>>{kSendFailed}));
+    EXPECT_EQ(h.host.Logs(),
+              (std::vector<std::pair<int32_t, std::string>>{kSendFailed}));
 }
 
 }  // namespace

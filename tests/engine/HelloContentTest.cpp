@@ -23,7 +23,8 @@ namespace {
 const uint64_t kMac = 0x001122334455ULL;
 
 Bytes BytesOf(const ByteArray* packet) {
-    return packet ? Bytes(packet->Items(), packet->Items() + packet->Count()) : Bytes();
+    return packet ? Bytes(packet->Items(), packet->Items() + packet->Count())
+                  : Bytes();
 }
 
 // Both hellos of every interface, built once.
@@ -31,10 +32,11 @@ struct Built {
     std::vector<Bytes> full, shortHello;
 };
 
-Built Build(const std::vector<NetworkInterfaceBase*>& interfaces, const RecordTable& table) {
+Built Build(const std::vector<NetworkInterfaceBase*>& interfaces,
+            const RecordTable& table) {
     HelloCache cache(static_cast<int32_t>(interfaces.size()));
-    cache.Rebuild(interfaces.data(), static_cast<int32_t>(interfaces.size()), kMac,
-                  table.List());
+    cache.Rebuild(interfaces.data(), static_cast<int32_t>(interfaces.size()),
+                  kMac, table.List());
     EXPECT_TRUE(cache.IsFresh());
     Built out;
     for (size_t i = 0; i < interfaces.size(); ++i) {
@@ -69,17 +71,16 @@ const uint8_t kExpectedFullHello[] = {
     0x20, 0x02, 0x05, 0x07,              // 32 device type 5, subtype 7
     0x25, 0x03, 0x54, 0x33, 0x37,        // 37 "T37"
     0x28, 0x0C, 0x44, 0x65, 0x76, 0x69,  // 40 "Device forty"
-    0x63, 0x65, 0x20, 0x66, 0x6F, 0x72,
-    0x74, 0x79,
-    0x27, 0x07, 0x54, 0x65, 0x78, 0x74,  // 39 "Text 39"
-    0x20, 0x33, 0x39,
-    0x26, 0x03, 0x54, 0x33, 0x38,        // 38 "T38"
+    0x63, 0x65, 0x20, 0x66, 0x6F, 0x72, 0x74, 0x79,
+    0x27, 0x07, 0x54, 0x65, 0x78, 0x74,              // 39 "Text 39"
+    0x20, 0x33, 0x39, 0x26, 0x03, 0x54, 0x33, 0x38,  // 38 "T38"
 };
 
 TEST(HelloContent, FullHelloOfTheDefaultInterfaceIsExact) {
     FakeNetworkInterface eth0;
     const Built b = Build({&eth0}, HarnessTable());
-    EXPECT_EQ(b.full[0], Bytes(std::begin(kExpectedFullHello), std::end(kExpectedFullHello)));
+    EXPECT_EQ(b.full[0], Bytes(std::begin(kExpectedFullHello),
+                               std::end(kExpectedFullHello)));
     EXPECT_EQ(b.shortHello[0], b.full[0])
         << "with no visibility-1 record, the short hello equals the full one";
 }
@@ -92,13 +93,16 @@ TEST(HelloContent, CoreSendsTheFullHelloExactly) {
     h.core->SetTextRecord(34, "Dev", 2);
     ASSERT_TRUE(h.Start());
     const Bytes query = testwire::Datagram(2, 0, {{34, testwire::Text("Dev")}});
-    h.core->HandlePacket(query.data(), static_cast<uint32_t>(query.size()), 0x0A000007, 5000);
+    h.core->HandlePacket(query.data(), static_cast<uint32_t>(query.size()),
+                         0x0A000007, 5000);
     h.ReleaseEventThread();
     const auto sent = h.transport.WaitForSent(
-        1, std::chrono::seconds(10),
-        [](const SentDatagram& d) { return d.address == 0x0A000007 && d.port == 5000; });
+        1, std::chrono::seconds(10), [](const SentDatagram& d) {
+            return d.address == 0x0A000007 && d.port == 5000;
+        });
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].bytes, Bytes(std::begin(kExpectedFullHello), std::end(kExpectedFullHello)));
+    EXPECT_EQ(sent[0].bytes, Bytes(std::begin(kExpectedFullHello),
+                                   std::end(kExpectedFullHello)));
 }
 
 // The record order of each variant for several table states.
@@ -138,7 +142,8 @@ TEST_P(HelloRecords, CarryIdentityThenAdmittedStoredRecordsInOrder) {
     for (const auto& r : p.records) {
         const NamerRecord* stored = table.Find(r.type);
         if (!stored) continue;
-        EXPECT_EQ(r.value, Bytes(stored->Data(), stored->Data() + stored->Length()))
+        EXPECT_EQ(r.value,
+                  Bytes(stored->Data(), stored->Data() + stored->Length()))
             << "record " << int(r.type);
     }
 }
@@ -198,7 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"Text127Bytes", "eth0", false, 0, std::string(127, 'y'), 141},
         {"Text128Bytes", "eth0", false, 0, std::string(128, 'y'), 143},
     }),
-    [](const ::testing::TestParamInfo<IdentityCase>& i) { return i.param.name; });
+    [](const ::testing::TestParamInfo<IdentityCase>& i) {
+        return i.param.name;
+    });
 
 // The host's InterfaceInfo gives any non-zero autoAddress; the hello says 1.
 TEST(HelloContent, NonZeroAutoAddressOfTheHostRecordGoesOutAsOne) {
@@ -208,7 +215,8 @@ TEST(HelloContent, NonZeroAutoAddressOfTheHostRecordGoesOutAsOne) {
     info.netmask = 0xFFFFFF00;
     NetworkInterface n(info, kMac, nullptr);
 
-    const Bytes settings = Value(ReadPacket(Build({&n}, HarnessTable()).full[0]), 36);
+    const Bytes settings =
+        Value(ReadPacket(Build({&n}, HarnessTable()).full[0]), 36);
     ASSERT_EQ(settings.size(), 14u);
     EXPECT_EQ(settings[0], 0x01);
 }

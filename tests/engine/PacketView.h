@@ -49,7 +49,8 @@ inline bool Varint(const testwire::Bytes& bytes, size_t& pos, uint32_t& v) {
 inline PacketView ReadPacket(const testwire::Bytes& bytes) {
     PacketView view;
     const testwire::Bytes prefix = {'Z', 'Y', 'L', 'R', 4};
-    if (bytes.size() < 6 || !std::equal(prefix.begin(), prefix.end(), bytes.begin()))
+    if (bytes.size() < 6 ||
+        !std::equal(prefix.begin(), prefix.end(), bytes.begin()))
         return view;
     view.flags = bytes[5];
     size_t pos = 6;
@@ -63,7 +64,8 @@ inline PacketView ReadPacket(const testwire::Bytes& bytes) {
         testwire::Rec r;
         r.type = bytes[pos++];
         uint32_t length = 0;
-        if (!packetview::Varint(bytes, pos, length) || bytes.size() - pos < length)
+        if (!packetview::Varint(bytes, pos, length) ||
+            bytes.size() - pos < length)
             return view;
         r.value.assign(bytes.begin() + static_cast<long>(pos),
                        bytes.begin() + static_cast<long>(pos + length));

@@ -15,7 +15,7 @@ const uint32_t kAll = 0xFFFFFFFF;    // 255.255.255.255
 const uint32_t kPeer = 0x0A000007;   // 10.0.0.7
 const uint32_t kOther = 0x0A000008;  // 10.0.0.8
 const uint32_t kNow = 5000;
-const uint32_t kLater = 60000;       // a delay no test reaches
+const uint32_t kLater = 60000;  // a delay no test reaches
 
 struct Target {
     uint32_t address;
@@ -65,15 +65,33 @@ TEST_P(DuplicateRules, PendingSlotCoversOnlyItsOwnPortAndInterface) {
 INSTANTIATE_TEST_SUITE_P(
     Requests, DuplicateRules,
     ::testing::ValuesIn(std::vector<DuplicateCase>{
-        {"SameAddressPortInterface", {kPeer, 5000, 0}, {kPeer, 5000, 0}, true, false},
-        {"PendingWildcardCoversAnyAddress", {kAll, 1069, 0}, {kPeer, 1069, 0}, true, false},
+        {"SameAddressPortInterface",
+         {kPeer, 5000, 0},
+         {kPeer, 5000, 0},
+         true,
+         false},
+        {"PendingWildcardCoversAnyAddress",
+         {kAll, 1069, 0},
+         {kPeer, 1069, 0},
+         true,
+         false},
         {"WildcardOtherPort", {kAll, 1069, 0}, {kPeer, 5000, 0}, true, true},
-        {"WildcardOtherInterface", {kAll, 1069, 0}, {kPeer, 1069, 1}, true, true},
-        {"NewWildcardNotCoveredByOneAddress", {kPeer, 1069, 0}, {kAll, 1069, 0}, true, true},
+        {"WildcardOtherInterface",
+         {kAll, 1069, 0},
+         {kPeer, 1069, 1},
+         true,
+         true},
+        {"NewWildcardNotCoveredByOneAddress",
+         {kPeer, 1069, 0},
+         {kAll, 1069, 0},
+         true,
+         true},
         {"OtherAddress", {kPeer, 5000, 0}, {kOther, 5000, 0}, true, true},
         {"SameButUnchecked", {kPeer, 5000, 0}, {kPeer, 5000, 0}, false, true},
     }),
-    [](const ::testing::TestParamInfo<DuplicateCase>& i) { return i.param.name; });
+    [](const ::testing::TestParamInfo<DuplicateCase>& i) {
+        return i.param.name;
+    });
 
 TEST(ReplySlotRules, SixteenSlotsAtMostAndAFreedSlotIsReusedAtItsIndex) {
     ReplySlots slots;
@@ -141,7 +159,8 @@ TEST(ReplySlotRules, FreeSlotIsNeverDueAndClearFreesAll) {
     EXPECT_FALSE(slots.TakeDue(3, 0, taken));
     for (int s = 0; s < ReplySlots::Count; ++s)
         ASSERT_TRUE(slots.Schedule(kPeer + s, 5000, 0, 0, 0, true));
-    EXPECT_FALSE(slots.Schedule(kPeer + 99, 5000, 0, 0, 0, false)) << "all in use";
+    EXPECT_FALSE(slots.Schedule(kPeer + 99, 5000, 0, 0, 0, false))
+        << "all in use";
     slots.Clear();
     for (int s = 0; s < ReplySlots::Count; ++s) EXPECT_FALSE(slots[s].inUse);
 }

@@ -44,7 +44,8 @@ std::vector<SentDatagram> Probes(const FakeTransport& t) {
 bool HostWaitReturns(NamerCore& core, milliseconds limit) {
     auto wait = std::async(std::launch::async,
                            [&core] { return core.WaitForBootupComplete(); });
-    if (wait.wait_for(limit) == std::future_status::ready) return wait.get() == 0;
+    if (wait.wait_for(limit) == std::future_status::ready)
+        return wait.get() == 0;
     // Release the abandoned wait: halting the core ends it.
     core.Halt();
     wait.get();
@@ -61,8 +62,9 @@ bool ProbeRunning(CoreHarness& h) {
     const auto before = forwarded();
     const testwire::Bytes bootAction =
         testwire::Datagram(11, 0, {{33, testwire::Mac(h.Mac())}});
-    h.core->HandlePacket(bootAction.data(), static_cast<uint32_t>(bootAction.size()),
-                         0xC0A80132, 5000);
+    h.core->HandlePacket(bootAction.data(),
+                         static_cast<uint32_t>(bootAction.size()), 0xC0A80132,
+                         5000);
     return forwarded() > before;
 }
 
@@ -84,13 +86,16 @@ TEST(Startup, OneInterfaceProbesThreeTimesThenAnnouncesInThreeRounds) {
     h.host.support[11] = 0;
     core.AddServiceRecord(ByteString("web"), 80);
     core.AddServiceRecord(ByteString("ftp"), 21);
-    core.RemoveServiceRecord(ByteString("web"));  // record 43 in full hellos only
+    core.RemoveServiceRecord(
+        ByteString("web"));  // record 43 in full hellos only
 
     const Clock::time_point started = Clock::now();
     core.Start();
 
     // Between its sends the probe is still running.
-    ASSERT_EQ(h.transport.WaitForSent(1, milliseconds(499) + kSlack, IsProbe).size(), 1u);
+    ASSERT_EQ(
+        h.transport.WaitForSent(1, milliseconds(499) + kSlack, IsProbe).size(),
+        1u);
     EXPECT_TRUE(ProbeRunning(h));
 
     ASSERT_TRUE(HostWaitReturns(core, milliseconds(3 * 500) + kSlack));
@@ -102,7 +107,8 @@ TEST(Startup, OneInterfaceProbesThreeTimesThenAnnouncesInThreeRounds) {
     for (const auto& d : probes) ExpectProbeOf(d, "eth0");
     EXPECT_LE(probes[0].at - started, milliseconds(499) + kSlack);
     for (int k = 1; k < 3; ++k) {
-        EXPECT_GE(probes[k].at - probes[k - 1].at, kProbePause - milliseconds(5));
+        EXPECT_GE(probes[k].at - probes[k - 1].at,
+                  kProbePause - milliseconds(5));
         EXPECT_LE(probes[k].at - probes[k - 1].at, kProbePause + kSlack);
     }
     EXPECT_GE(bootDone - probes[2].at, kProbePause - milliseconds(5))
@@ -118,7 +124,8 @@ TEST(Startup, OneInterfaceProbesThreeTimesThenAnnouncesInThreeRounds) {
         EXPECT_EQ(d.address, kLan0);
         EXPECT_EQ(d.port, 1069);
         EXPECT_EQ(ReadPacket(d.bytes).Types(), kShortTypes) << "short hello";
-        const auto after = std::chrono::duration_cast<milliseconds>(d.at - bootDone);
+        const auto after =
+            std::chrono::duration_cast<milliseconds>(d.at - bootDone);
         EXPECT_GE(after.count(), round * 1000 - 100) << "round " << round;
         EXPECT_LE(after, milliseconds(round * 1000 + 999 + 100) + kSlack)
             << "round " << round;
@@ -133,11 +140,13 @@ TEST(Startup, ThreeInterfacesProbeInTurnAndTheWaitEndsAfterTheLast) {
     core.Start();
 
     // Each probe takes 0..499 ms plus three pauses of 500 ms.
-    ASSERT_TRUE(HostWaitReturns(core, 3 * milliseconds(499 + 3 * 500) + kSlack));
+    ASSERT_TRUE(
+        HostWaitReturns(core, 3 * milliseconds(499 + 3 * 500) + kSlack));
     const Clock::time_point bootDone = Clock::now();
     const auto probes = Probes(h.transport);
     ASSERT_EQ(probes.size(), 9u) << "the wait ended before the last probe";
-    for (size_t j = 0; j < 9; ++j) ExpectProbeOf(probes[j], "eth" + std::to_string(j / 3));
+    for (size_t j = 0; j < 9; ++j)
+        ExpectProbeOf(probes[j], "eth" + std::to_string(j / 3));
     EXPECT_GE(bootDone - probes[8].at, kProbePause - milliseconds(5))
         << "the wait ends after the pause that follows the last send";
     EXPECT_FALSE(ProbeRunning(h));
@@ -155,7 +164,8 @@ TEST(Startup, SixInterfacesAnnounceInSixteenSlots) {
     const Clock::time_point released = Clock::now();
     h.ReleaseEventThread();
 
-    const milliseconds allRounds = milliseconds(2999) + milliseconds(100) + kSlack;
+    const milliseconds allRounds =
+        milliseconds(2999) + milliseconds(100) + kSlack;
     const auto hellos = h.transport.WaitForSent(16, allRounds, IsHello);
     ASSERT_EQ(hellos.size(), 16u) << "the 17th and 18th hello find no slot";
     for (size_t k = 0; k < hellos.size(); ++k) {
@@ -167,9 +177,11 @@ TEST(Startup, SixInterfacesAnnounceInSixteenSlots) {
         const PacketView p = ReadPacket(d.bytes);
         EXPECT_EQ(p.Types(), kShortTypes) << "short hello";
         EXPECT_EQ(p.Find(34)->value, testwire::Text("eth" + std::to_string(i)));
-        const auto after = std::chrono::duration_cast<milliseconds>(d.at - released);
+        const auto after =
+            std::chrono::duration_cast<milliseconds>(d.at - released);
         EXPECT_GE(after.count(), round * 1000) << "hello " << k;
-        EXPECT_LE(after, milliseconds(round * 1000 + 999 + 100) + kSlack) << "hello " << k;
+        EXPECT_LE(after, milliseconds(round * 1000 + 999 + 100) + kSlack)
+            << "hello " << k;
     }
     EXPECT_TRUE(h.host.Logs().empty());
 }

@@ -39,7 +39,8 @@ int32_t ZIZOVEDI_CALL AcceptAdmin(CredentialBlock* block) {
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(records.Initialize(nullptr, AcceptAdmin, RecordApply), nullptr);
+        ASSERT_NE(records.Initialize(nullptr, AcceptAdmin, RecordApply),
+                  nullptr);
         ZizOvedi_AddServiceRecord("http", 80);
         ASSERT_EQ(ZizOvedi_Start(), 1);
         ASSERT_EQ(ZizOvedi_WaitForBootupComplete(), 0);
@@ -77,18 +78,21 @@ TEST_F(EndToEnd, PingIsAnsweredWithTheDeviceAddressRecord) {
 
 TEST_F(EndToEnd, QueryGetsTheShortHello) {
     Bytes hello = Ask(Datagram(2, 0, {}), 1);
-    Bytes expected = Datagram(1, 0, {
-        {33, Mac(kMac)},                       // hardware address
-        {34, Text("lo0")},                     // interface name
-        {35, U32(0x0A630001)},                 // 10.99.0.1
-        {36, Hex("00 00FFFFFF 00000000 00000000 00")},  // manual, /24, no gw
-        {32, Hex("0507")},                     // type 5, subtype 7
-        {37, Text("T37")},
-        {40, Text("Device forty")},
-        {39, Text("Text 39")},
-        {38, Text("T38")},
-        {43, Hex("04 68747470 5000")},         // "http" = 80
-    });
+    Bytes expected = Datagram(
+        1, 0,
+        {
+            {33, Mac(kMac)},        // hardware address
+            {34, Text("lo0")},      // interface name
+            {35, U32(0x0A630001)},  // 10.99.0.1
+            {36,
+             Hex("00 00FFFFFF 00000000 00000000 00")},  // manual, /24, no gw
+            {32, Hex("0507")},                          // type 5, subtype 7
+            {37, Text("T37")},
+            {40, Text("Device forty")},
+            {39, Text("Text 39")},
+            {38, Text("T38")},
+            {43, Hex("04 68747470 5000")},  // "http" = 80
+        });
     EXPECT_EQ(hello, expected);
 }
 
@@ -100,11 +104,12 @@ TEST_F(EndToEnd, SettingsCommandReachesTheHostAfterTheCredentialCheck) {
     auto request = [&](const char* password) {
         Bytes credentials = Str(user);
         Append(credentials, Str(password));
-        return Datagram(4, 0, {{33, Mac(kMac)},
-                               {2, credentials},
-                               {34, Text("renamed")},
-                               {35, U32(0x0A630002)},
-                               {36, Hex("00 00FFFFFF 0101630A 00000000 02 6F6B")}});
+        return Datagram(4, 0,
+                        {{33, Mac(kMac)},
+                         {2, credentials},
+                         {34, Text("renamed")},
+                         {35, U32(0x0A630002)},
+                         {36, Hex("00 00FFFFFF 0101630A 00000000 02 6F6B")}});
     };
 
     Bytes refused = Ask(request(bad), 4);

@@ -40,14 +40,18 @@ TEST_F(Exports, CallsWithoutACoreAreHarmlessAndReportFailure) {
 TEST_F(Exports, BadArgumentsBuildNoCore) {
     HostRecords records;
     EXPECT_EQ(ZizOvedi_Initialize(nullptr, records.pointers.data(), 1, nullptr,
-                                  nullptr, nullptr), nullptr);
+                                  nullptr, nullptr),
+              nullptr);
     EXPECT_EQ(ZizOvedi_Initialize(&records.device, nullptr, 1, nullptr, nullptr,
-                                  nullptr), nullptr);
+                                  nullptr),
+              nullptr);
     EXPECT_EQ(ZizOvedi_Initialize(&records.device, records.pointers.data(), 0,
-                                  nullptr, nullptr, nullptr), nullptr);
+                                  nullptr, nullptr, nullptr),
+              nullptr);
     const InterfaceInfo* missing[1] = {nullptr};
     EXPECT_EQ(ZizOvedi_Initialize(&records.device, missing, 1, nullptr, nullptr,
-                                  nullptr), nullptr);
+                                  nullptr),
+              nullptr);
     EXPECT_EQ(ZizOvedi_Start(), 0) << "no core was kept";
 }
 

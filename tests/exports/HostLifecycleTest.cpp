@@ -57,7 +57,8 @@ TEST(HostLifecycle, StartFailsWhenThePortIsTakenAndNothingRuns) {
 
     EXPECT_EQ(ZizOvedi_Start(), 0);
     ReturnsWithin([] { EXPECT_EQ(ZizOvedi_WaitForBootupComplete(), -1); },
-                  std::chrono::seconds(2), "the boot-up wait after a failed start");
+                  std::chrono::seconds(2),
+                  "the boot-up wait after a failed start");
     UdpPeer second(kAnyAddress, kSecondPort);
     EXPECT_EQ(second.bindError(), 0) << "port 51069 is left free";
 
@@ -67,7 +68,8 @@ TEST(HostLifecycle, StartFailsWhenThePortIsTakenAndNothingRuns) {
     uint32_t from = 0;
     uint16_t port = 0;
     EXPECT_FALSE(holder.Receive(datagram, from, port, 1000));
-    ReturnsWithin([] { ZizOvedi_Stop(); }, std::chrono::seconds(5), "ZizOvedi_Stop");
+    ReturnsWithin([] { ZizOvedi_Stop(); }, std::chrono::seconds(5),
+                  "ZizOvedi_Stop");
 }
 
 // What the host's command callback does when asked for its status.
@@ -115,8 +117,10 @@ protected:
 
     // The first answer to `command` within `timeoutMs`, or nothing.
     Bytes Ask(uint32_t command, int timeoutMs = 3000) {
-        peer.SendTo(Datagram(command, 0, {{33, Mac(kMac)}}), kMainPort, kTestAddress);
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        peer.SendTo(Datagram(command, 0, {{33, Mac(kMac)}}), kMainPort,
+                    kTestAddress);
+        const Clock::time_point deadline =
+            Clock::now() + std::chrono::milliseconds(timeoutMs);
         Bytes answer;
         uint32_t from = 0;
         uint16_t port = 0;
@@ -148,13 +152,13 @@ TEST_P(StopFromCallbackTest, NeitherHangsNorLeavesTheLibraryRunning) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Actions, StopFromCallbackTest,
-    ::testing::ValuesIn(std::vector<StopCase>{
-        {"Stop", CallbackAction::Stop},
-        {"StopAndRestart", CallbackAction::StopAndRestart}}),
-    [](const ::testing::TestParamInfo<StopCase>& info) {
-        return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Actions, StopFromCallbackTest,
+                         ::testing::ValuesIn(std::vector<StopCase>{
+                             {"Stop", CallbackAction::Stop},
+                             {"StopAndRestart",
+                              CallbackAction::StopAndRestart}}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -15,7 +15,8 @@ std::vector<std::wstring> Split(const wchar_t* line) {
     ArgumentList arguments;
     EXPECT_TRUE(arguments.Build(kModulePath, line));
     std::vector<std::wstring> split;
-    for (size_t i = 1; i < arguments.Count(); ++i) split.push_back(arguments[i]);
+    for (size_t i = 1; i < arguments.Count(); ++i)
+        split.push_back(arguments[i]);
     return split;
 }
 
@@ -42,20 +43,25 @@ const Case kCases[] = {
     {"SeparatedByVerticalTab", L"a\vb", {L"a", L"b"}},
     {"SeparatedByFormFeed", L"a\fb", {L"a", L"b"}},
     {"SeparatedByCarriageReturn", L"a\rb", {L"a", L"b"}},
-    {"RunsOfMixedWhitespace", L" \t -show \r\n a \f\v b \t", {L"-show", L"a", L"b"}},
+    {"RunsOfMixedWhitespace",
+     L" \t -show \r\n a \f\v b \t",
+     {L"-show", L"a", L"b"}},
     {"QuotesGroupWords", L"\"x y\" z", {L"x y", L"z"}},
     {"QuotesKeepWhitespaceOfEveryClass", L"\" \t\n\"", {L" \t\n"}},
     {"QuotesToggleInsideAnArgument", L"a\"b c\"d e", {L"ab cd", L"e"}},
     {"QuotesWithinAWordVanish", L"-sh\"ow\" ab\"\"cd", {L"-show", L"abcd"}},
     {"UnmatchedQuoteRunsToTheEnd", L"a \"b c  d ", {L"a", L"b c  d "}},
     {"UnmatchedQuoteAfterAClosedPair", L"\"a b\" \"c d e", {L"a b", L"c d e"}},
-    {"ClosedPairsInsideOneArgument", L"\"a b\" \"c \"d e", {L"a b", L"c d", L"e"}},
+    {"ClosedPairsInsideOneArgument",
+     L"\"a b\" \"c \"d e",
+     {L"a b", L"c d", L"e"}},
     {"LoneQuoteIsAnEmptyArgument", L"a \"", {L"a", L""}},
     {"OnlyQuotesIsAnEmptyArgument", L"\"\"\"\"", {L""}},
     {"TwoEmptyArguments", L"\"\" \"\"", {L"", L""}},
     {"EmptyArgumentBetweenOthers", L"a \"\" b", {L"a", L"", L"b"}},
     // \Program\ Files\ \"a b\"  -- the backslashes escape nothing.
-    {"BackslashesAreOrdinary", L"\\Program\\ Files\\ \\\"a b\\\"",
+    {"BackslashesAreOrdinary",
+     L"\\Program\\ Files\\ \\\"a b\\\"",
      {L"\\Program\\", L"Files\\", L"\\a b\\"}},
     {"DoubledBackslashesStay", L"\\\\server\\share", {L"\\\\server\\share"}},
 };

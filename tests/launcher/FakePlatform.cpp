@@ -14,7 +14,8 @@ std::wstring FakePlatform::Name(const void* handle) {
 WindowHandle FakePlatform::findWindow(const wchar_t* title) {
     calls.push_back(std::wstring(L"findWindow ") + title);
     windowChecksAtMs.push_back(elapsedMs);
-    const bool exists = std::wstring(title) == L"Tarvio" && elapsedMs >= windowFromMs;
+    const bool exists =
+        std::wstring(title) == L"Tarvio" && elapsedMs >= windowFromMs;
     return exists ? Window() : nullptr;
 }
 
@@ -23,13 +24,15 @@ void FakePlatform::setForeground(WindowHandle window) {
 }
 
 void FakePlatform::showWindow(WindowHandle window, int showCommand) {
-    calls.push_back(L"showWindow " + Name(window) + L" " + std::to_wstring(showCommand));
+    calls.push_back(L"showWindow " + Name(window) + L" " +
+                    std::to_wstring(showCommand));
 }
 
 void FakePlatform::postMessage(WindowHandle window, uint32_t message,
                                uintptr_t wParam, intptr_t lParam) {
-    calls.push_back(L"postMessage " + Name(window) + L" " + std::to_wstring(message) +
-                    L" " + std::to_wstring(wParam) + L" " + std::to_wstring(lParam));
+    calls.push_back(L"postMessage " + Name(window) + L" " +
+                    std::to_wstring(message) + L" " + std::to_wstring(wParam) +
+                    L" " + std::to_wstring(lParam));
 }
 
 // The block must arrive zeroed; a failure leaves it untouched.
@@ -40,8 +43,8 @@ bool FakePlatform::createProcess(const wchar_t* imagePath,
     const bool zeroed = process.processHandle == nullptr &&
                         process.threadHandle == nullptr &&
                         process.processId == 0 && process.threadId == 0;
-    calls.push_back(L"createProcess " + std::wstring(imagePath) + L" [" + commandLine +
-                    L"] flags " + std::to_wstring(creationFlags) +
+    calls.push_back(L"createProcess " + std::wstring(imagePath) + L" [" +
+                    commandLine + L"] flags " + std::to_wstring(creationFlags) +
                     (zeroed ? L"" : L" NOT ZEROED"));
     const bool succeeds = !createResults.empty() && createResults.front();
     if (!createResults.empty()) createResults.pop_front();
@@ -66,8 +69,8 @@ void FakePlatform::sleep(uint32_t milliseconds) {
 
 void FakePlatform::messageBox(const wchar_t* text, const wchar_t* caption,
                               uint32_t style) {
-    calls.push_back(L"messageBox [" + std::wstring(text) + L"] [" + caption + L"] " +
-                    std::to_wstring(style));
+    calls.push_back(L"messageBox [" + std::wstring(text) + L"] [" + caption +
+                    L"] " + std::to_wstring(style));
 }
 
 void FakePlatform::closeHandle(ObjectHandle handle) {

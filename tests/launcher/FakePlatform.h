@@ -24,13 +24,15 @@ public:
     uint32_t startTick = 5000;       // tick count at simulated time 0
     uint64_t windowFromMs = kNever;  // simulated time the window appears
     bool windowOnStart = false;      // a successful start makes it appear
-    std::deque<bool> createResults;  // one per createProcess; false when used up
+    std::deque<bool>
+        createResults;  // one per createProcess; false when used up
     bool modulePathAvailable = true;
     std::wstring modulePathText = L"\\Windows\\TarvioHMIControl.exe";
 
     // Observations.
     std::vector<std::wstring> calls;
-    std::vector<uint64_t> windowChecksAtMs;  // simulated time of each findWindow
+    std::vector<uint64_t>
+        windowChecksAtMs;  // simulated time of each findWindow
     uint64_t elapsedMs = 0;
 
     // The handles a successful createProcess hands out.
@@ -54,7 +56,9 @@ public:
     bool modulePath(wchar_t* buffer, size_t capacity) override;
 
 private:
-    static void* Fake(std::uintptr_t value) { return reinterpret_cast<void*>(value); }
+    static void* Fake(std::uintptr_t value) {
+        return reinterpret_cast<void*>(value);
+    }
     static std::wstring Name(const void* handle);
 };
 

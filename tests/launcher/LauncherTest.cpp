@@ -25,13 +25,13 @@ const std::wstring kCloseThread = L"closeHandle thread";
 
 // Creation flags 16 = 0x10, the new-console flag.
 std::wstring CreateFirst(const std::wstring& commandLine) {
-    return L"createProcess \\Program Files\\Tarvio\\bin\\Zivuva.voz [" + commandLine +
-           L"] flags 16";
+    return L"createProcess \\Program Files\\Tarvio\\bin\\Zivuva.voz [" +
+           commandLine + L"] flags 16";
 }
 
 std::wstring CreateSecond(const std::wstring& commandLine) {
-    return L"createProcess \\Program Files\\Tarvio\\Zivuva.voz [" + commandLine +
-           L"] flags 16";
+    return L"createProcess \\Program Files\\Tarvio\\Zivuva.voz [" +
+           commandLine + L"] flags 16";
 }
 
 // The 30 checks of a wait that never sees the window, a second apart.
@@ -86,7 +86,8 @@ const IgnoredCase kIgnored[] = {
     {"OptionGluedToQuotedSpace", L"\"-show \""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Launcher, IgnoredCommandLineTest, testing::ValuesIn(kIgnored),
+INSTANTIATE_TEST_SUITE_P(Launcher, IgnoredCommandLineTest,
+                         testing::ValuesIn(kIgnored),
                          [](const testing::TestParamInfo<IgnoredCase>& info) {
                              return CaseName(info.param.name);
                          });
@@ -117,7 +118,8 @@ const IgnoredCase kShowWithWindow[] = {
     {"WithQuotedArgument", L"-show \"x y\" \"\""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Launcher, ShowWithWindowTest, testing::ValuesIn(kShowWithWindow),
+INSTANTIATE_TEST_SUITE_P(Launcher, ShowWithWindowTest,
+                         testing::ValuesIn(kShowWithWindow),
                          [](const testing::TestParamInfo<IgnoredCase>& info) {
                              return CaseName(info.param.name);
                          });
@@ -139,8 +141,8 @@ TEST_P(ForwardedCommandLineTest, StartsTheFirstExecutableWithIt) {
     platform.createResults = {true};
     platform.windowOnStart = true;
     RunLauncher(platform, GetParam().line);
-    EXPECT_EQ(platform.calls, (Calls{kFind, CreateFirst(GetParam().forwarded), kFind,
-                                     kCloseProcess, kCloseThread}));
+    EXPECT_EQ(platform.calls, (Calls{kFind, CreateFirst(GetParam().forwarded),
+                                     kFind, kCloseProcess, kCloseThread}));
 }
 
 const ForwardCase kForwarded[] = {
@@ -153,11 +155,13 @@ const ForwardCase kForwarded[] = {
     {"PartlyQuotedOption", L"-sh\"ow\" a", L"a "},
     {"WhitespaceRunsCollapse", L"-show  a\t\tb \f ", L"a b "},
     {"EmptyArgumentKeepsItsSpace", L"-show \"\" a", L" a "},
-    {"BackslashesPassUnchanged", L"-show C:\\dir\\ \\\"q\\\"", L"C:\\dir\\ \\q\\ "},
+    {"BackslashesPassUnchanged", L"-show C:\\dir\\ \\\"q\\\"",
+     L"C:\\dir\\ \\q\\ "},
     {"OptionTextAmongArguments", L"-show -hide -show", L"-hide -show "},
 };
 
-INSTANTIATE_TEST_SUITE_P(Launcher, ForwardedCommandLineTest, testing::ValuesIn(kForwarded),
+INSTANTIATE_TEST_SUITE_P(Launcher, ForwardedCommandLineTest,
+                         testing::ValuesIn(kForwarded),
                          [](const testing::TestParamInfo<ForwardCase>& info) {
                              return CaseName(info.param.name);
                          });
@@ -169,8 +173,9 @@ TEST(ShowTest, FallsBackToTheSecondExecutable) {
     platform.createResults = {false, true};
     platform.windowOnStart = true;
     RunLauncher(platform, L"-show a");
-    EXPECT_EQ(platform.calls, (Calls{kFind, CreateFirst(L"a "), CreateSecond(L"a "), kFind,
-                                     kCloseProcess, kCloseThread}));
+    EXPECT_EQ(platform.calls,
+              (Calls{kFind, CreateFirst(L"a "), CreateSecond(L"a "), kFind,
+                     kCloseProcess, kCloseThread}));
 }
 
 TEST(ShowTest, BothStartsFailingWaitThirtySecondsThenReport) {
@@ -178,9 +183,9 @@ TEST(ShowTest, BothStartsFailingWaitThirtySecondsThenReport) {
     platform.createResults = {false, false};
     RunLauncher(platform, L"-show");
 
-    const Calls expected = Concat(Concat({kFind, CreateFirst(L""), CreateSecond(L"")},
-                                         FullWait()),
-                                  {kFailureBox});
+    const Calls expected =
+        Concat(Concat({kFind, CreateFirst(L""), CreateSecond(L"")}, FullWait()),
+               {kFailureBox});
     EXPECT_EQ(platform.calls, expected);
 
     // The first wait check follows the start without a pause, then one a second.
@@ -194,8 +199,9 @@ TEST(ShowTest, StartedButWindowlessApplicationIsReportedAndItsHandlesClosed) {
     FakePlatform platform;
     platform.createResults = {true};
     RunLauncher(platform, L"-show a");
-    const Calls expected = Concat(Concat({kFind, CreateFirst(L"a ")}, FullWait()),
-                                  {kFailureBox, kCloseProcess, kCloseThread});
+    const Calls expected =
+        Concat(Concat({kFind, CreateFirst(L"a ")}, FullWait()),
+               {kFailureBox, kCloseProcess, kCloseThread});
     EXPECT_EQ(platform.calls, expected);
 }
 
@@ -236,8 +242,10 @@ const WaitCase kWaits[] = {
     {"AppearsJustBeforeTheLastCheck", 5000, 28001, 30, false},
     {"AppearsAt30SecondsTooLate", 5000, 30000, 30, true},
     {"NeverAppears", 5000, FakePlatform::kNever, 30, true},
-    {"TickCountWrapsDuringTheWait", 0xFFFFFFFFu - 10000, FakePlatform::kNever, 30, true},
-    {"TickCountWrapsThenWindowAt29Seconds", 0xFFFFFFFFu - 10000, 29000, 30, false},
+    {"TickCountWrapsDuringTheWait", 0xFFFFFFFFu - 10000, FakePlatform::kNever,
+     30, true},
+    {"TickCountWrapsThenWindowAt29Seconds", 0xFFFFFFFFu - 10000, 29000, 30,
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Launcher, WaitForWindowTest, testing::ValuesIn(kWaits),
@@ -254,7 +262,8 @@ TEST(ShowTest, WindowOfAStartedProcessAt29SecondsIsSuccess) {
     EXPECT_EQ(platform.calls[1], CreateFirst(L"a b "));
     EXPECT_EQ(platform.calls.end()[-2], kCloseProcess);
     EXPECT_EQ(platform.calls.end()[-1], kCloseThread);
-    for (const std::wstring& call : platform.calls) EXPECT_NE(call, kFailureBox);
+    for (const std::wstring& call : platform.calls)
+        EXPECT_NE(call, kFailureBox);
     EXPECT_EQ(platform.elapsedMs, 29000u);
 }
 
@@ -283,20 +292,31 @@ TEST_P(WindowActionTest, ActsOnTheWindowOnlyAndReturnsAtOnce) {
 const WindowActionCase kWindowActions[] = {
     // Show command 6 minimises.
     {"HideMinimises", L"-hide", true, {kFind, L"showWindow window 6"}},
-    {"HideIgnoresFurtherArguments", L"-hide a \"b c\" -exit", true,
+    {"HideIgnoresFurtherArguments",
+     L"-hide a \"b c\" -exit",
+     true,
      {kFind, L"showWindow window 6"}},
     {"HideWithoutWindowDoesNothing", L"-hide", false, {kFind}},
     // Message 16 is the close request; both parameters 0.
-    {"ExitPostsTheCloseRequest", L"-exit", true, {kFind, L"postMessage window 16 0 0"}},
-    {"ExitIgnoresFurtherArguments", L"-exit -show a", true,
+    {"ExitPostsTheCloseRequest",
+     L"-exit",
+     true,
+     {kFind, L"postMessage window 16 0 0"}},
+    {"ExitIgnoresFurtherArguments",
+     L"-exit -show a",
+     true,
      {kFind, L"postMessage window 16 0 0"}},
     {"ExitWithoutWindowDoesNothing", L"-exit", false, {kFind}},
-    {"QuotedExitOption", L"  \"-exit\"", true, {kFind, L"postMessage window 16 0 0"}},
+    {"QuotedExitOption",
+     L"  \"-exit\"",
+     true,
+     {kFind, L"postMessage window 16 0 0"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Launcher, WindowActionTest, testing::ValuesIn(kWindowActions),
-                         [](const testing::TestParamInfo<WindowActionCase>& info) {
-                             return CaseName(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, WindowActionTest, testing::ValuesIn(kWindowActions),
+    [](const testing::TestParamInfo<WindowActionCase>& info) {
+        return CaseName(info.param.name);
+    });
 
 }  // namespace

@@ -15,8 +15,10 @@ using ::testing::HasSubstr;
 // What the stand-in was asked to do, in order.
 std::vector<std::string> calls;
 
-void* ZIZOVEDI_CALL FakeInitialize(const DeviceInfo*, const InterfaceInfo* const*, int32_t,
-                                   HostCommandFn, CredentialCheckFn, ApplySettingsFn) {
+void* ZIZOVEDI_CALL FakeInitialize(const DeviceInfo*,
+                                   const InterfaceInfo* const*, int32_t,
+                                   HostCommandFn, CredentialCheckFn,
+                                   ApplySettingsFn) {
     calls.push_back("initialize");
     static int handle;
     return &handle;
@@ -35,7 +37,8 @@ void ZIZOVEDI_CALL FakeAddService(const char* name, uint16_t) {
 }
 
 TEST(DaemonStartTest, LibraryThatCannotStartEndsTheDaemonWithOneLine) {
-    const LibraryApi library = {FakeInitialize, FailingStart, FakeWait, FakeStop, FakeAddService};
+    const LibraryApi library = {FakeInitialize, FailingStart, FakeWait,
+                                FakeStop, FakeAddService};
     DaemonOptions options;
     options.interfaces = {"lo"};
     options.mac = 0x020000000001;
@@ -50,9 +53,13 @@ TEST(DaemonStartTest, LibraryThatCannotStartEndsTheDaemonWithOneLine) {
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(calls, (std::vector<std::string>{"initialize", "service http", "start", "stop"}));
-    EXPECT_THAT(log, HasSubstr("namerd: cannot start: UDP port 1069 or 51069 cannot be opened "
-                               "(in use by another program?)\n"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"initialize", "service http",
+                                               "start", "stop"}));
+    EXPECT_THAT(
+        log,
+        HasSubstr(
+            "namerd: cannot start: UDP port 1069 or 51069 cannot be opened "
+            "(in use by another program?)\n"));
     EXPECT_THAT(log, ::testing::Not(HasSubstr("boot-up complete")));
 }
 

@@ -15,7 +15,8 @@ TEST(DeviceDescriptionTest, DeviceInfoCarriesTypeMacAndTexts) {
     options.text37 = std::string(15, 'a');
     options.text40 = "shelf";
     const DeviceInfo device = MakeDeviceInfo(options, 0x001122334455u, "host");
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&device);
+    const unsigned char* bytes =
+        reinterpret_cast<const unsigned char*>(&device);
     // deviceType and deviceSubtype, little-endian u32 at 0 and 4.
     EXPECT_EQ(0, std::memcmp(bytes, "\x07\0\0\0\xC8\0\0\0", 8));
     // 00:11:22:33:44:55 as the u64 at offset 8.

@@ -20,5 +20,7 @@ private:
 // Each reading is an hour after the one before, so no pause is ever still
 // running: for tests of what is checked rather than when.
 inline namerd::SteadyNow HourlyClock() {
-    return [time = namerd::SteadyTime{}]() mutable { return time += std::chrono::hours(1); };
+    return [time = namerd::SteadyTime{}]() mutable {
+        return time += std::chrono::hours(1);
+    };
 }

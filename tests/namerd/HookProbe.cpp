@@ -19,15 +19,18 @@ extern char** environ;
 int main(int argc, char** argv) {
     const std::string self = argv[0];
     std::vector<std::string> lines;
-    for (int i = 1; i < argc; ++i) lines.push_back(std::string("arg ") + argv[i]);
-    for (char** entry = environ; *entry; ++entry) lines.push_back(std::string("env ") + *entry);
+    for (int i = 1; i < argc; ++i)
+        lines.push_back(std::string("arg ") + argv[i]);
+    for (char** entry = environ; *entry; ++entry)
+        lines.push_back(std::string("env ") + *entry);
     char target[256] = {};
     if (readlink("/proc/self/fd/0", target, sizeof target - 1) > 0)
         lines.push_back(std::string("stdin ") + target);
     if (DIR* fds = opendir("/proc/self/fd")) {
         while (const dirent* entry = readdir(fds)) {
             const std::string name = entry->d_name;
-            if (name == "." || name == ".." || std::stoi(name) <= 2 || std::stoi(name) == dirfd(fds))
+            if (name == "." || name == ".." || std::stoi(name) <= 2 ||
+                std::stoi(name) == dirfd(fds))
                 continue;
             lines.push_back("fd " + name);
         }

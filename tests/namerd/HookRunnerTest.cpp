@@ -70,10 +70,11 @@ TEST_P(HookExitStatusTest, StatusBecomesTheResult) {
     EXPECT_EQ(HookResult(outcome), GetParam().status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Statuses, HookExitStatusTest,
-                         ::testing::ValuesIn(std::vector<ExitCase>{
-                             {"Success", 0}, {"One", 1}, {"Twelve", 12}, {"Highest", 255}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, HookExitStatusTest,
+    ::testing::ValuesIn(std::vector<ExitCase>{
+        {"Success", 0}, {"One", 1}, {"Twelve", 12}, {"Highest", 255}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HookRunnerTest, GetsExactlyItsArgumentsEnvironmentAndNoOtherFiles) {
     // A descriptor the daemon has open without close-on-exec, like the
@@ -86,9 +87,10 @@ TEST_F(HookRunnerTest, GetsExactlyItsArgumentsEnvironmentAndNoOtherFiles) {
     request.environment = {"PATH=/usr/bin:/bin", "NAMER_X=a b\nc"};
     ASSERT_EQ(HookResult(RunHook(request)), 0);
     close(inherited);
-    EXPECT_THAT(Lines(TempFolder::Read(request.path + ".out")),
-                ElementsAre("arg 1100", "arg two words", "env PATH=/usr/bin:/bin", "env NAMER_X=a b",
-                            "c", "stdin /dev/null"));
+    EXPECT_THAT(
+        Lines(TempFolder::Read(request.path + ".out")),
+        ElementsAre("arg 1100", "arg two words", "env PATH=/usr/bin:/bin",
+                    "env NAMER_X=a b", "c", "stdin /dev/null"));
 }
 
 TEST_F(HookRunnerTest, StopSignalsBlockedInTheDaemonAreUnblockedInTheHook) {
@@ -111,10 +113,12 @@ bool RefuseCloseRange() {
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close_range, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K,
+                 SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    sock_fprog program = {
+        static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
@@ -122,7 +126,8 @@ bool RefuseCloseRange() {
 // Puts an empty folder over /proc for this process and its children
 // (needs root).
 bool HideProc() {
-    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+    return unshare(CLONE_NEWNS) == 0 &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
            mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
 }
 
@@ -131,15 +136,17 @@ struct OldKernelCase {
     bool withoutProc;
 };
 
-class OldKernelTest : public HookRunnerTest, public ::testing::WithParamInterface<OldKernelCase> {};
+class OldKernelTest : public HookRunnerTest,
+                      public ::testing::WithParamInterface<OldKernelCase> {};
 
 // In a child process, so that the filter and the mount stay there.  The
 // hook is a shell script, which (unlike a sanitizer build of the probe)
 // runs without /proc; the child reports the hook's result in a file, since
 // a sanitizer build's own exit status is not the child's without /proc.
 TEST_P(OldKernelTest, HookStartsWithoutCloseRangeAndGetsNoOtherFiles) {
-    const std::string hook =
-        Script("if (: <&9) 2>/dev/null; then echo open; else echo closed; fi > \"$0.out\"");
+    const std::string hook = Script(
+        "if (: <&9) 2>/dev/null; then echo open; else echo closed; fi > "
+        "\"$0.out\"");
     const std::string result = folder.Path("result");
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -163,7 +170,9 @@ INSTANTIATE_TEST_SUITE_P(Kernels, OldKernelTest,
                              {"DescriptorsListedInProc", false},
                              {"NoProcEither", true},
                          }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) {
+                             return std::string(info.param.name);
+                         });
 
 bool ProcessGone(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -184,7 +193,8 @@ TEST_F(HookRunnerTest, TimeOutKillsTheHookAndWhatItStarted) {
     EXPECT_GE(took, std::chrono::milliseconds(300));
     EXPECT_LT(took, std::chrono::seconds(5));
     const pid_t child = std::stoi(TempFolder::Read(request.path + ".child"));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!ProcessGone(child) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(ProcessGone(child));
@@ -196,7 +206,8 @@ TEST_F(HookRunnerTest, HookEndingBeforeTheTimeOutIsNotWaitedFor) {
     request.timeout = std::chrono::seconds(20);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(HookResult(RunHook(request)), 3);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::seconds(5));
 }
 
 struct StartFailureCase {
@@ -206,18 +217,22 @@ struct StartFailureCase {
     int error;
 };
 
-class HookStartFailureTest : public HookRunnerTest,
-                             public ::testing::WithParamInterface<StartFailureCase> {};
+class HookStartFailureTest
+    : public HookRunnerTest,
+      public ::testing::WithParamInterface<StartFailureCase> {};
 
 TEST_P(HookStartFailureTest, ReportsTheErrorAndResultTwo) {
     HookRequest request;
-    request.path = GetParam().mode ? folder.Write(GetParam().file, "#!/bin/sh\nexit 0\n", GetParam().mode)
-                                   : folder.Path(GetParam().file);
+    request.path = GetParam().mode
+                       ? folder.Write(GetParam().file, "#!/bin/sh\nexit 0\n",
+                                      GetParam().mode)
+                       : folder.Path(GetParam().file);
     const HookOutcome outcome = RunHook(request);
     EXPECT_EQ(outcome.kind, HookOutcome::Kind::NotStarted);
     EXPECT_EQ(outcome.value, GetParam().error);
     EXPECT_EQ(HookResult(outcome), 2);
-    EXPECT_THAT(DescribeOutcome(outcome, request.timeout), ::testing::StartsWith("could not be started"));
+    EXPECT_THAT(DescribeOutcome(outcome, request.timeout),
+                ::testing::StartsWith("could not be started"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HookStartFailureTest,
@@ -225,7 +240,9 @@ INSTANTIATE_TEST_SUITE_P(Files, HookStartFailureTest,
                              {"Missing", "absent", 0, ENOENT},
                              {"NotExecutable", "plain", 0644, EACCES},
                          }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace namerd

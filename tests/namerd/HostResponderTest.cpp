@@ -24,7 +24,8 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-InterfaceInfo Proposed(uint32_t autoAddress, const char* name, const char* text) {
+InterfaceInfo Proposed(uint32_t autoAddress, const char* name,
+                       const char* text) {
     InterfaceInfo info;
     std::memset(&info, 0, sizeof info);
     info.autoAddress = autoAddress;
@@ -49,7 +50,9 @@ protected:
         setup.hostHook = probe;
     }
 
-    std::vector<std::string> ProbeReport() const { return Lines(TempFolder::Read(probe + ".out")); }
+    std::vector<std::string> ProbeReport() const {
+        return Lines(TempFolder::Read(probe + ".out"));
+    }
 
     TempFolder folder;
     HostSetup setup;
@@ -73,13 +76,16 @@ TEST_F(HostResponderTest, CallbacksOnlyForWhatIsConfigured) {
 TEST_F(HostResponderTest, SettingsHookGetsExactlyTheDocumentedEnvironment) {
     UseProbe(3);
     setup.firstInterface = "eth0";
-    EXPECT_EQ(AnswerSettings(setup, Proposed(0, "shelf-7", "dns=10.0.0.53")), 3);
-    EXPECT_THAT(ProbeReport(),
-                ElementsAre(std::string("env ") + kHookPath, "env NAMER_INTERFACE=eth0",
-                            "env NAMER_NAME=shelf-7", "env NAMER_AUTO=0",
-                            "env NAMER_ADDRESS=192.168.1.30", "env NAMER_NETMASK=255.255.255.0",
-                            "env NAMER_GATEWAY=192.168.1.1", "env NAMER_EXTRA=10.0.0.1",
-                            "env NAMER_SETTINGS_TEXT=dns=10.0.0.53", "stdin /dev/null"));
+    EXPECT_EQ(AnswerSettings(setup, Proposed(0, "shelf-7", "dns=10.0.0.53")),
+              3);
+    EXPECT_THAT(
+        ProbeReport(),
+        ElementsAre(
+            std::string("env ") + kHookPath, "env NAMER_INTERFACE=eth0",
+            "env NAMER_NAME=shelf-7", "env NAMER_AUTO=0",
+            "env NAMER_ADDRESS=192.168.1.30", "env NAMER_NETMASK=255.255.255.0",
+            "env NAMER_GATEWAY=192.168.1.1", "env NAMER_EXTRA=10.0.0.1",
+            "env NAMER_SETTINGS_TEXT=dns=10.0.0.53", "stdin /dev/null"));
 }
 
 TEST_F(HostResponderTest, AutomaticAddressIsOne) {
@@ -100,15 +106,19 @@ struct PeerTextCase {
     bool reachesTheHook;
 };
 
-class PeerTextTest : public HostResponderTest, public ::testing::WithParamInterface<PeerTextCase> {};
+class PeerTextTest : public HostResponderTest,
+                     public ::testing::WithParamInterface<PeerTextCase> {};
 
 TEST_P(PeerTextTest, OnlyPlainTextsReachTheHook) {
     UseProbe(0);
     InterfaceInfo info = Proposed(0, "", "");
     std::strncpy(info.name, GetParam().peerName.c_str(), sizeof info.name - 1);
-    std::strncpy(info.settingsText, GetParam().settingsText.c_str(), sizeof info.settingsText - 1);
-    EXPECT_EQ(AnswerSettings(setup, info), GetParam().reachesTheHook ? 0 : kTextRefused);
-    EXPECT_EQ(std::filesystem::exists(probe + ".out"), GetParam().reachesTheHook);
+    std::strncpy(info.settingsText, GetParam().settingsText.c_str(),
+                 sizeof info.settingsText - 1);
+    EXPECT_EQ(AnswerSettings(setup, info),
+              GetParam().reachesTheHook ? 0 : kTextRefused);
+    EXPECT_EQ(std::filesystem::exists(probe + ".out"),
+              GetParam().reachesTheHook);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"ShortestName", "a", "", true},
         {"LongestName", "abcdefghij12345", "", true},
         {"EveryNameCharacter", "Shelf-7_a.b", "", true},
-        {"PrintableTextIsPassedAsItIs", "shelf", "dns=10.0.0.53 $(id) `id`", true},
+        {"PrintableTextIsPassedAsItIs", "shelf", "dns=10.0.0.53 $(id) `id`",
+         true},
         {"EmptyName", "", "", false},
         {"NameTooLong", "abcdefghij123456", "", false},
         {"NameStartingWithADash", "-eth0", "", false},
@@ -136,7 +147,8 @@ TEST_F(HostResponderTest, HostHookGetsTheCodeAndOnlyPath) {
     UseProbe(4);
     EXPECT_EQ(AnswerHostCommand(setup, 1100), 4);
     EXPECT_THAT(ProbeReport(),
-                ElementsAre("arg 1100", std::string("env ") + kHookPath, "stdin /dev/null"));
+                ElementsAre("arg 1100", std::string("env ") + kHookPath,
+                            "stdin /dev/null"));
 }
 
 TEST_F(HostResponderTest, UnknownHostCodeDoesNotRunTheHook) {
@@ -146,10 +158,12 @@ TEST_F(HostResponderTest, UnknownHostCodeDoesNotRunTheHook) {
 }
 
 TEST_F(HostResponderTest, SameHostCodeAgainAtOnceIsBusyWithoutARun) {
-    setup.hostHook = folder.Write("count", "#!/bin/sh\necho \"$1\" >> \"$0.codes\"\nexit 3\n", 0755);
+    setup.hostHook = folder.Write(
+        "count", "#!/bin/sh\necho \"$1\" >> \"$0.codes\"\nexit 3\n", 0755);
     EXPECT_EQ(AnswerHostCommand(setup, 1100), 3);
     EXPECT_EQ(AnswerHostCommand(setup, 1100), kBusy);
-    EXPECT_EQ(AnswerHostCommand(setup, 1099), 3);  // another kind of run is not held up
+    EXPECT_EQ(AnswerHostCommand(setup, 1099),
+              3);  // another kind of run is not held up
     EXPECT_EQ(TempFolder::Read(setup.hostHook + ".codes"), "1100\n1099\n");
 }
 
@@ -164,7 +178,8 @@ protected:
     void SetUp() override {
         const std::optional<std::string> hash = MakePasswordHash("s3cret");
         ASSERT_TRUE(hash);
-        setup.credentials = std::make_unique<CredentialChecker>(UserHashes{{"admin", *hash}});
+        setup.credentials =
+            std::make_unique<CredentialChecker>(UserHashes{{"admin", *hash}});
         std::memset(&block, 0, sizeof block);
     }
 

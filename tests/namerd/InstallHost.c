@@ -15,7 +15,8 @@ int main(void) {
     memset(&interface, 0, sizeof interface);
     strcpy(interface.name, "eth0");
     interfaces[0] = &interface;
-    if (!ZizOvedi_Initialize(&device, interfaces, 1, OnHostCommand, 0, 0)) return 1;
+    if (!ZizOvedi_Initialize(&device, interfaces, 1, OnHostCommand, 0, 0))
+        return 1;
     ZizOvedi_AddServiceRecord("http", 80);
     ZizOvedi_Start();
     ZizOvedi_WaitForBootupComplete();

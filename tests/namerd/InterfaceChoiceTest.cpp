@@ -18,8 +18,8 @@ struct Case {
     const char* name;
     std::vector<HostInterface> present;
     std::vector<std::string> wanted;
-    std::vector<std::string> chosen;   // names, in order
-    const char* error;                 // fragment; empty when none
+    std::vector<std::string> chosen;  // names, in order
+    const char* error;                // fragment; empty when none
     bool usageError;
 };
 
@@ -39,12 +39,37 @@ TEST_P(ChooseInterfacesTest, Chooses) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChooseInterfacesTest,
     ::testing::ValuesIn(std::vector<Case>{
-        {"DefaultIsUpAndNotLoopback", kPresent, {}, {"eth0", "wlan0"}, "", false},
-        {"NamedKeepTheirOrder", kPresent, {"wlan0", "eth0"}, {"wlan0", "eth0"}, "", false},
+        {"DefaultIsUpAndNotLoopback",
+         kPresent,
+         {},
+         {"eth0", "wlan0"},
+         "",
+         false},
+        {"NamedKeepTheirOrder",
+         kPresent,
+         {"wlan0", "eth0"},
+         {"wlan0", "eth0"},
+         "",
+         false},
         {"LoopbackWhenNamed", kPresent, {"lo"}, {"lo"}, "", false},
-        {"NamedButDown", kPresent, {"eth0", "eth1"}, {}, "--interface eth1: the interface is down", true},
-        {"NamedButAbsent", kPresent, {"eth9"}, {}, "--interface eth9: no such interface", true},
-        {"NothingUsable", {kPresent[0], kPresent[2]}, {}, {}, "no up IPv4 interface", false},
+        {"NamedButDown",
+         kPresent,
+         {"eth0", "eth1"},
+         {},
+         "--interface eth1: the interface is down",
+         true},
+        {"NamedButAbsent",
+         kPresent,
+         {"eth9"},
+         {},
+         "--interface eth9: no such interface",
+         true},
+        {"NothingUsable",
+         {kPresent[0], kPresent[2]},
+         {},
+         {},
+         "no up IPv4 interface",
+         false},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 

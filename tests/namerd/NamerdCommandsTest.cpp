@@ -23,18 +23,21 @@ using Bytes = std::vector<uint8_t>;
 
 // SHA-512 crypt hash of "s3cret".
 const char* const kAdminLine =
-    "admin:$6$zZ87Fw9FHz0DhLPD$tmmbJUyMCCJh5AcB76O2jZIbQ6DrmkuiehPZdPPKDbYoQ2Zm5VZp4vsa4UNgPl1Xkok"
+    "admin:$6$zZ87Fw9FHz0DhLPD$"
+    "tmmbJUyMCCJh5AcB76O2jZIbQ6DrmkuiehPZdPPKDbYoQ2Zm5VZp4vsa4UNgPl1Xkok"
     "fqxPmnMayaPcguQKHu/\n";
 
 // Record 33 naming the device 02:00:00:00:00:01.
 const Bytes kDeviceRecord = {
-    0x21, 0x06,                          // type 33, length 6
-    0x02, 0x00, 0x00, 0x00, 0x00, 0x01,  // the hardware address, first octet first
+    0x21, 0x06,  // type 33, length 6
+    0x02, 0x00, 0x00,
+    0x00, 0x00, 0x01,  // the hardware address, first octet first
 };
 
 // A varint: 7 bits per byte, least significant group first.
 void AddVarint(Bytes& out, size_t number) {
-    for (; number >= 0x80; number >>= 7) out.push_back(static_cast<uint8_t>(number | 0x80));
+    for (; number >= 0x80; number >>= 7)
+        out.push_back(static_cast<uint8_t>(number | 0x80));
     out.push_back(static_cast<uint8_t>(number));
 }
 
@@ -61,7 +64,8 @@ void AddString(Bytes& value, const std::string& text) {
 }
 
 void AddU32(Bytes& value, uint32_t number) {  // little-endian
-    for (int shift = 0; shift < 32; shift += 8) value.push_back(static_cast<uint8_t>(number >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+        value.push_back(static_cast<uint8_t>(number >> shift));
 }
 
 // Record 2: user name and password, each scrambled as a peer does.
@@ -83,10 +87,12 @@ const std::string kLongestPassword(62, 'p');
 
 // A users-file line made by namerd --hash-password, as an administrator
 // makes it.
-std::string HashedLine(const TempFolder& folder, const std::string& user, const std::string& password) {
+std::string HashedLine(const TempFolder& folder, const std::string& user,
+                       const std::string& password) {
     folder.Write("password-input", password + "\n");
-    const std::string command = std::string(NAMERD_PATH) + " --hash-password " + user + " < " +
-                                folder.Path("password-input") + " > " + folder.Path("hashed-line");
+    const std::string command = std::string(NAMERD_PATH) + " --hash-password " +
+                                user + " < " + folder.Path("password-input") +
+                                " > " + folder.Path("hashed-line");
     if (std::system(command.c_str()) != 0) return "";
     return TempFolder::Read(folder.Path("hashed-line"));
 }
@@ -94,23 +100,31 @@ std::string HashedLine(const TempFolder& folder, const std::string& user, const 
 class NamerdCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string longestLine = HashedLine(folder, kLongestUser, kLongestPassword);
+        const std::string longestLine =
+            HashedLine(folder, kLongestUser, kLongestPassword);
         ASSERT_NE(longestLine, "");
         folder.Write("users", kAdminLine + longestLine, 0600);
-        folder.Write("host-hook", "#!/bin/sh\necho \"$1\" >> \"$0.codes\"\n[ \"$1\" = 1100 ] && exit 3\nexit 0\n",
+        folder.Write("host-hook",
+                     "#!/bin/sh\necho \"$1\" >> \"$0.codes\"\n[ \"$1\" = 1100 "
+                     "] && exit 3\nexit 0\n",
                      0755);
-        folder.Write("settings-hook", "#!/bin/sh\nenv > \"$0.env\"\nexit 0\n", 0755);
+        folder.Write("settings-hook", "#!/bin/sh\nenv > \"$0.env\"\nexit 0\n",
+                     0755);
         namerd = std::make_unique<RunningNamerd>(std::vector<std::string>{
-            "--interface", "lo", "--mac", "02:00:00:00:00:01", "--users", folder.Path("users"),
-            "--host-hook", folder.Path("host-hook"), "--settings-hook", folder.Path("settings-hook")});
-        ASSERT_TRUE(namerd->WaitForLine("namerd: boot-up complete", kBootUpLimit)) << namerd->text();
+            "--interface", "lo", "--mac", "02:00:00:00:00:01", "--users",
+            folder.Path("users"), "--host-hook", folder.Path("host-hook"),
+            "--settings-hook", folder.Path("settings-hook")});
+        ASSERT_TRUE(
+            namerd->WaitForLine("namerd: boot-up complete", kBootUpLimit))
+            << namerd->text();
 
         peer = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         ASSERT_GE(peer, 0);
         sockaddr_in local{};
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(bind(peer, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+        ASSERT_EQ(bind(peer, reinterpret_cast<sockaddr*>(&local), sizeof local),
+                  0);
         timeval wait{5, 0};
         setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     }
@@ -129,14 +143,15 @@ protected:
     // Sends `payload` (plus the device's record 33) with `command` to the
     // device and returns the status of its response, -1 without one.
     int Ask(uint8_t command, Bytes payload) {
-        payload.insert(payload.end(), kDeviceRecord.begin(), kDeviceRecord.end());
+        payload.insert(payload.end(), kDeviceRecord.begin(),
+                       kDeviceRecord.end());
         const Bytes datagram = Request(command, payload);
         sockaddr_in device{};
         device.sin_family = AF_INET;
         device.sin_port = htons(1069);
         device.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        sendto(peer, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&device),
-               sizeof device);
+        sendto(peer, datagram.data(), datagram.size(), 0,
+               reinterpret_cast<sockaddr*>(&device), sizeof device);
         uint8_t answer[2048];
         const ssize_t got = recv(peer, answer, sizeof answer, 0);
         // Response: flag 0x80, the same command, a one-byte status.
@@ -172,7 +187,8 @@ TEST_F(NamerdCommandsTest, HostStatusFloodRunsTheHookOnce) {
 }
 
 TEST_F(NamerdCommandsTest, FailedChecksPauseTheNextOnes) {
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(Ask(9, CredentialRecord("admin", "wrong-pass")), 10);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Ask(9, CredentialRecord("admin", "wrong-pass")), 10);
     EXPECT_EQ(Ask(9, CredentialRecord("admin", "s3cret")), 11);
     EXPECT_FALSE(std::filesystem::exists(folder.Path("host-hook.codes")));
 }
@@ -183,15 +199,21 @@ TEST_F(NamerdCommandsTest, HostActionNeedsTheRightPassword) {
     EXPECT_EQ(Ask(9, CredentialRecord("admin", "s3cret")), 0);
     EXPECT_TRUE(WaitForFileText(folder.Path("host-hook.codes"), "1099\n"));
     EXPECT_EQ(TempFolder::Read(folder.Path("host-hook.codes")), "1099\n");
-    EXPECT_TRUE(namerd->WaitForLine("namerd: credentials of user \"admin\": accepted", kStopLimit));
-    EXPECT_THAT(namerd->text(), HasSubstr("user \"admin\": refused (wrong password), status 10"));
-    EXPECT_THAT(namerd->text(), HasSubstr("user \"nobody\": refused (unknown user), status 10"));
+    EXPECT_TRUE(namerd->WaitForLine(
+        "namerd: credentials of user \"admin\": accepted", kStopLimit));
+    EXPECT_THAT(
+        namerd->text(),
+        HasSubstr("user \"admin\": refused (wrong password), status 10"));
+    EXPECT_THAT(
+        namerd->text(),
+        HasSubstr("user \"nobody\": refused (unknown user), status 10"));
 }
 
 TEST_F(NamerdCommandsTest, LongestCredentialsOfTheHashToolWorkOverTheWire) {
     EXPECT_EQ(Ask(9, CredentialRecord(kLongestUser, kLongestPassword)), 0);
-    EXPECT_TRUE(namerd->WaitForLine("namerd: credentials of user \"" + kLongestUser + "\": accepted",
-                                    kStopLimit));
+    EXPECT_TRUE(namerd->WaitForLine(
+        "namerd: credentials of user \"" + kLongestUser + "\": accepted",
+        kStopLimit));
 }
 
 // A settings command with `name` as the new name, a fixed address and
@@ -202,7 +224,7 @@ Bytes SettingsPayload(const std::string& name, const std::string& text) {
     Bytes address;
     AddU32(address, 0x0A63001E);  // 10.99.0.30
     AddRecord(payload, 35, address);
-    Bytes settings = {0x00};      // fixed address
+    Bytes settings = {0x00};       // fixed address
     AddU32(settings, 0xFFFFFF00);  // netmask 255.255.255.0
     AddU32(settings, 0x0A630001);  // gateway 10.99.0.1
     AddU32(settings, 0);           // extra address
@@ -216,21 +238,27 @@ TEST_F(NamerdCommandsTest, SettingsReachTheHook) {
     const std::string envFile = folder.Path("settings-hook.env");
     ASSERT_TRUE(WaitForFileText(envFile, "NAMER_SETTINGS_TEXT"));
     const std::string env = TempFolder::Read(envFile);
-    for (const char* line : {"NAMER_INTERFACE=lo\n", "NAMER_NAME=shelf\n", "NAMER_AUTO=0\n",
-                             "NAMER_ADDRESS=10.99.0.30\n", "NAMER_NETMASK=255.255.255.0\n",
-                             "NAMER_GATEWAY=10.99.0.1\n", "NAMER_EXTRA=0.0.0.0\n",
-                             "NAMER_SETTINGS_TEXT=dns=10.99.0.1\n"})
+    for (const char* line :
+         {"NAMER_INTERFACE=lo\n", "NAMER_NAME=shelf\n", "NAMER_AUTO=0\n",
+          "NAMER_ADDRESS=10.99.0.30\n", "NAMER_NETMASK=255.255.255.0\n",
+          "NAMER_GATEWAY=10.99.0.1\n", "NAMER_EXTRA=0.0.0.0\n",
+          "NAMER_SETTINGS_TEXT=dns=10.99.0.1\n"})
         EXPECT_THAT(env, HasSubstr(line));
 }
 
 // The library answers before it hands the settings over, so the peer sees
 // 0; the hook never runs.
 TEST_F(NamerdCommandsTest, ForgedNameNeverReachesTheHook) {
-    EXPECT_EQ(Ask(4, SettingsPayload("-eth0\nNAMER_ADDRESS=6.6.6.6", "dns=10.99.0.1")), 0);
+    EXPECT_EQ(Ask(4, SettingsPayload("-eth0\nNAMER_ADDRESS=6.6.6.6",
+                                     "dns=10.99.0.1")),
+              0);
     EXPECT_TRUE(namerd->WaitForLine(
-        "namerd: settings for lo (name \"-eth0\\x0aNAMER_ADDRESS=6.6.6.6\", address 10.99.0.30 "
-        "netmask 255.255.255.0 gateway 10.99.0.1 extra 0.0.0.0, text \"dns=10.99.0.1\"): refused, "
-        "the name must have 1 to 15 characters of A-Z a-z 0-9 . _ - and not start with -; result 12",
+        "namerd: settings for lo (name \"-eth0\\x0aNAMER_ADDRESS=6.6.6.6\", "
+        "address 10.99.0.30 "
+        "netmask 255.255.255.0 gateway 10.99.0.1 extra 0.0.0.0, text "
+        "\"dns=10.99.0.1\"): refused, "
+        "the name must have 1 to 15 characters of A-Z a-z 0-9 . _ - and not "
+        "start with -; result 12",
         kStopLimit))
         << namerd->text();
     EXPECT_FALSE(std::filesystem::exists(folder.Path("settings-hook.env")));

@@ -18,8 +18,8 @@ namespace {
 using namespace namerd_test;
 using ::testing::HasSubstr;
 
-const std::vector<std::string> kBaseArguments = {"--interface", "lo",      "--mac", "02:00:00:00:00:01",
-                                                 "--text39",    "shelf-7"};
+const std::vector<std::string> kBaseArguments = {
+    "--interface", "lo", "--mac", "02:00:00:00:00:01", "--text39", "shelf-7"};
 
 std::vector<std::string> WithServices(size_t count) {
     std::vector<std::string> arguments = kBaseArguments;
@@ -33,16 +33,18 @@ std::vector<std::string> WithServices(size_t count) {
 // The size namerd works out for the hello of lo with these arguments.
 size_t ExpectedHelloSize(const std::vector<std::string>& arguments) {
     const namerd::CommandLine command = namerd::ParseCommandLine(arguments);
-    const DeviceInfo device =
-        namerd::MakeDeviceInfo(command.options, *command.options.mac, *command.options.text39);
-    const InterfaceInfo lo = namerd::MakeInterfaceInfo({"lo", 0x7F000001, 0xFF000000, true, true}, 0);
+    const DeviceInfo device = namerd::MakeDeviceInfo(
+        command.options, *command.options.mac, *command.options.text39);
+    const InterfaceInfo lo = namerd::MakeInterfaceInfo(
+        {"lo", 0x7F000001, 0xFF000000, true, true}, 0);
     return namerd::HelloSize(device, lo, command.options.services);
 }
 
 // The most services of this test's kind that fit a hello.
 size_t MostServicesThatFit() {
     size_t count = 0;
-    while (ExpectedHelloSize(WithServices(count + 1)) <= namerd::kHelloMax) ++count;
+    while (ExpectedHelloSize(WithServices(count + 1)) <= namerd::kHelloMax)
+        ++count;
     return count;
 }
 
@@ -56,13 +58,16 @@ size_t HelloSizeOnTheWire() {
     bind(peer, reinterpret_cast<sockaddr*>(&address), sizeof address);
     timeval wait{5, 0};
     setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    const uint8_t query[] = {0x5A, 0x59, 0x4C, 0x52, 0x04, 0x00, 0x02, 0x00, 0x00};
+    const uint8_t query[] = {0x5A, 0x59, 0x4C, 0x52, 0x04,
+                             0x00, 0x02, 0x00, 0x00};
     address.sin_port = htons(1069);
-    sendto(peer, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    sendto(peer, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&address),
+           sizeof address);
     std::vector<uint8_t> answer(65536);
     ssize_t got;
     // Command 1, a hello; anything else is not the answer.
-    while ((got = recv(peer, answer.data(), answer.size(), 0)) > 0 && (got < 7 || answer[6] != 0x01)) {
+    while ((got = recv(peer, answer.data(), answer.size(), 0)) > 0 &&
+           (got < 7 || answer[6] != 0x01)) {
     }
     close(peer);
     return got > 0 ? static_cast<size_t>(got) : 0;
@@ -77,28 +82,36 @@ class NamerdHelloTest : public ::testing::TestWithParam<HelloCase> {};
 
 TEST_P(NamerdHelloTest, HasTheSizeWorkedOutBeforeTheStart) {
     const std::vector<std::string> arguments =
-        GetParam().fullest ? WithServices(MostServicesThatFit()) : kBaseArguments;
+        GetParam().fullest ? WithServices(MostServicesThatFit())
+                           : kBaseArguments;
     const size_t expected = ExpectedHelloSize(arguments);
     ASSERT_LE(expected, namerd::kHelloMax);
     RunningNamerd namerd(arguments);
-    ASSERT_TRUE(namerd.WaitForLine("namerd: boot-up complete", kBootUpLimit)) << namerd.text();
+    ASSERT_TRUE(namerd.WaitForLine("namerd: boot-up complete", kBootUpLimit))
+        << namerd.text();
     EXPECT_EQ(HelloSizeOnTheWire(), expected);
     kill(namerd.pid(), SIGTERM);
     EXPECT_EQ(namerd.WaitForExit(kStopLimit), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, NamerdHelloTest,
-                         ::testing::ValuesIn(std::vector<HelloCase>{{"None", false}, {"AsManyAsFit", true}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::ValuesIn(std::vector<HelloCase>{
+                             {"None", false}, {"AsManyAsFit", true}}),
+                         [](const auto& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(NamerdServiceLimitTest, OneServiceMoreThanFitsIsRefused) {
     const size_t count = MostServicesThatFit() + 1;
     RunningNamerd namerd(WithServices(count));
     EXPECT_EQ(namerd.WaitForExit(kStopLimit), 2);
-    EXPECT_THAT(namerd.text(),
-                HasSubstr("namerd: the " + std::to_string(count) + " services make the hello of lo " +
-                          std::to_string(ExpectedHelloSize(WithServices(count))) +
-                          " bytes, more than the 8192 a device takes in; publish fewer or shorter ones\n"));
+    EXPECT_THAT(
+        namerd.text(),
+        HasSubstr("namerd: the " + std::to_string(count) +
+                  " services make the hello of lo " +
+                  std::to_string(ExpectedHelloSize(WithServices(count))) +
+                  " bytes, more than the 8192 a device takes in; publish fewer "
+                  "or shorter ones\n"));
     EXPECT_THAT(namerd.text(), ::testing::Not(HasSubstr("boot-up complete")));
 }
 

@@ -32,7 +32,8 @@ TEST_P(NamerdRunTest, BootsUpAndStopsCleanlyOnASignal) {
         if (a == "USERS") a = folder.Path("users");
     RunningNamerd namerd(arguments);
     ASSERT_GT(namerd.pid(), 0);
-    ASSERT_TRUE(namerd.WaitForLine("namerd: boot-up complete", kBootUpLimit)) << namerd.text();
+    ASSERT_TRUE(namerd.WaitForLine("namerd: boot-up complete", kBootUpLimit))
+        << namerd.text();
     kill(namerd.pid(), GetParam().stopSignal);
     EXPECT_EQ(namerd.WaitForExit(kStopLimit), 0) << namerd.text();
     EXPECT_THAT(namerd.text(), HasSubstr(GetParam().stopLine));
@@ -42,18 +43,24 @@ TEST_P(NamerdRunTest, BootsUpAndStopsCleanlyOnASignal) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, NamerdRunTest,
     ::testing::ValuesIn(std::vector<Case>{
-        {"PlainOnLoopback", {"--interface", "lo", "--mac", "02:00:00:00:00:01"}, SIGTERM, "namerd: received SIGTERM, stopping\n"},
+        {"PlainOnLoopback",
+         {"--interface", "lo", "--mac", "02:00:00:00:00:01"},
+         SIGTERM,
+         "namerd: received SIGTERM, stopping\n"},
         {"EverythingConfigured",
-         {"--interface", "lo", "--mac", "02:00:00:00:00:01", "--service", "http=80", "--users", "USERS",
-          "--settings-hook", "/bin/true", "--host-hook", "/bin/true", "--verbose"},
-         SIGINT, "namerd: received SIGINT, stopping\n"},
+         {"--interface", "lo", "--mac", "02:00:00:00:00:01", "--service",
+          "http=80", "--users", "USERS", "--settings-hook", "/bin/true",
+          "--host-hook", "/bin/true", "--verbose"},
+         SIGINT,
+         "namerd: received SIGINT, stopping\n"},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NamerdStartTest, UnknownInterfaceIsOneLineAndStatusTwo) {
     RunningNamerd namerd({"--interface", "nosuch0"});
     EXPECT_EQ(namerd.WaitForExit(kStopLimit), 2);
-    EXPECT_THAT(namerd.text(), HasSubstr("namerd: --interface nosuch0: no such interface with an IPv4 address\n"));
+    EXPECT_THAT(namerd.text(), HasSubstr("namerd: --interface nosuch0: no such "
+                                         "interface with an IPv4 address\n"));
     EXPECT_THAT(namerd.text(), ::testing::Not(HasSubstr("boot-up complete")));
 }
 
@@ -61,8 +68,11 @@ TEST(NamerdStartTest, UnknownInterfaceIsOneLineAndStatusTwo) {
 TEST(NamerdStartTest, NoHardwareAddressIsStatusOne) {
     RunningNamerd namerd({"--interface", "lo"});
     EXPECT_EQ(namerd.WaitForExit(kStopLimit), 1);
-    EXPECT_THAT(namerd.text(), HasSubstr("namerd: no up interface other than the loopback has a "
-                                         "hardware address that is not all zeros; give one with --mac\n"));
+    EXPECT_THAT(
+        namerd.text(),
+        HasSubstr(
+            "namerd: no up interface other than the loopback has a "
+            "hardware address that is not all zeros; give one with --mac\n"));
     EXPECT_THAT(namerd.text(), ::testing::Not(HasSubstr("boot-up complete")));
 }
 
@@ -78,8 +88,10 @@ TEST(NamerdStartTest, PortInUseIsStatusOne) {
     RunningNamerd namerd({"--interface", "lo", "--mac", "02:00:00:00:00:01"});
     EXPECT_EQ(namerd.WaitForExit(kBootUpLimit), 1) << namerd.text();
     close(holder);
-    EXPECT_THAT(namerd.text(), HasSubstr("namerd: cannot start: UDP port 1069 or 51069 cannot be "
-                                         "opened (in use by another program?)\n"));
+    EXPECT_THAT(
+        namerd.text(),
+        HasSubstr("namerd: cannot start: UDP port 1069 or 51069 cannot be "
+                  "opened (in use by another program?)\n"));
     EXPECT_THAT(namerd.text(), ::testing::Not(HasSubstr("boot-up complete")));
 }
 
@@ -88,16 +100,21 @@ TEST(NamerdStartTest, PortInUseIsStatusOne) {
 TEST(NamerdStartTest, StopSignalEndsAStartThatWaits) {
     TempFolder folder;
     ASSERT_EQ(mkfifo(folder.Path("users").c_str(), 0600), 0);
-    RunningNamerd namerd({"--interface", "lo", "--mac", "02:00:00:00:00:01", "--users", folder.Path("users")});
-    ASSERT_TRUE(namerd.WaitForLine("namerd: starting, version " NAMERD_VERSION, kBootUpLimit)) << namerd.text();
+    RunningNamerd namerd({"--interface", "lo", "--mac", "02:00:00:00:00:01",
+                          "--users", folder.Path("users")});
+    ASSERT_TRUE(namerd.WaitForLine("namerd: starting, version " NAMERD_VERSION,
+                                   kBootUpLimit))
+        << namerd.text();
     kill(namerd.pid(), SIGTERM);
-    EXPECT_EQ(namerd.WaitForExit(std::chrono::seconds(5)), 128 + SIGTERM) << namerd.text();
+    EXPECT_EQ(namerd.WaitForExit(std::chrono::seconds(5)), 128 + SIGTERM)
+        << namerd.text();
 }
 
 TEST(NamerdStartTest, NoInterfaceButTheLoopbackIsStatusOne) {
     RunningNamerd namerd({});
     EXPECT_EQ(namerd.WaitForExit(kStopLimit), 1);
-    EXPECT_THAT(namerd.text(), HasSubstr("no up IPv4 interface other than the loopback"));
+    EXPECT_THAT(namerd.text(),
+                HasSubstr("no up IPv4 interface other than the loopback"));
 }
 
 }  // namespace

@@ -43,7 +43,9 @@ INSTANTIATE_TEST_SUITE_P(Failures, CredentialPauseTest,
                              {"Eight", 8, milliseconds(30000)},
                              {"Forty", 40, milliseconds(30000)},
                          }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(CredentialBackoffTest, PauseEndsOnTime) {
     FakeClock clock;
@@ -73,16 +75,19 @@ TEST(CredentialBackoffTest, AcceptedCheckOrAQuarterHourEndsTheCount) {
 // hashing: a whole series of answers takes less time than one check of
 // this deliberately slow hash.
 TEST(CredentialBackoffTest, NoHashingWhileThePauseLasts) {
-    const std::optional<std::string> slow = HashWithSetting("s3cret", "$6$rounds=200000$abcdefgh$");
+    const std::optional<std::string> slow =
+        HashWithSetting("s3cret", "$6$rounds=200000$abcdefgh$");
     ASSERT_TRUE(slow);
     FakeClock clock;
     CredentialChecker checker(UserHashes{{"admin", *slow}}, clock.Now());
     const auto firstStart = std::chrono::steady_clock::now();
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(checker.Check("admin", "guess"), kCredentialsRefused);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(checker.Check("admin", "guess"), kCredentialsRefused);
     const auto oneCheck = (std::chrono::steady_clock::now() - firstStart) / 3;
 
     const auto pausedStart = std::chrono::steady_clock::now();
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(checker.Check("admin", "s3cret"), kBusy);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(checker.Check("admin", "s3cret"), kBusy);
     EXPECT_LT(std::chrono::steady_clock::now() - pausedStart, oneCheck);
 
     clock.Advance(milliseconds(1000));
@@ -101,7 +106,8 @@ TEST(HookGateTest, OneRunAtATime) {
 struct HookPauseCase {
     const char* name;
     milliseconds runTook;
-    milliseconds pause;  // from the end of the run to the next start of its kind
+    milliseconds
+        pause;  // from the end of the run to the next start of its kind
 };
 
 class HookPauseTest : public ::testing::TestWithParam<HookPauseCase> {};
@@ -121,12 +127,13 @@ TEST_P(HookPauseTest, SameKindWaitsOthersDoNot) {
     EXPECT_TRUE(gate.TryStart("host 1100"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, HookPauseTest,
-                         ::testing::ValuesIn(std::vector<HookPauseCase>{
-                             {"QuickRunPausesTheShortestTime", milliseconds(20), kShortestHookPause},
-                             {"SlowRunPausesAsLongAsItTook", milliseconds(2500), milliseconds(2500)},
-                         }),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Runs, HookPauseTest,
+    ::testing::ValuesIn(std::vector<HookPauseCase>{
+        {"QuickRunPausesTheShortestTime", milliseconds(20), kShortestHookPause},
+        {"SlowRunPausesAsLongAsItTook", milliseconds(2500), milliseconds(2500)},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace namerd

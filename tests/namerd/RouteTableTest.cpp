@@ -10,7 +10,8 @@ namespace namerd {
 namespace {
 
 const std::string kHeader =
-    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+    "Iface\tDestination\tGateway "
+    "\tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
 
 // An address as the kernel prints it: its network-order bytes read as one
 // native number, in hex.
@@ -20,10 +21,11 @@ std::string Hex(uint32_t hostOrder) {
     return text;
 }
 
-std::string Route(const char* name, uint32_t destination, uint32_t gateway, const char* flags,
-                  int metric, uint32_t mask) {
-    return std::string(name) + "\t" + Hex(destination) + "\t" + Hex(gateway) + "\t" + flags +
-           "\t0\t0\t" + std::to_string(metric) + "\t" + Hex(mask) + "\t0\t0\t0\n";
+std::string Route(const char* name, uint32_t destination, uint32_t gateway,
+                  const char* flags, int metric, uint32_t mask) {
+    return std::string(name) + "\t" + Hex(destination) + "\t" + Hex(gateway) +
+           "\t" + flags + "\t0\t0\t" + std::to_string(metric) + "\t" +
+           Hex(mask) + "\t0\t0\t0\n";
 }
 
 constexpr uint32_t kGateway1 = 0xC0A80001;  // 192.168.0.1
@@ -58,13 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
          kHeader + Route("eth1", 0, kGateway2, "0003", 0, 0) +
              Route("eth00", 0, kGateway2, "0003", 0, 0),
          0},
-        {"SubnetRouteIsNoDefault", kHeader + Route("eth0", kSubnet, kGateway1, "0003", 0, kSubnetMask),
+        {"SubnetRouteIsNoDefault",
+         kHeader + Route("eth0", kSubnet, kGateway1, "0003", 0, kSubnetMask),
          0},
-        {"RouteWithoutGatewayFlag", kHeader + Route("eth0", 0, kGateway1, "0001", 0, 0), 0},
+        {"RouteWithoutGatewayFlag",
+         kHeader + Route("eth0", 0, kGateway1, "0001", 0, 0), 0},
         {"RouteNotUp", kHeader + Route("eth0", 0, kGateway1, "0002", 0, 0), 0},
         {"MalformedLinesSkipped",
-         kHeader + "eth0\tzzzzzzzz\t0100A8C0\t0003\t0\t0\t0\t00000000\n" + "eth0\t00000000\n" +
-             Route("eth0", 0, kGateway2, "0003", 0, 0),
+         kHeader + "eth0\tzzzzzzzz\t0100A8C0\t0003\t0\t0\t0\t00000000\n" +
+             "eth0\t00000000\n" + Route("eth0", 0, kGateway2, "0003", 0, 0),
          kGateway2},
         {"HeaderOnly", kHeader, 0},
         {"Empty", "", 0},
@@ -73,8 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DefaultGatewayTest, ReadsTheKernelsLittleEndianText) {
     // As an x86 kernel prints 192.168.0.1.
-    const std::string table = kHeader +
-                              "eth0\t00000000\t0100A8C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
+    const std::string table =
+        kHeader +
+        "eth0\t00000000\t0100A8C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
     if (htonl(1) == 1) GTEST_SKIP() << "the kernel's text is big-endian here";
     EXPECT_EQ(DefaultGateway(table, "eth0"), kGateway1);
 }

@@ -13,7 +13,9 @@
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "namerd-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "namerd-test-XXXXXX")
+                .string();
         path_ = mkdtemp(pattern.data());
     }
     ~TempFolder() {
@@ -23,11 +25,14 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    std::string Path(const std::string& name) const { return (path_ / name).string(); }
+    std::string Path(const std::string& name) const {
+        return (path_ / name).string();
+    }
     const std::filesystem::path& path() const { return path_; }
 
     // Writes `content` to `name`; `mode` as for chmod.
-    std::string Write(const std::string& name, const std::string& content, mode_t mode = 0644) const {
+    std::string Write(const std::string& name, const std::string& content,
+                      mode_t mode = 0644) const {
         const std::string file = Path(name);
         std::ofstream(file, std::ios::binary) << content;
         chmod(file.c_str(), mode);
@@ -36,7 +41,8 @@ public:
 
     static std::string Read(const std::string& file) {
         std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return std::string(std::istreambuf_iterator<char>(in),
+                           std::istreambuf_iterator<char>());
     }
 
 private:

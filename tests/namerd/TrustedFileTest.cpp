@@ -53,8 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
     Files, TrustedFileTest,
     ::testing::ValuesIn(std::vector<TrustCase>{
         {"PrivateHook", "--host-hook", 0700, kRoot, 0755, kRoot, nullptr},
-        {"HookReadableByAll", "--settings-hook", 0755, kRoot, 0755, kRoot, nullptr},
-        {"HookInAStickyFolderAllMayWrite", "--host-hook", 0755, kRoot, 01777, kRoot, nullptr},
+        {"HookReadableByAll", "--settings-hook", 0755, kRoot, 0755, kRoot,
+         nullptr},
+        {"HookInAStickyFolderAllMayWrite", "--host-hook", 0755, kRoot, 01777,
+         kRoot, nullptr},
         {"HookWritableByGroup", "--host-hook", 0775, kRoot, 0755, kRoot,
          "/inner/file is writable by group or others"},
         {"HookWritableByOthers", "--settings-hook", 0757, kRoot, 0755, kRoot,
@@ -62,13 +64,14 @@ INSTANTIATE_TEST_SUITE_P(
         {"HookOfAnotherUser", "--host-hook", 0755, kNobody, 0755, kRoot,
          "/inner/file is owned by uid 65534, not by root"},
         {"HookInAFolderOthersMayWrite", "--host-hook", 0755, kRoot, 0777, kRoot,
-         "its folder " },
-        {"HookInAFolderOfAnotherUser", "--host-hook", 0755, kRoot, 0755, kNobody,
-         "/inner is owned by uid 65534"},
+         "its folder "},
+        {"HookInAFolderOfAnotherUser", "--host-hook", 0755, kRoot, 0755,
+         kNobody, "/inner is owned by uid 65534"},
         {"PrivateUsersFile", "--users", 0600, kRoot, 0755, kRoot, nullptr},
         {"UsersFileWritableByOthers", "--users", 0646, kRoot, 0755, kRoot,
          "is writable by group or others"},
-        {"UsersFileOfAnotherUser", "--users", 0600, kNobody, 0755, kRoot, "owned by uid 65534"},
+        {"UsersFileOfAnotherUser", "--users", 0600, kNobody, 0755, kRoot,
+         "owned by uid 65534"},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -78,9 +81,11 @@ TEST(TrustedLinkTest, HookLinkBecomesItsTarget) {
     TempFolder folder;
     const std::string hook = folder.Write("hook", "#!/bin/sh\nexit 0\n", 0755);
     ASSERT_EQ(symlink(hook.c_str(), folder.Path("link").c_str()), 0);
-    const CommandLine command = ParseCommandLine({"--host-hook", folder.Path("link")});
+    const CommandLine command =
+        ParseCommandLine({"--host-hook", folder.Path("link")});
     ASSERT_EQ(command.action, Action::Serve) << command.text;
-    EXPECT_EQ(command.options.hostHook, std::filesystem::canonical(hook).string());
+    EXPECT_EQ(command.options.hostHook,
+              std::filesystem::canonical(hook).string());
 }
 
 }  // namespace

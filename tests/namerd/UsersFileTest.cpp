@@ -18,9 +18,12 @@ namespace {
 using ::testing::HasSubstr;
 
 // Hashes of "s3cret" made with the two usual methods.
-const std::string kYescrypt = "$y$j9T$w2qB15Wvjmi9.tfxtAIMu0$qsujdQUEZ/nGhs..d38M5FD29Cnn4ezoaBMWNs3H9q8";
+const std::string kYescrypt =
+    "$y$j9T$w2qB15Wvjmi9.tfxtAIMu0$qsujdQUEZ/nGhs..d38M5FD29Cnn4ezoaBMWNs3H9q8";
 const std::string kSha512 =
-    "$6$zZ87Fw9FHz0DhLPD$tmmbJUyMCCJh5AcB76O2jZIbQ6DrmkuiehPZdPPKDbYoQ2Zm5VZp4vsa4UNgPl1XkokfqxPmnMayaPcguQKHu/";
+    "$6$zZ87Fw9FHz0DhLPD$"
+    "tmmbJUyMCCJh5AcB76O2jZIbQ6DrmkuiehPZdPPKDbYoQ2Zm5VZp4vsa4UNgPl1XkokfqxPmnM"
+    "ayaPcguQKHu/";
 
 struct GoodCase {
     const char* name;
@@ -43,11 +46,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(std::vector<GoodCase>{
         {"Empty", "", {}},
         {"CommentsAndBlankLines", "# users\n\n   # indented comment\n\t\n", {}},
-        {"TwoMethods", "admin:" + kYescrypt + "\noperator:" + kSha512 + "\n", {"admin", "operator"}},
+        {"TwoMethods",
+         "admin:" + kYescrypt + "\noperator:" + kSha512 + "\n",
+         {"admin", "operator"}},
         {"WindowsLineEnds", "admin:" + kYescrypt + "\r\n", {"admin"}},
         {"BlanksAroundTheLine", "  admin:" + kYescrypt + " \t\n", {"admin"}},
         {"NoFinalLineEnd", "admin:" + kYescrypt, {"admin"}},
-        {"LongestUserName", std::string(62, 'u') + ":" + kYescrypt, {std::string(62, 'u')}},
+        {"LongestUserName",
+         std::string(62, 'u') + ":" + kYescrypt,
+         {std::string(62, 'u')}},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -68,7 +75,8 @@ TEST_P(BadUsersTest, IsRefusedWithTheLineNumber) {
 INSTANTIATE_TEST_SUITE_P(
     Files, BadUsersTest,
     ::testing::ValuesIn(std::vector<BadCase>{
-        {"ClearText", "# admin\nadmin:s3cret\n", "line 2: the entry of admin is not a salted password hash"},
+        {"ClearText", "# admin\nadmin:s3cret\n",
+         "line 2: the entry of admin is not a salted password hash"},
         {"LegacyDes", "admin:abJnggxhB/yWI\n", "line 1: the entry of admin"},
         {"LegacyMd5", "admin:$1$abcdefgh$0123456789abcdefghijkl\n", "line 1"},
         {"BareSalt", "admin:$6$zZ87Fw9FHz0DhLPD\n", "line 1"},
@@ -76,9 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
         {"EmptyHash", "admin:\n", "line 1"},
         {"NoColon", "admin\n", "line 1: expected user:HASH"},
         {"EmptyUser", ":" + kYescrypt + "\n", "line 1: a user name needs"},
-        {"UserTooLongForAPeer", std::string(63, 'u') + ":" + kYescrypt + "\n", "line 1: a user name needs"},
-        {"ControlInUser", "ad\x01min:" + kYescrypt + "\n", "line 1: a user name needs"},
-        {"ListedTwice", "admin:" + kYescrypt + "\n\nadmin:" + kSha512 + "\n", "line 3: admin is listed twice"},
+        {"UserTooLongForAPeer", std::string(63, 'u') + ":" + kYescrypt + "\n",
+         "line 1: a user name needs"},
+        {"ControlInUser", "ad\x01min:" + kYescrypt + "\n",
+         "line 1: a user name needs"},
+        {"ListedTwice", "admin:" + kYescrypt + "\n\nadmin:" + kSha512 + "\n",
+         "line 3: admin is listed twice"},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -86,10 +97,12 @@ TEST(UsersFileTest, LoadNamesTheFile) {
     TempFolder folder;
     const std::string path = folder.Write("users", "admin:s3cret\n");
     EXPECT_EQ(LoadUsersFile(path).error,
-              "users file " + path + ": line 1: the entry of admin is not a salted password hash "
-                                     "(make one with namerd --hash-password)");
-    EXPECT_THAT(LoadUsersFile(folder.Path("absent")).error,
-                HasSubstr("users file " + folder.Path("absent") + ": cannot read"));
+              "users file " + path +
+                  ": line 1: the entry of admin is not a salted password hash "
+                  "(make one with namerd --hash-password)");
+    EXPECT_THAT(
+        LoadUsersFile(folder.Path("absent")).error,
+        HasSubstr("users file " + folder.Path("absent") + ": cannot read"));
 }
 
 class CredentialCheckTest : public ::testing::Test {
@@ -97,9 +110,11 @@ protected:
     void SetUp() override {
         const std::optional<std::string> hash = MakePasswordHash("s3cret");
         ASSERT_TRUE(hash);
-        UsersOutcome users = ParseUsers("admin:" + *hash + "\noperator:" + kSha512 + "\n");
+        UsersOutcome users =
+            ParseUsers("admin:" + *hash + "\noperator:" + kSha512 + "\n");
         ASSERT_EQ(users.error, "");
-        checker = std::make_unique<CredentialChecker>(std::move(users.users), HourlyClock());
+        checker = std::make_unique<CredentialChecker>(std::move(users.users),
+                                                      HourlyClock());
     }
 
     std::unique_ptr<CredentialChecker> checker;
@@ -143,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"CheapYescrypt", {"$y$j75$4ceLNK4xGc1TXb9OIZ/Xf."}, "$y$j75$"},
         {"Bcrypt", {"$2b$04$ogXAuqOycCFyLMKsOEyUEe"}, "$2b$04$"},
         {"MostEntriesDecide",
-         {"$y$j75$4ceLNK4xGc1TXb9OIZ/Xf.", "$6$rounds=2000$aaaaaaaa$", "$6$rounds=2000$bbbbbbbb$"},
+         {"$y$j75$4ceLNK4xGc1TXb9OIZ/Xf.", "$6$rounds=2000$aaaaaaaa$",
+          "$6$rounds=2000$bbbbbbbb$"},
          "$6$rounds=2000$"},
     }),
     [](const auto& info) { return std::string(info.param.name); });
@@ -157,7 +173,9 @@ template <typename Action>
 double SecondsOf(Action action) {
     const auto start = std::chrono::steady_clock::now();
     action();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                         start)
+        .count();
 }
 
 // With a users file of sha512crypt entries, which check far faster than
@@ -197,8 +215,9 @@ TEST(PasswordHashTest, ConstantTimeCompareNeedsEqualLengthAndBytes) {
 TEST(HashPasswordCommandTest, LineFromTheToolVerifies) {
     TempFolder folder;
     folder.Write("password", "correct horse\n");
-    const std::string command = std::string(NAMERD_PATH) + " --hash-password operator < " +
-                                folder.Path("password") + " > " + folder.Path("line");
+    const std::string command =
+        std::string(NAMERD_PATH) + " --hash-password operator < " +
+        folder.Path("password") + " > " + folder.Path("line");
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string line = TempFolder::Read(folder.Path("line"));
     ASSERT_EQ(line.rfind("operator:$", 0), 0u) << line;
@@ -207,7 +226,8 @@ TEST(HashPasswordCommandTest, LineFromTheToolVerifies) {
     ASSERT_EQ(users.error, "");
     CredentialChecker checker(users.users);
     EXPECT_EQ(checker.Check("operator", "correct horse"), 0);
-    EXPECT_EQ(checker.Check("operator", "correct horse\n"), kCredentialsRefused);
+    EXPECT_EQ(checker.Check("operator", "correct horse\n"),
+              kCredentialsRefused);
 }
 
 struct HashInputCase {
@@ -222,8 +242,9 @@ class HashPasswordInputTest : public ::testing::TestWithParam<HashInputCase> {};
 TEST_P(HashPasswordInputTest, RefusesUnusableInput) {
     TempFolder folder;
     folder.Write("password", GetParam().input);
-    const std::string command = std::string(NAMERD_PATH) + " --hash-password '" + GetParam().user +
-                                "' < " + folder.Path("password") + " > /dev/null 2>&1";
+    const std::string command =
+        std::string(NAMERD_PATH) + " --hash-password '" + GetParam().user +
+        "' < " + folder.Path("password") + " > /dev/null 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), GetParam().status);
@@ -234,11 +255,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(std::vector<HashInputCase>{
         {"NoInput", "", "admin", 2},
         {"EmptyLine", "\n", "admin", 2},
-        {"LongestPassword", "12345678901234567890123456789012345678901234567890123456789012\n", "admin", 0},
-        {"PasswordTooLongForAPeer", "123456789012345678901234567890123456789012345678901234567890123\n",
+        {"LongestPassword",
+         "12345678901234567890123456789012345678901234567890123456789012\n",
+         "admin", 0},
+        {"PasswordTooLongForAPeer",
+         "123456789012345678901234567890123456789012345678901234567890123\n",
          "admin", 2},
-        {"LongestUserName", "pw\n", "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu", 0},
-        {"UserNameTooLongForAPeer", "pw\n", "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu", 2},
+        {"LongestUserName", "pw\n",
+         "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu", 0},
+        {"UserNameTooLongForAPeer", "pw\n",
+         "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu", 2},
         {"UserWithColon", "pw\n", "a:b", 2},
     }),
     [](const auto& info) { return std::string(info.param.name); });

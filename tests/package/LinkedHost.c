@@ -23,7 +23,8 @@ int main(void) {
 
     first = ZizOvedi_Initialize(&device, interfaces, 1, NULL, NULL, NULL);
     if (!first) return 1;
-    if (ZizOvedi_Initialize(&device, interfaces, 1, NULL, NULL, NULL) != first) return 2;
+    if (ZizOvedi_Initialize(&device, interfaces, 1, NULL, NULL, NULL) != first)
+        return 2;
     ZizOvedi_AddServiceRecord("http", 80);
     ZizOvedi_RemoveServiceRecord("http");
     ZizOvedi_UpdateNetworkInfo();

@@ -44,7 +44,10 @@ constexpr uint64_t kFakeMac = 0x027700000001ull;
 class FakeDevicePool : public peer::DatagramPool {
 public:
     FakeDevicePool(size_t sockets, Answer answer, Clock::duration latency)
-        : answer_(answer), latency_(latency), generation_(sockets, 0), busy_(sockets, false) {}
+        : answer_(answer),
+          latency_(latency),
+          generation_(sockets, 0),
+          busy_(sockets, false) {}
 
     // Pings, numbered from 1 in send order, that get no timely answer; with
     // `lateBy` set, they are answered that long after they were sent.
@@ -82,7 +85,8 @@ public:
         if (refuseSends) return false;
         const Clock::time_point due = Arrive() + latency_;
         targetPorts.insert(to.port);
-        const std::optional<peer::Message> message = peer::DecodeMessage(bytes.data(), bytes.size());
+        const std::optional<peer::Message> message =
+            peer::DecodeMessage(bytes.data(), bytes.size());
         if (message && message->command == Command::Query) {
             ++queriesBySocket[socket];
             if (!message->records.empty()) ++malformedQueries;
@@ -96,26 +100,33 @@ public:
         const bool dropped = drop && drop(pingsSent);
         if (dropped && lateBy == Clock::duration::zero()) return true;
         const Bytes reply = AnswerTo(bytes);
-        if (!reply.empty()) Schedule(socket, dropped ? Clock::now() + lateBy : due, reply, dropped);
+        if (!reply.empty())
+            Schedule(socket, dropped ? Clock::now() + lateBy : due, reply,
+                     dropped);
         return true;
     }
 
-    PoolWait Receive(size_t& socket, Datagram& out, Clock::time_point deadline) override {
+    PoolWait Receive(size_t& socket, Datagram& out,
+                     Clock::time_point deadline) override {
         if (failReceive) return PoolWait::Failed;
         if (stallAt != Clock::time_point{} && Clock::now() >= stallAt) {
             stallAt = Clock::time_point{};
             std::this_thread::sleep_for(stall);
         }
         for (;;) {
-            auto next = std::min_element(queue_.begin(), queue_.end(),
-                                         [](const Pending& a, const Pending& b) { return a.due < b.due; });
+            auto next =
+                std::min_element(queue_.begin(), queue_.end(),
+                                 [](const Pending& a, const Pending& b) {
+                                     return a.due < b.due;
+                                 });
             if (next == queue_.end() || next->due > deadline) {
                 std::this_thread::sleep_until(deadline);
                 return PoolWait::Deadline;
             }
             const Pending pending = *next;
             queue_.erase(next);
-            if (pending.generation != generation_[pending.socket]) continue;  // its port is closed
+            if (pending.generation != generation_[pending.socket])
+                continue;  // its port is closed
             std::this_thread::sleep_until(pending.due);
             busy_[pending.socket] = false;
             if (pending.late) ++lateAnswersDelivered;
@@ -140,7 +151,8 @@ private:
     // whichever came later.
     Clock::time_point Arrive() {
         const Clock::time_point now = Clock::now();
-        if (idlePause > Clock::duration::zero() && arrived_ && now >= pausedUntil_ &&
+        if (idlePause > Clock::duration::zero() && arrived_ &&
+            now >= pausedUntil_ &&
             now - std::max(lastArrival_, pausedUntil_) >= quietSpell)
             pausedUntil_ = lastArrival_ + quietSpell + idlePause;
         arrived_ = true;
@@ -159,17 +171,22 @@ private:
     static Bytes Record33(uint64_t mac) { return peer::EncodeHwAddress(mac); }
 
     static Bytes Hello() {
-        return peer::EncodeRequest(Command::Hello, 0, {peer::WireRecord{Record::HardwareAddress, Record33(kFakeMac)}});
+        return peer::EncodeRequest(
+            Command::Hello, 0,
+            {peer::WireRecord{Record::HardwareAddress, Record33(kFakeMac)}});
     }
 
     Bytes AnswerTo(const Bytes& request) const {
-        const Answer answer = changeAfter != 0 && pingsSent > changeAfter ? laterAnswer : answer_;
+        const Answer answer =
+            changeAfter != 0 && pingsSent > changeAfter ? laterAnswer : answer_;
         switch (answer) {
         case Answer::Device:
         case Answer::OtherDevice: {
-            const uint64_t mac = answer == Answer::Device ? kFakeMac : kFakeMac + 1;
-            return peer::EncodeRequest(Command::Ping, FlagResponse,
-                                       {peer::WireRecord{Record::HardwareAddress, Record33(mac)}});
+            const uint64_t mac =
+                answer == Answer::Device ? kFakeMac : kFakeMac + 1;
+            return peer::EncodeRequest(
+                Command::Ping, FlagResponse,
+                {peer::WireRecord{Record::HardwareAddress, Record33(mac)}});
         }
         case Answer::Reflect:
             return request;
@@ -179,8 +196,10 @@ private:
         return {};
     }
 
-    void Schedule(size_t socket, Clock::time_point due, Bytes bytes, bool late = false) {
-        queue_.push_back(Pending{due, socket, generation_[socket], std::move(bytes), late});
+    void Schedule(size_t socket, Clock::time_point due, Bytes bytes,
+                  bool late = false) {
+        queue_.push_back(
+            Pending{due, socket, generation_[socket], std::move(bytes), late});
     }
 
     Answer answer_;

@@ -44,15 +44,19 @@ const Case kCases[] = {
     {"one_sample", {5}, 5, 5, 5, 5},
     {"one_to_ten", Range(1, 10), 5, 9, 10, 10},
     {"one_to_hundred", Range(1, 100), 50, 90, 99, 100},
-    {"one_slow_outlier_in_a_thousand", [] {
+    {"one_slow_outlier_in_a_thousand",
+     [] {
          std::vector<int> v(999, 1);
          v.push_back(400);
          return v;
-     }(), 1, 1, 1, 400},
+     }(),
+     1, 1, 1, 400},
 };
 
 INSTANTIATE_TEST_SUITE_P(Samples, Percentiles, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace perftest

@@ -21,10 +21,12 @@ using testing::HasSubstr;
 
 const char* const kMac = "02:77:00:00:00:01";
 
-LoadParse Parse(std::vector<const char*> words, std::string* errText = nullptr) {
+LoadParse Parse(std::vector<const char*> words,
+                std::string* errText = nullptr) {
     words.insert(words.begin(), "load");
     std::ostringstream out, err;
-    LoadParse parsed = peer::ParseLoadCommandLine(static_cast<int>(words.size()), words.data(), out, err);
+    LoadParse parsed = peer::ParseLoadCommandLine(
+        static_cast<int>(words.size()), words.data(), out, err);
     if (errText) *errText = err.str();
     return parsed;
 }
@@ -51,19 +53,34 @@ const UsageCase kUsageCases[] = {
     {"broadcast_target", {kMac, "--target", "255.255.255.255"}, "unicast"},
     {"multicast_target", {kMac, "--target", "224.0.0.1"}, "unicast"},
     {"unspecified_target", {kMac, "--target", "0.0.0.0"}, "unicast"},
-    {"bad_mac", {"02:77:00:00:01", "--target", "10.77.0.11"}, "hardware address"},
-    {"empty_window", {kMac, "--target", "10.77.0.11", "--window", "0"}, "--window"},
-    {"window_past_the_socket_limit", {kMac, "--target", "10.77.0.11", "--window", "513"}, "--window"},
-    {"no_duration", {kMac, "--target", "10.77.0.11", "--duration", "0"}, "--duration"},
-    {"echo_with_baseline", {kMac, "--target", "10.77.0.11", "--echo", "--baseline-port", "7007"}, "excludes"},
-    {"flood_with_baseline",
-     {kMac, "--target", "10.77.0.11", "--queries-per-second", "10", "--baseline-port", "7007"},
+    {"bad_mac",
+     {"02:77:00:00:01", "--target", "10.77.0.11"},
+     "hardware address"},
+    {"empty_window",
+     {kMac, "--target", "10.77.0.11", "--window", "0"},
+     "--window"},
+    {"window_past_the_socket_limit",
+     {kMac, "--target", "10.77.0.11", "--window", "513"},
+     "--window"},
+    {"no_duration",
+     {kMac, "--target", "10.77.0.11", "--duration", "0"},
+     "--duration"},
+    {"echo_with_baseline",
+     {kMac, "--target", "10.77.0.11", "--echo", "--baseline-port", "7007"},
      "excludes"},
-    {"query_ports_without_flood", {kMac, "--target", "10.77.0.11", "--query-ports", "4"}, "requires"},
+    {"flood_with_baseline",
+     {kMac, "--target", "10.77.0.11", "--queries-per-second", "10",
+      "--baseline-port", "7007"},
+     "excludes"},
+    {"query_ports_without_flood",
+     {kMac, "--target", "10.77.0.11", "--query-ports", "4"},
+     "requires"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Options, LoadUsage, testing::ValuesIn(kUsageCases),
-                         [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<UsageCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(LoadOptions, DefaultsMeasureTheDeviceOnItsPort) {
     const LoadParse parsed = Parse({kMac, "--target", "10.77.0.11"});
@@ -82,8 +99,10 @@ TEST(LoadOptions, DefaultsMeasureTheDeviceOnItsPort) {
 }
 
 TEST(LoadOptions, FloodAndTimingsAreTaken) {
-    const LoadParse parsed = Parse({kMac, "--target", "10.77.0.11", "--window", "4", "--duration", "2.5", "--warmup",
-                                    "0", "--timeout", "0.2", "--queries-per-second", "3000", "--query-ports", "100"});
+    const LoadParse parsed =
+        Parse({kMac, "--target", "10.77.0.11", "--window", "4", "--duration",
+               "2.5", "--warmup", "0", "--timeout", "0.2",
+               "--queries-per-second", "3000", "--query-ports", "100"});
     ASSERT_TRUE(parsed.settings);
     const peer::LoadPlan& plan = parsed.settings->plan;
     EXPECT_EQ(plan.window, 4u);
@@ -100,8 +119,11 @@ class BorrowedPool : public peer::DatagramPool {
 public:
     explicit BorrowedPool(FakeDevicePool& pool) : pool_(pool) {}
     size_t Size() const override { return pool_.Size(); }
-    bool Send(size_t socket, const Bytes& bytes, Endpoint to) override { return pool_.Send(socket, bytes, to); }
-    PoolWait Receive(size_t& socket, Datagram& out, Clock::time_point deadline) override {
+    bool Send(size_t socket, const Bytes& bytes, Endpoint to) override {
+        return pool_.Send(socket, bytes, to);
+    }
+    PoolWait Receive(size_t& socket, Datagram& out,
+                     Clock::time_point deadline) override {
         return pool_.Receive(socket, out, deadline);
     }
     bool Renew(size_t socket) override { return pool_.Renew(socket); }
@@ -118,14 +140,16 @@ protected:
         settings.plan.target = Endpoint{0x0A4D000B, NamerPort};
         settings.plan.window = 2;
         settings.plan.duration = 150ms;
-        settings.plan.timeout = 1s;  // long enough that a busy machine loses no ping
+        settings.plan.timeout =
+            1s;  // long enough that a busy machine loses no ping
         settings.json = true;
     }
 
     int Run() {
         size_t next = 0;
-        const peer::PoolOpener open = [&](size_t sockets, uint32_t, std::string& error)
-            -> std::unique_ptr<peer::DatagramPool> {
+        const peer::PoolOpener open =
+            [&](size_t sockets, uint32_t,
+                std::string& error) -> std::unique_ptr<peer::DatagramPool> {
             if (next >= pools.size()) {
                 error = "no more sockets";
                 return nullptr;
@@ -134,7 +158,8 @@ protected:
             return std::make_unique<BorrowedPool>(*pools[next++]);
         };
         const int code = peer::RunLoadMeasurements(settings, open, out, err);
-        if (code == peer::ExitSuccess) report = nlohmann::json::parse(out.str());
+        if (code == peer::ExitSuccess)
+            report = nlohmann::json::parse(out.str());
         return code;
     }
 
@@ -175,7 +200,8 @@ TEST_F(Measurements, BaselineRunsAsEchoOnItsPortAndGivesTheRatio) {
 TEST_F(Measurements, FloodFiguresAreReported) {
     settings.plan.queriesPerSecond = 200;
     settings.plan.queryPorts = 3;
-    pools.push_back(std::make_unique<FakeDevicePool>(2 + 3, Answer::Device, 1ms));
+    pools.push_back(
+        std::make_unique<FakeDevicePool>(2 + 3, Answer::Device, 1ms));
 
     ASSERT_EQ(Run(), peer::ExitSuccess) << err.str();
     EXPECT_EQ(report["device"]["queryPorts"], 3);

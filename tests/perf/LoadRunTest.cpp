@@ -21,7 +21,8 @@ using peer::RunLoad;
 // The timeout is generous: a ping that counts as lost only because this
 // machine was busy would fail the tests that count on every answer.  Tests of
 // loss itself shorten it.
-LoadPlan Plan(size_t window, Clock::duration duration, Clock::duration timeout = 1s) {
+LoadPlan Plan(size_t window, Clock::duration duration,
+              Clock::duration timeout = 1s) {
     LoadPlan plan;
     plan.mac = kFakeMac;
     plan.target = Endpoint{0x0A4D000B, NamerPort};
@@ -36,14 +37,17 @@ TEST(LoadRun, KeepsTheWindowInFlightOneSocketPerPing) {
     const LoadResult result = RunLoad(pool, Plan(4, 300ms));
 
     EXPECT_EQ(pool.pingSockets, (std::set<size_t>{0, 1, 2, 3}));
-    EXPECT_EQ(pool.pingsOnBusySocket, 0u) << "a socket sent a ping while its last one was unanswered";
+    EXPECT_EQ(pool.pingsOnBusySocket, 0u)
+        << "a socket sent a ping while its last one was unanswered";
     EXPECT_GT(result.sent, 20u);
     EXPECT_EQ(result.answered, result.sent);
     EXPECT_EQ(result.lost, 0u);
     EXPECT_EQ(result.unmatched, 0u);
     // The first window wakes the device up: no latency samples of their own.
     ASSERT_EQ(result.latencies.size() + result.wakeUpPings, result.answered);
-    EXPECT_GE(*std::min_element(result.latencies.begin(), result.latencies.end()), 2ms);
+    EXPECT_GE(
+        *std::min_element(result.latencies.begin(), result.latencies.end()),
+        2ms);
     // Four pings in flight, each answered after 2 ms: at most 2000 per
     // second; a busy machine may stretch the fake's 2 ms a good deal.
     EXPECT_LE(result.ResponsesPerSecond(), 2000 * 1.05);
@@ -53,16 +57,19 @@ TEST(LoadRun, KeepsTheWindowInFlightOneSocketPerPing) {
 TEST(LoadRun, LateAnswerAfterATimeoutIsNotTakenForTheNextPing) {
     FakeDevicePool pool(2, Answer::Device, 1ms);
     pool.drop = [](uint64_t ping) { return ping % 5 == 0; };
-    pool.lateBy = 70ms;  // after the 50 ms timeout, while the slot's next ping is in flight
+    pool.lateBy =
+        70ms;  // after the 50 ms timeout, while the slot's next ping is in flight
     const LoadResult result = RunLoad(pool, Plan(2, 300ms, 50ms));
 
     EXPECT_GT(result.lost, 0u);
     EXPECT_EQ(result.answered + result.lost, result.sent);
-    EXPECT_EQ(pool.renewals, result.lost) << "each lost ping's socket needs a fresh port";
+    EXPECT_EQ(pool.renewals, result.lost)
+        << "each lost ping's socket needs a fresh port";
     EXPECT_EQ(result.unmatched, 0u);
     // Matching is by socket alone, so a late answer that reached a port still
     // in use would be taken for that port's next ping.
-    EXPECT_EQ(pool.lateAnswersDelivered, 0u) << "a late answer reached a port in use";
+    EXPECT_EQ(pool.lateAnswersDelivered, 0u)
+        << "a late answer reached a port in use";
 }
 
 // Answers that match the device's first one byte for byte are taken
@@ -114,7 +121,9 @@ const MatchCase kMatchCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, AnswerMatching, testing::ValuesIn(kMatchCases),
-                         [](const testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<MatchCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(LoadRun, PingsOfTheWarmUpAreNotCounted) {
     FakeDevicePool pool(1, Answer::Device, 1ms);
@@ -123,7 +132,8 @@ TEST(LoadRun, PingsOfTheWarmUpAreNotCounted) {
     const LoadResult result = RunLoad(pool, plan);
 
     EXPECT_GT(result.sent, 10u);
-    EXPECT_LT(result.sent, pool.pingsSent * 3 / 4) << "warm-up pings were counted";
+    EXPECT_LT(result.sent, pool.pingsSent * 3 / 4)
+        << "warm-up pings were counted";
     EXPECT_EQ(result.answered, result.sent);
     EXPECT_LE(result.span, 150ms);
 }
@@ -137,20 +147,25 @@ TEST(LoadRun, PingsThatMeetAnIdlePauseGiveNoLatencySample) {
     pool.stall = 30ms;                    // the device pauses meanwhile
     LoadResult result = RunLoad(pool, plan);
 
-    EXPECT_GE(result.wakeUpPings, 4u) << "the window sent after the stall met the pause";
+    EXPECT_GE(result.wakeUpPings, 4u)
+        << "the window sent after the stall met the pause";
     EXPECT_GE(result.wakeUpMax, 200ms);
     ASSERT_FALSE(result.latencies.empty());
-    EXPECT_LT(*std::max_element(result.latencies.begin(), result.latencies.end()), 200ms)
+    EXPECT_LT(
+        *std::max_element(result.latencies.begin(), result.latencies.end()),
+        200ms)
         << "a ping that waited out the pause was sampled";
     EXPECT_EQ(result.latencies.size() + result.wakeUpPings, result.answered);
-    EXPECT_GT(result.latencies.size(), 20u) << "sampling did not resume after the wake-up";
+    EXPECT_GT(result.latencies.size(), 20u)
+        << "sampling did not resume after the wake-up";
     // The stall and the pause it cost are the burst's time, counted once:
     // the sends that resume after the pause find a gap as long as it, and
     // counting that again would make the bursts outlast the run.  The rate
     // awake leaves them out.
     EXPECT_GE(result.wakeUpTime, 300ms);
     EXPECT_LT(result.wakeUpTime, result.span);
-    EXPECT_GT(result.AwakeResponsesPerSecond(), result.ResponsesPerSecond() * 1.2);
+    EXPECT_GT(result.AwakeResponsesPerSecond(),
+              result.ResponsesPerSecond() * 1.2);
 }
 
 struct SilenceCase {
@@ -186,8 +201,11 @@ const SilenceCase kSilenceCases[] = {
     {"sends_refused", Answer::Device, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Targets, SilentTarget, testing::ValuesIn(kSilenceCases),
-                         [](const testing::TestParamInfo<SilenceCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Targets, SilentTarget,
+                         testing::ValuesIn(kSilenceCases),
+                         [](const testing::TestParamInfo<SilenceCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(LoadRun, QueryFloodKeepsItsRateAndTakesTurnsOverItsPorts) {
     FakeDevicePool pool(1 + 5, Answer::Device, 1ms);
@@ -213,7 +231,8 @@ TEST(LoadRun, QueryFloodKeepsItsRateAndTakesTurnsOverItsPorts) {
     // end, the more of them the busier the machine.
     EXPECT_LE(result.hellosReceived, result.queriesSent);
     EXPECT_GE(result.hellosReceived * 2, result.queriesSent);
-    EXPECT_EQ(result.answered, result.sent) << "hellos were taken for ping answers";
+    EXPECT_EQ(result.answered, result.sent)
+        << "hellos were taken for ping answers";
 }
 
 TEST(LoadRun, FailedSocketsEndTheRunAtOnce) {

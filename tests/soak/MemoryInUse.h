@@ -17,7 +17,8 @@
 #include <fstream>
 
 // Provided by every sanitizer runtime; null in a plain build.
-extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+extern "C" size_t __sanitizer_get_current_allocated_bytes()
+    __attribute__((weak));
 
 namespace soak {
 
@@ -30,10 +31,13 @@ inline int64_t ResidentBytes() {
     return residentPages * static_cast<int64_t>(sysconf(_SC_PAGESIZE));
 }
 
-inline bool UnderSanitizer() { return __sanitizer_get_current_allocated_bytes != nullptr; }
+inline bool UnderSanitizer() {
+    return __sanitizer_get_current_allocated_bytes != nullptr;
+}
 
 inline int64_t MemoryInUse() {
-    if (UnderSanitizer()) return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+    if (UnderSanitizer())
+        return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
     return ResidentBytes();
 }
 

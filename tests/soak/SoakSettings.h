@@ -17,6 +17,8 @@ inline long FromEnvironment(const char* name, long fallback) {
 }
 
 inline long Cycles() { return FromEnvironment("NAMER_SOAK_CYCLES", 300); }
-inline long TrafficSeconds() { return FromEnvironment("NAMER_SOAK_SECONDS", 4); }
+inline long TrafficSeconds() {
+    return FromEnvironment("NAMER_SOAK_SECONDS", 4);
+}
 
 }  // namespace soak

@@ -27,8 +27,8 @@ const uint16_t PeerPort = 5000;
 const std::chrono::seconds Patience(20);  // a loaded machine under TSan
 
 bool IsPingAnswer(const SentDatagram& d) {
-    return d.address == Peer && d.bytes.size() > 6 && d.bytes[5] == FlagResponse &&
-           d.bytes[6] == Command::Ping;
+    return d.address == Peer && d.bytes.size() > 6 &&
+           d.bytes[5] == FlagResponse && d.bytes[6] == Command::Ping;
 }
 
 // What a cycle does between start and stop, in turn.
@@ -36,7 +36,8 @@ enum CycleWork { StopAtOnce, AnswerPing, LeaveQueryPending, CycleWorkCount };
 
 TEST(StartStopSoak, EveryCycleEndsAndMemoryStaysFlat) {
     const long cycles = soak::Cycles();
-    const long baselineCycle = std::min(std::max(cycles / 10, 100L), cycles / 2);
+    const long baselineCycle =
+        std::min(std::max(cycles / 10, 100L), cycles / 2);
     soak::Watchdog dog("start/stop cycles", std::chrono::seconds(30));
     int64_t baseline = soak::MemoryInUse();
 
@@ -45,18 +46,20 @@ TEST(StartStopSoak, EveryCycleEndsAndMemoryStaysFlat) {
         h.Build();
         ASSERT_EQ(h.core->Start(), 1);
         switch (i % CycleWorkCount) {
-            case AnswerPing:
-                h.transport.Inject(
-                    Datagram(Command::Ping, 0, {{Record::HardwareAddress, Mac(h.Mac())}}),
-                    Peer, PeerPort);
-                ASSERT_EQ(h.transport.WaitForSent(1, Patience, IsPingAnswer).size(), 1u)
-                    << "cycle " << i;
-                break;
-            case LeaveQueryPending:
-                h.transport.Inject(Datagram(Command::Query, 0, {}), Peer, PeerPort);
-                break;
-            default:
-                break;
+        case AnswerPing:
+            h.transport.Inject(
+                Datagram(Command::Ping, 0,
+                         {{Record::HardwareAddress, Mac(h.Mac())}}),
+                Peer, PeerPort);
+            ASSERT_EQ(h.transport.WaitForSent(1, Patience, IsPingAnswer).size(),
+                      1u)
+                << "cycle " << i;
+            break;
+        case LeaveQueryPending:
+            h.transport.Inject(Datagram(Command::Query, 0, {}), Peer, PeerPort);
+            break;
+        default:
+            break;
         }
         h.core.reset();
         ASSERT_EQ(h.transport.Opens(), 1) << "cycle " << i;
@@ -66,10 +69,13 @@ TEST(StartStopSoak, EveryCycleEndsAndMemoryStaysFlat) {
     }
 
     const int64_t growth = soak::MemoryInUse() - baseline;
-    EXPECT_LT(growth, soak::MiB) << soak::MemoryMeasure() << " grew by " << growth
-                                 << " bytes over cycles " << baselineCycle << " to " << cycles;
-    std::printf("soak: %ld start/stop cycles; %s grew by %lld bytes after cycle %ld\n", cycles,
-                soak::MemoryMeasure(), static_cast<long long>(growth), baselineCycle);
+    EXPECT_LT(growth, soak::MiB)
+        << soak::MemoryMeasure() << " grew by " << growth
+        << " bytes over cycles " << baselineCycle << " to " << cycles;
+    std::printf(
+        "soak: %ld start/stop cycles; %s grew by %lld bytes after cycle %ld\n",
+        cycles, soak::MemoryMeasure(), static_cast<long long>(growth),
+        baselineCycle);
 }
 
 }  // namespace

@@ -83,14 +83,20 @@ std::vector<Bytes> Batch(uint64_t mac) {
     inconsistent[8] = 0x7F;  // payload length beyond the datagram
     return {
         Datagram(Command::Query, 0, {{Record::DeviceType, {5, 7}}}),
-        Datagram(Command::Query, FlagBroadcastReply, {{Record::DeviceType, {5, 0}}}),
+        Datagram(Command::Query, FlagBroadcastReply,
+                 {{Record::DeviceType, {5, 0}}}),
         Datagram(Command::Query, 0, {{Record::DeviceType, {6, 7}}}),
         Datagram(Command::GetRecords, 0,
-                 {own, {Record::DeviceType, {}}, {Record::DeviceText37, {}},
+                 {own,
+                  {Record::DeviceType, {}},
+                  {Record::DeviceText37, {}},
                   {Record::ServiceList, {}}}),
         Datagram(Command::SetNetworkSettings, 0,
-                 {own, {Record::Credentials, credentials}, {Record::Name, Text("eth0")},
-                  {Record::Address, U32(0xC0A80114)}, {Record::NetworkSettings, settings}}),
+                 {own,
+                  {Record::Credentials, credentials},
+                  {Record::Name, Text("eth0")},
+                  {Record::Address, U32(0xC0A80114)},
+                  {Record::NetworkSettings, settings}}),
         Datagram(Command::HostStatus, 0, {own}),
         Datagram(Command::GetRecords, FlagSupportQuery, {own}),
         Datagram(Command::Ping, 0, {{Record::HardwareAddress, Mac(mac + 1)}}),
@@ -100,15 +106,18 @@ std::vector<Bytes> Batch(uint64_t mac) {
 }
 
 bool IsAnswerTo(const SentDatagram& d, uint8_t command) {
-    return d.bytes.size() > 6 && (d.bytes[5] & FlagResponse) && d.bytes[6] == command;
+    return d.bytes.size() > 6 && (d.bytes[5] & FlagResponse) &&
+           d.bytes[6] == command;
 }
 
 bool IsHello(const SentDatagram& d) {
-    return d.bytes.size() > 6 && d.bytes[5] == 0 && d.bytes[6] == Command::Hello;
+    return d.bytes.size() > 6 && d.bytes[5] == 0 &&
+           d.bytes[6] == Command::Hello;
 }
 
 struct Seen {
-    std::atomic<long> batches{0}, settingsAnswers{0}, recordAnswers{0}, hellos{0};
+    std::atomic<long> batches{0}, settingsAnswers{0}, recordAnswers{0},
+        hellos{0};
     std::atomic<bool> stalled{false};
 };
 
@@ -121,9 +130,10 @@ void RunPeer(CoreHarness& h, const std::atomic<bool>& stop, Seen& seen,
         h.transport.ClearSent();
         h.host.Clear();
         for (const Bytes& d : batch) h.transport.Inject(d, Peer, PeerPort);
-        const auto pings = h.transport.WaitForSent(1, Patience, [](const SentDatagram& d) {
-            return d.address == Peer && IsAnswerTo(d, Command::Ping);
-        });
+        const auto pings =
+            h.transport.WaitForSent(1, Patience, [](const SentDatagram& d) {
+                return d.address == Peer && IsAnswerTo(d, Command::Ping);
+            });
         if (pings.empty()) {
             seen.stalled = true;
             return;
@@ -160,11 +170,14 @@ TEST(TrafficSoak, MixedTrafficWhileServicesChange) {
         const auto elapsed = std::chrono::steady_clock::now() - start;
         const long second = static_cast<long>(
             std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
-        if (second >= static_cast<long>(inUse.size())) inUse.push_back(soak::MemoryInUse());
+        if (second >= static_cast<long>(inUse.size()))
+            inUse.push_back(soak::MemoryInUse());
         if (second >= seconds) break;
         const std::string added = "svc-" + std::to_string(edits % ServiceNames);
-        const std::string removed = "svc-" + std::to_string((edits + 5) % ServiceNames);
-        h.core->AddServiceRecord(ByteString(added.c_str()), static_cast<uint16_t>(edits));
+        const std::string removed =
+            "svc-" + std::to_string((edits + 5) % ServiceNames);
+        h.core->AddServiceRecord(ByteString(added.c_str()),
+                                 static_cast<uint16_t>(edits));
         h.core->RemoveServiceRecord(ByteString(removed.c_str()));
         ++edits;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -172,7 +185,8 @@ TEST(TrafficSoak, MixedTrafficWhileServicesChange) {
     stop = true;
     peer.join();
 
-    ASSERT_FALSE(seen.stalled) << "a batch was not answered within " << Patience.count() << " s";
+    ASSERT_FALSE(seen.stalled)
+        << "a batch was not answered within " << Patience.count() << " s";
     EXPECT_GT(seen.batches, 0);
     EXPECT_GT(seen.settingsAnswers, 0);
     EXPECT_GT(seen.recordAnswers, 0);
@@ -180,15 +194,19 @@ TEST(TrafficSoak, MixedTrafficWhileServicesChange) {
     EXPECT_GT(counting.eth0.applied, 0);
     ASSERT_GT(inUse.size(), static_cast<size_t>(baselineSecond));
     const int64_t growth = inUse.back() - inUse[baselineSecond];
-    EXPECT_LT(growth, soak::MiB) << soak::MemoryMeasure() << " grew by " << growth
-                                 << " bytes from second " << baselineSecond << " to "
-                                 << inUse.size() - 1;
-    std::printf("soak: %ld s of traffic, %ld batches, %ld service edits, %ld hellos; "
-                "%s %lld KiB at second %ld, %lld KiB at the end; resident set %lld KiB\n",
-                seconds, seen.batches.load(), edits, seen.hellos.load(), soak::MemoryMeasure(),
-                static_cast<long long>(inUse[baselineSecond] / 1024), baselineSecond,
-                static_cast<long long>(inUse.back() / 1024),
-                static_cast<long long>(soak::ResidentBytes() / 1024));
+    EXPECT_LT(growth, soak::MiB)
+        << soak::MemoryMeasure() << " grew by " << growth
+        << " bytes from second " << baselineSecond << " to "
+        << inUse.size() - 1;
+    std::printf(
+        "soak: %ld s of traffic, %ld batches, %ld service edits, %ld hellos; "
+        "%s %lld KiB at second %ld, %lld KiB at the end; resident set %lld "
+        "KiB\n",
+        seconds, seen.batches.load(), edits, seen.hellos.load(),
+        soak::MemoryMeasure(),
+        static_cast<long long>(inUse[baselineSecond] / 1024), baselineSecond,
+        static_cast<long long>(inUse.back() / 1024),
+        static_cast<long long>(soak::ResidentBytes() / 1024));
 }
 
 }  // namespace

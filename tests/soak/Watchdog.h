@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
-#include <utility>
 #include <thread>
+#include <utility>
 
 namespace soak {
 
@@ -42,8 +42,11 @@ private:
         long seen = kicks_;
         while (!wake_.wait_for(lock, limit_, [this] { return done_; })) {
             if (kicks_ == seen) {
-                std::fprintf(stderr, "soak: no progress for %lld s in %s after %ld steps\n",
-                             static_cast<long long>(limit_.count()), what_.c_str(), kicks_);
+                std::fprintf(
+                    stderr,
+                    "soak: no progress for %lld s in %s after %ld steps\n",
+                    static_cast<long long>(limit_.count()), what_.c_str(),
+                    kicks_);
                 std::abort();
             }
             seen = kicks_;

@@ -53,8 +53,9 @@ inline RecordTable HarnessTable() {
     const uint8_t type[] = {5, 7};
     table.Set(32, sizeof type, type, 0);
     const DeviceTexts t;
-    for (const auto& text : {std::make_pair(37, t.text37), std::make_pair(40, t.text40),
-                             std::make_pair(39, t.text39), std::make_pair(38, t.text38)})
+    for (const auto& text :
+         {std::make_pair(37, t.text37), std::make_pair(40, t.text40),
+          std::make_pair(39, t.text39), std::make_pair(38, t.text38)})
         table.Set(text.first, static_cast<uint32_t>(text.second.size()),
                   reinterpret_cast<const uint8_t*>(text.second.data()), 0);
     return table;
@@ -143,14 +144,15 @@ public:
     bool StartInBootUp() {
         transport.onOpen = [] { rt::SeedRandom(SeedForAZeroFirstDraw()); };
         return core->Start() == 1 &&
-               transport.WaitForSent(1, std::chrono::seconds(10),
-                                     IsBootUpProbe).size() == 1;
+               transport.WaitForSent(1, std::chrono::seconds(10), IsBootUpProbe)
+                       .size() == 1;
     }
     // Whether interface 0's probe is certainly still running: its third
     // datagram has not been sent yet.
     bool InBootUp() const {
-        return transport.WaitForSent(3, std::chrono::milliseconds(0),
-                                     IsBootUpProbe).size() < 3;
+        return transport
+                   .WaitForSent(3, std::chrono::milliseconds(0), IsBootUpProbe)
+                   .size() < 3;
     }
 
     // Lets the event thread held by Start() go on: it schedules the

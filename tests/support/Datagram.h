@@ -37,7 +37,8 @@ inline Bytes Hex(const std::string& text) {
     for (char c : text)
         if (c != ' ' && c != '\n') digits += c;
     for (size_t i = 0; i + 1 < digits.size(); i += 2)
-        out.push_back(static_cast<uint8_t>(std::strtoul(digits.substr(i, 2).c_str(), nullptr, 16)));
+        out.push_back(static_cast<uint8_t>(
+            std::strtoul(digits.substr(i, 2).c_str(), nullptr, 16)));
     return out;
 }
 

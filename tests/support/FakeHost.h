@@ -35,9 +35,18 @@ public:
         return credentialsResult;
     }
     void forward1099() override { Record("1099"); }
-    int32_t forward1100() override { Record("1100"); return result1100; }
-    int32_t forward101() override { Record("101"); return result101; }
-    int32_t forward100() override { Record("100"); return result100; }
+    int32_t forward1100() override {
+        Record("1100");
+        return result1100;
+    }
+    int32_t forward101() override {
+        Record("101");
+        return result101;
+    }
+    int32_t forward100() override {
+        Record("100");
+        return result100;
+    }
     int32_t checkUserCommand(int32_t command) override {
         auto it = userSupport.find(command);
         return it == userSupport.end() ? 2 : it->second;

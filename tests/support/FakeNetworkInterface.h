@@ -52,7 +52,9 @@ public:
     }
     uint32_t getGateway() const override { return gateway; }
     uint32_t getExtraAddress() const override { return extraAddress; }
-    const char* getSettingsText() const override { return settingsText.c_str(); }
+    const char* getSettingsText() const override {
+        return settingsText.c_str();
+    }
     int32_t setName(const char* text) override {
         std::lock_guard<std::mutex> lock(mutex_);
         names_.push_back(text);

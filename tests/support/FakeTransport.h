@@ -47,8 +47,8 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (refuseSends_ == 0) {
-                sent_.push_back({std::vector<uint8_t>(data, data + length),
-                                 address, port});
+                sent_.push_back(
+                    {std::vector<uint8_t>(data, data + length), address, port});
                 sentChanged_.notify_all();
                 return true;
             }
@@ -101,9 +101,18 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         refused_ = 0;
     }
-    int Opens() const { std::lock_guard<std::mutex> l(mutex_); return opens_; }
-    int Closes() const { std::lock_guard<std::mutex> l(mutex_); return closes_; }
-    int Refused() const { std::lock_guard<std::mutex> l(mutex_); return refused_; }
+    int Opens() const {
+        std::lock_guard<std::mutex> l(mutex_);
+        return opens_;
+    }
+    int Closes() const {
+        std::lock_guard<std::mutex> l(mutex_);
+        return closes_;
+    }
+    int Refused() const {
+        std::lock_guard<std::mutex> l(mutex_);
+        return refused_;
+    }
 
     // Waits until `count` sent datagrams satisfy `match`, or the time-out
     // passes; returns the matching datagrams seen by then.

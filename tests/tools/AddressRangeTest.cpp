@@ -7,7 +7,8 @@
 
 namespace {
 
-peer::DeviceDescription Device(uint64_t mac, uint32_t address, uint8_t subtype, const char* heardOn = "eth0") {
+peer::DeviceDescription Device(uint64_t mac, uint32_t address, uint8_t subtype,
+                               const char* heardOn = "eth0") {
     peer::DeviceDescription device;
     device.mac = mac;
     device.address = address;
@@ -25,7 +26,8 @@ struct RangeCase {
     std::vector<uint32_t> answeringArp;
     bool probeFails;
     bool heardNowhere;  // 0x0202 was heard on no known interface
-    std::vector<std::string> expected;  // per matching device by MAC: address or "invalid: ..."
+    std::vector<std::string>
+        expected;  // per matching device by MAC: address or "invalid: ..."
 };
 
 class Ranges : public testing::TestWithParam<RangeCase> {};
@@ -34,8 +36,10 @@ TEST_P(Ranges, AssignsFreeAddressesByHardwareAddress) {
     const RangeCase& c = GetParam();
     // Listed out of order; 10.1.2.51 is held by a device that does not match.
     const std::vector<peer::DeviceDescription> devices = {
-        Device(0x0203, Ip("192.168.0.3"), 1), Device(0x0201, Ip("192.168.0.1"), 1),
-        Device(0x0299, Ip("10.1.2.51"), 2),   Device(0x0202, Ip("192.168.0.2"), 1, c.heardNowhere ? nullptr : "eth0"),
+        Device(0x0203, Ip("192.168.0.3"), 1),
+        Device(0x0201, Ip("192.168.0.1"), 1),
+        Device(0x0299, Ip("10.1.2.51"), 2),
+        Device(0x0202, Ip("192.168.0.2"), 1, c.heardNowhere ? nullptr : "eth0"),
         Device(0x0204, Ip("10.1.2.55"), 1),  // already in the range: keeps it
     };
     peer::RangeRequest request;
@@ -43,22 +47,27 @@ TEST_P(Ranges, AssignsFreeAddressesByHardwareAddress) {
     request.netmask = Ip("255.255.255.0");
     request.match = c.match;
     std::vector<uint32_t> probed;
-    const peer::AddressProbe probe = [&](const std::string& interfaceName, uint32_t address, std::string& why) {
+    const peer::AddressProbe probe = [&](const std::string& interfaceName,
+                                         uint32_t address, std::string& why) {
         EXPECT_EQ(interfaceName, "eth0");
         probed.push_back(address);
         if (c.probeFails) {
             why = "no arping";
             return peer::ProbeAnswer::Unknown;
         }
-        return std::count(c.answeringArp.begin(), c.answeringArp.end(), address) ? peer::ProbeAnswer::Taken
-                                                                                 : peer::ProbeAnswer::Free;
+        return std::count(c.answeringArp.begin(), c.answeringArp.end(), address)
+                   ? peer::ProbeAnswer::Taken
+                   : peer::ProbeAnswer::Free;
     };
-    const std::vector<peer::PlanRow> rows = peer::PlanRange(request, devices, probe);
+    const std::vector<peer::PlanRow> rows =
+        peer::PlanRange(request, devices, probe);
     std::vector<std::string> got;
     for (const peer::PlanRow& row : rows)
-        got.push_back(row.invalid ? "invalid: " + *row.invalid : peer::FormatIpv4(*row.address));
+        got.push_back(row.invalid ? "invalid: " + *row.invalid
+                                  : peer::FormatIpv4(*row.address));
     EXPECT_EQ(got, c.expected);
-    for (uint32_t address : probed) EXPECT_NE(address, Ip("10.1.2.51"));  // held: never probed
+    for (uint32_t address : probed)
+        EXPECT_NE(address, Ip("10.1.2.51"));  // held: never probed
 }
 
 const std::optional<peer::DeviceKind> kType5Sub1 = peer::DeviceKind{5, 1};
@@ -66,31 +75,64 @@ const std::optional<peer::DeviceKind> kType5Sub1 = peer::DeviceKind{5, 1};
 INSTANTIATE_TEST_SUITE_P(
     Cases, Ranges,
     testing::ValuesIn(std::vector<RangeCase>{
-        {"SkipsHeldAndAnsweringAddresses", "10.1.2.50-10.1.2.60", kType5Sub1, {Ip("10.1.2.52")}, false, false,
+        {"SkipsHeldAndAnsweringAddresses",
+         "10.1.2.50-10.1.2.60",
+         kType5Sub1,
+         {Ip("10.1.2.52")},
+         false,
+         false,
          {"10.1.2.50", "10.1.2.53", "10.1.2.54", "10.1.2.55"}},
-        {"InterfaceNotKnown", "10.1.2.50-10.1.2.60", kType5Sub1, {}, false, true,
-         {"10.1.2.50", "invalid: 10.1.2.52 could not be probed: the interface the device was heard on is not known",
-          "invalid: not assigned: an earlier address could not be probed", "10.1.2.55"}},
-        {"HeldByTheMatchingDeviceItself", "10.1.2.50-10.1.2.51", peer::DeviceKind{5, 2}, {}, false, false,
+        {"InterfaceNotKnown",
+         "10.1.2.50-10.1.2.60",
+         kType5Sub1,
+         {},
+         false,
+         true,
+         {"10.1.2.50",
+          "invalid: 10.1.2.52 could not be probed: the interface the device "
+          "was heard on is not known",
+          "invalid: not assigned: an earlier address could not be probed",
+          "10.1.2.55"}},
+        {"HeldByTheMatchingDeviceItself",
+         "10.1.2.50-10.1.2.51",
+         peer::DeviceKind{5, 2},
+         {},
+         false,
+         false,
          {"10.1.2.51"}},
-        {"NoFreeAddressLeft", "10.1.2.50-10.1.2.50", std::nullopt, {Ip("10.1.2.50")}, false, false,
-         {"invalid: no free address left in the range", "invalid: no free address left in the range",
-          "invalid: no free address left in the range", "invalid: no free address left in the range",
+        {"NoFreeAddressLeft",
+         "10.1.2.50-10.1.2.50",
+         std::nullopt,
+         {Ip("10.1.2.50")},
+         false,
+         false,
+         {"invalid: no free address left in the range",
+          "invalid: no free address left in the range",
+          "invalid: no free address left in the range",
+          "invalid: no free address left in the range",
           "invalid: no free address left in the range"}},
-        {"ProbeCannotRun", "10.1.2.60-10.1.2.70", kType5Sub1, {}, true, false,
+        {"ProbeCannotRun",
+         "10.1.2.60-10.1.2.70",
+         kType5Sub1,
+         {},
+         true,
+         false,
          {"invalid: 10.1.2.60 could not be probed: no arping",
           "invalid: not assigned: an earlier address could not be probed",
           "invalid: not assigned: an earlier address could not be probed",
           "invalid: not assigned: an earlier address could not be probed"}},
     }),
-    [](const testing::TestParamInfo<RangeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RangeCase>& info) {
+        return info.param.name;
+    });
 
 TEST(Ranges, ParsedOnlyWhenOrderedAndBounded) {
     EXPECT_TRUE(peer::ParseAddressRange("10.1.2.50-10.1.2.99"));
     EXPECT_TRUE(peer::ParseAddressRange("10.1.2.50-10.1.2.50"));
     EXPECT_FALSE(peer::ParseAddressRange("10.1.2.99-10.1.2.50"));
     EXPECT_FALSE(peer::ParseAddressRange("10.1.2.50"));
-    EXPECT_FALSE(peer::ParseAddressRange("10.0.0.0-10.1.0.0"));  // 65537 addresses
+    EXPECT_FALSE(
+        peer::ParseAddressRange("10.0.0.0-10.1.0.0"));  // 65537 addresses
 }
 
 }  // namespace

@@ -47,7 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"HostName", "localhost", false, 0},
         {"Empty", "", false, 0},
     }),
-    [](const testing::TestParamInfo<Ipv4Case>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Ipv4Case>& info) {
+        return info.param.name;
+    });
 
 struct MacCase {
     const char* name;
@@ -78,11 +80,14 @@ INSTANTIATE_TEST_SUITE_P(
         {"SingleDigitOctet", "0:11:22:33:44:555", false, 0},
         {"NoSeparators", "001122334455", false, 0},
     }),
-    [](const testing::TestParamInfo<MacCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<MacCase>& info) {
+        return info.param.name;
+    });
 
 TEST(MacText, PrintsLowerCaseWithColonsMostSignificantFirst) {
     EXPECT_EQ(FormatMac(0xAABBCCDDEE0Full), "aa:bb:cc:dd:ee:0f");
-    EXPECT_EQ(FormatMac(0xFFFF000000000001ull), "00:00:00:00:00:01");  // bits above 48 ignored
+    EXPECT_EQ(FormatMac(0xFFFF000000000001ull),
+              "00:00:00:00:00:01");  // bits above 48 ignored
 }
 
 }  // namespace

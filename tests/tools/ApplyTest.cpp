@@ -40,13 +40,16 @@ public:
     int settingsCommands = 0;
 
     FakeChannel::Responder Responder() {
-        return [this](const peer::Bytes& bytes, peer::Endpoint, FakeChannel& channel) {
+        return [this](const peer::Bytes& bytes, peer::Endpoint,
+                      FakeChannel& channel) {
             std::lock_guard<std::mutex> lock(mutex_);
-            const std::optional<peer::Message> request = peer::DecodeMessage(bytes.data(), bytes.size());
+            const std::optional<peer::Message> request =
+                peer::DecodeMessage(bytes.data(), bytes.size());
             ASSERT_TRUE(request);
             if (request->command == 2) {
                 for (const auto& [mac, device] : devices)
-                    channel.Deliver(Hello(mac, device.address), {device.address, 1069});
+                    channel.Deliver(Hello(mac, device.address),
+                                    {device.address, 1069});
                 return;
             }
             if (request->command == 4) ++settingsCommands;
@@ -56,9 +59,12 @@ public:
             uint32_t status = 0;
             if (request->command == 4) {
                 status = device.refuse;
-                if (status == 0) device.address = *peer::DecodeU32(request->Find(35)->value);
+                if (status == 0)
+                    device.address = *peer::DecodeU32(request->Find(35)->value);
             }
-            channel.Deliver(Datagram(request->command, 0x80, {{33, Mac(it->first)}}, status), {device.address, 1069});
+            channel.Deliver(Datagram(request->command, 0x80,
+                                     {{33, Mac(it->first)}}, status),
+                            {device.address, 1069});
         };
     }
 
@@ -68,20 +74,25 @@ private:
                         {{33, Mac(mac)},
                          {34, Text("eth0")},
                          {35, U32(address)},
-                         {36, testwire::Hex("00 0000FFFF 01004D0A 00000000 00")}});  // /16, gateway 10.77.0.1
+                         {36, testwire::Hex("00 0000FFFF 01004D0A 00000000 "
+                                            "00")}});  // /16, gateway 10.77.0.1
     }
     std::mutex mutex_;
 };
 
-Outcome RunApply(Bench& bench, const std::string& plan, std::vector<std::string> options) {
+Outcome RunApply(Bench& bench, const std::string& plan,
+                 std::vector<std::string> options) {
     // One file per process: CTest runs the cases of this file side by side.
-    const std::string path = testing::TempDir() + "/apply-plan-" + std::to_string(getpid()) + ".csv";
+    const std::string path =
+        testing::TempDir() + "/apply-plan-" + std::to_string(getpid()) + ".csv";
     std::ofstream(path) << plan;
-    std::vector<std::string> args{"apply", path, "--wait", "0.1", "--timeout", "0.1"};
+    std::vector<std::string> args{"apply", path,        "--wait",
+                                  "0.1",   "--timeout", "0.1"};
     args.insert(args.end(), options.begin(), options.end());
     FakeChannel channel;
     channel.responder = bench.Responder();
-    const peer::ChannelFactory more = [&bench](std::string&) -> std::unique_ptr<peer::DatagramChannel> {
+    const peer::ChannelFactory more =
+        [&bench](std::string&) -> std::unique_ptr<peer::DatagramChannel> {
         auto own = std::make_unique<FakeChannel>();
         own->responder = bench.Responder();
         return own;
@@ -91,22 +102,24 @@ Outcome RunApply(Bench& bench, const std::string& plan, std::vector<std::string>
 
 const std::string kPlan =
     "mac,address,netmask,gateway\n"
-    "02:77:00:00:00:01,10.77.0.11,,\n"        // already so
-    "02:77:00:00:00:02,10.77.1.12,,\n"        // moves
-    "02:77:00:00:00:03,10.77.1.13,,\n"        // refuses
-    "02:77:00:00:00:04,10.77.1.14,,\n"        // does not answer
-    "02:77:00:00:00:05,10.77.1.15,,\n"        // not on the wire
-    "02:77:00:00:00:01,10.77.1.11,,\n"        // the same device again
-    "02:77:00:00:00:06,10.77.255.255,,\n";    // the broadcast address
+    "02:77:00:00:00:01,10.77.0.11,,\n"      // already so
+    "02:77:00:00:00:02,10.77.1.12,,\n"      // moves
+    "02:77:00:00:00:03,10.77.1.13,,\n"      // refuses
+    "02:77:00:00:00:04,10.77.1.14,,\n"      // does not answer
+    "02:77:00:00:00:05,10.77.1.15,,\n"      // not on the wire
+    "02:77:00:00:00:01,10.77.1.11,,\n"      // the same device again
+    "02:77:00:00:00:06,10.77.255.255,,\n";  // the broadcast address
 
 void SetUpBench(Bench& bench) {
-    for (uint32_t i = 1; i <= 4; ++i) bench.devices[0x027700000000ull + i] = Bench::Device{0x0A4D000Au + i};
+    for (uint32_t i = 1; i <= 4; ++i)
+        bench.devices[0x027700000000ull + i] = Bench::Device{0x0A4D000Au + i};
     bench.devices[0x027700000003ull].refuse = 10;
     bench.devices[0x027700000004ull].silent = true;
     bench.devices[0x027700000006ull] = Bench::Device{0x0A4D0010u};
 }
 
-const char* const kResults[] = {"unchanged", "applied", "refused", "no-answer", "missing", "invalid row",
+const char* const kResults[] = {"unchanged",  "applied", "refused",
+                                "no-answer",  "missing", "invalid row",
                                 "invalid row"};
 
 class ApplyJobs : public testing::TestWithParam<int> {};
@@ -114,7 +127,8 @@ class ApplyJobs : public testing::TestWithParam<int> {};
 TEST_P(ApplyJobs, OneResultPerRowThenNothingLeftToDo) {
     Bench bench;
     SetUpBench(bench);
-    const Outcome first = RunApply(bench, kPlan, {"--jobs", std::to_string(GetParam()), "--json"});
+    const Outcome first = RunApply(
+        bench, kPlan, {"--jobs", std::to_string(GetParam()), "--json"});
     EXPECT_EQ(first.exitCode, peer::ExitFailure);
     const nlohmann::json document = nlohmann::json::parse(first.out);
     ASSERT_EQ(document["rows"].size(), std::size(kResults));
@@ -125,17 +139,21 @@ TEST_P(ApplyJobs, OneResultPerRowThenNothingLeftToDo) {
     EXPECT_EQ(document["rows"][2]["status"], "host status 10");
     EXPECT_EQ(document["rows"][2]["statusCode"], 10);
     EXPECT_EQ(document["summary"]["invalid row"], 2);
-    EXPECT_NE(first.err.find("no answer from 02:77:00:00:00:04"), std::string::npos) << first.err;
+    EXPECT_NE(first.err.find("no answer from 02:77:00:00:00:04"),
+              std::string::npos)
+        << first.err;
     EXPECT_EQ(bench.settingsCommands, 3);
     EXPECT_EQ(bench.devices[0x027700000002ull].address, 0x0A4D010Cu);
 
     // Only the rows the devices can take: all unchanged, nothing sent.
-    const Outcome second =
-        RunApply(bench, "mac,address\n02:77:00:00:00:01,10.77.0.11\n02:77:00:00:00:02,10.77.1.12\n",
-                 {"--jobs", std::to_string(GetParam())});
+    const Outcome second = RunApply(bench,
+                                    "mac,address\n02:77:00:00:00:01,10.77.0."
+                                    "11\n02:77:00:00:00:02,10.77.1.12\n",
+                                    {"--jobs", std::to_string(GetParam())});
     EXPECT_EQ(second.exitCode, peer::ExitSuccess) << second.out;
     EXPECT_EQ(bench.settingsCommands, 3);
-    EXPECT_NE(second.out.find("2 rows: 2 unchanged\n"), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("2 rows: 2 unchanged\n"), std::string::npos)
+        << second.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, ApplyJobs, testing::Values(1, 3));
@@ -143,26 +161,33 @@ INSTANTIATE_TEST_SUITE_P(Jobs, ApplyJobs, testing::Values(1, 3));
 TEST(Apply, DryRunSendsNoSettings) {
     Bench bench;
     SetUpBench(bench);
-    const Outcome run = RunApply(bench, "mac,address\n02:77:00:00:00:02,10.77.1.12\n02:77:00:00:00:01,\n",
-                                 {"--dry-run", "--format", "csv"});
+    const Outcome run = RunApply(
+        bench,
+        "mac,address\n02:77:00:00:00:02,10.77.1.12\n02:77:00:00:00:01,\n",
+        {"--dry-run", "--format", "csv"});
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
     EXPECT_EQ(bench.settingsCommands, 0);
-    EXPECT_EQ(run.out,
-              "\"line\",\"mac\",\"result\",\"status\",\"status_code\",\"address\",\"detail\"\n"
-              "\"2\",\"02:77:00:00:00:02\",\"would-apply\",\"\",\"\",\"10.77.1.12\","
-              "\"10.77.1.12/255.255.0.0 gateway 10.77.0.1\"\n"
-              "\"3\",\"02:77:00:00:00:01\",\"unchanged\",\"\",\"\",\"10.77.0.11\","
-              "\"10.77.0.11/255.255.0.0 gateway 10.77.0.1\"\n");
+    EXPECT_EQ(
+        run.out,
+        "\"line\",\"mac\",\"result\",\"status\",\"status_code\",\"address\","
+        "\"detail\"\n"
+        "\"2\",\"02:77:00:00:00:02\",\"would-apply\",\"\",\"\",\"10.77.1.12\","
+        "\"10.77.1.12/255.255.0.0 gateway 10.77.0.1\"\n"
+        "\"3\",\"02:77:00:00:00:01\",\"unchanged\",\"\",\"\",\"10.77.0.11\","
+        "\"10.77.0.11/255.255.0.0 gateway 10.77.0.1\"\n");
 }
 
 TEST(Apply, UnreadablePlanIsAUsageError) {
     const char* argv[] = {"namer", "apply", "/nonexistent/plan.csv"};
     std::istringstream in;
     std::ostringstream out, err;
-    const peer::ParseOutcome parsed = peer::ParseCommandLine(3, argv, in, out, err);
+    const peer::ParseOutcome parsed =
+        peer::ParseCommandLine(3, argv, in, out, err);
     EXPECT_FALSE(parsed.invocation);
     EXPECT_EQ(parsed.exitCode, peer::ExitUsage);
-    EXPECT_NE(err.str().find("cannot read /nonexistent/plan.csv"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("cannot read /nonexistent/plan.csv"),
+              std::string::npos)
+        << err.str();
 }
 
 }  // namespace

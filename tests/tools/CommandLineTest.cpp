@@ -23,7 +23,8 @@ Parsed Parse(std::vector<std::string> args, const std::string& stdinText = "") {
     std::istringstream in(stdinText);
     std::ostringstream out, err;
     Parsed parsed;
-    parsed.outcome = peer::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), in, out, err);
+    parsed.outcome = peer::ParseCommandLine(static_cast<int>(argv.size()),
+                                            argv.data(), in, out, err);
     parsed.out = out.str();
     parsed.err = err.str();
     return parsed;
@@ -41,7 +42,8 @@ TEST_P(UsageErrors, ExitTwoWithOneClearLine) {
     EXPECT_FALSE(parsed.outcome.invocation);
     EXPECT_EQ(parsed.outcome.exitCode, peer::ExitUsage);
     EXPECT_EQ(parsed.err.rfind("namer: ", 0), 0u) << parsed.err;
-    EXPECT_EQ(std::count(parsed.err.begin(), parsed.err.end(), '\n'), 2) << parsed.err;  // message + hint
+    EXPECT_EQ(std::count(parsed.err.begin(), parsed.err.end(), '\n'), 2)
+        << parsed.err;  // message + hint
     EXPECT_TRUE(parsed.out.empty());
 }
 
@@ -66,17 +68,29 @@ INSTANTIATE_TEST_SUITE_P(
         {"GetUnknownTypeWord", {"get", kMac, "colour"}},
         {"GetTypeAbove255", {"get", kMac, "256"}},
         {"SetIpWithoutSettings", {"set-ip", kMac}},
-        {"SetIpDhcpAndAddress", {"set-ip", kMac, "--dhcp", "--address", "10.77.0.50", "--netmask", "255.255.0.0"}},
-        {"SetIpAddressWithoutNetmask", {"set-ip", kMac, "--address", "10.77.0.50"}},
-        {"SetIpGatewayWithDhcp", {"set-ip", kMac, "--dhcp", "--gateway", "10.77.0.1"}},
-        {"SetIpUserWithoutPassword", {"set-ip", kMac, "--dhcp", "--user", "admin"}},
-        {"SetIpPasswordWithoutUser", {"set-ip", kMac, "--dhcp", "--password", "pw"}},
-        {"SetIpTwoPasswordSources", {"set-ip", kMac, "--dhcp", "--user", "a", "--password", "p", "--password-file", "-"}},
-        {"SetIpPasswordTooLong", {"set-ip", kMac, "--dhcp", "--user", "a", "--password", kLongText}},
-        {"SetIpNameTooLong", {"set-ip", kMac, "--dhcp", "--name", kLongText + "y"}},
-        {"SetIpSettingsTextTooLong", {"set-ip", kMac, "--dhcp", "--settings-text", std::string(256, 't')}},
+        {"SetIpDhcpAndAddress",
+         {"set-ip", kMac, "--dhcp", "--address", "10.77.0.50", "--netmask",
+          "255.255.0.0"}},
+        {"SetIpAddressWithoutNetmask",
+         {"set-ip", kMac, "--address", "10.77.0.50"}},
+        {"SetIpGatewayWithDhcp",
+         {"set-ip", kMac, "--dhcp", "--gateway", "10.77.0.1"}},
+        {"SetIpUserWithoutPassword",
+         {"set-ip", kMac, "--dhcp", "--user", "admin"}},
+        {"SetIpPasswordWithoutUser",
+         {"set-ip", kMac, "--dhcp", "--password", "pw"}},
+        {"SetIpTwoPasswordSources",
+         {"set-ip", kMac, "--dhcp", "--user", "a", "--password", "p",
+          "--password-file", "-"}},
+        {"SetIpPasswordTooLong",
+         {"set-ip", kMac, "--dhcp", "--user", "a", "--password", kLongText}},
+        {"SetIpNameTooLong",
+         {"set-ip", kMac, "--dhcp", "--name", kLongText + "y"}},
+        {"SetIpSettingsTextTooLong",
+         {"set-ip", kMac, "--dhcp", "--settings-text", std::string(256, 't')}},
         {"SetIpUnreadablePasswordFile",
-         {"set-ip", kMac, "--dhcp", "--user", "a", "--password-file", "/nonexistent/namer-password"}},
+         {"set-ip", kMac, "--dhcp", "--user", "a", "--password-file",
+          "/nonexistent/namer-password"}},
         {"SupportsBadCommand", {"supports", kMac, "reboot"}},
         {"SupportsCommandTooLarge", {"supports", kMac, "4294967296"}},
         {"WatchHasNoTarget", {"watch", "--target", "10.77.0.10"}},
@@ -87,43 +101,59 @@ INSTANTIATE_TEST_SUITE_P(
         {"IntervalHuge", {"ping", kMac, "--interval", "1e20"}},
         {"DurationHuge", {"watch", "--duration", "1e19"}},
         {"WaitHuge", {"set-ip", kMac, "--dhcp", "--wait", "1e19"}},
-        {"PasswordFileIsADirectory", {"action", kMac, "--user", "a", "--password-file", "/"}},
+        {"PasswordFileIsADirectory",
+         {"action", kMac, "--user", "a", "--password-file", "/"}},
         // Settings that cannot work are not sent.
-        {"SetIpNetmaskWithAHole", {"set-ip", kMac, "--address", "10.77.0.50", "--netmask", "255.0.255.0"}},
-        {"SetIpNetworkAddress", {"set-ip", kMac, "--address", "10.77.0.0", "--netmask", "255.255.255.0"}},
+        {"SetIpNetmaskWithAHole",
+         {"set-ip", kMac, "--address", "10.77.0.50", "--netmask",
+          "255.0.255.0"}},
+        {"SetIpNetworkAddress",
+         {"set-ip", kMac, "--address", "10.77.0.0", "--netmask",
+          "255.255.255.0"}},
         {"JsonAndCsv", {"discover", "--json", "--format", "csv"}},
         {"UnknownFormat", {"discover", "--format", "xml"}},
         {"PlanAsJson", {"discover", "--plan", "--format", "json"}},
         {"TableAsJson", {"watch", "--table", "--json"}},
         {"ApplyWithoutPlanOrRange", {"apply"}},
-        {"ApplyPlanAndRange", {"apply", "/dev/null", "--range", "10.1.2.50-10.1.2.99", "--netmask", "255.0.0.0"}},
-        {"ApplyRangeWithoutNetmask", {"apply", "--range", "10.1.2.50-10.1.2.99"}},
-        {"ApplyRangeBackwards", {"apply", "--range", "10.1.2.99-10.1.2.50", "--netmask", "255.0.0.0"}},
-        {"ApplyNetmaskWithoutRange", {"apply", "/dev/null", "--netmask", "255.0.0.0"}},
+        {"ApplyPlanAndRange",
+         {"apply", "/dev/null", "--range", "10.1.2.50-10.1.2.99", "--netmask",
+          "255.0.0.0"}},
+        {"ApplyRangeWithoutNetmask",
+         {"apply", "--range", "10.1.2.50-10.1.2.99"}},
+        {"ApplyRangeBackwards",
+         {"apply", "--range", "10.1.2.99-10.1.2.50", "--netmask", "255.0.0.0"}},
+        {"ApplyNetmaskWithoutRange",
+         {"apply", "/dev/null", "--netmask", "255.0.0.0"}},
         {"ApplyZeroJobs", {"apply", "/dev/null", "--jobs", "0"}},
         {"ApplyPlanWithoutHeader", {"apply", "/dev/null"}},
         {"SetIpGatewayElsewhere",
-         {"set-ip", kMac, "--address", "10.77.0.50", "--netmask", "255.255.255.0", "--gateway", "10.78.0.1"}},
+         {"set-ip", kMac, "--address", "10.77.0.50", "--netmask",
+          "255.255.255.0", "--gateway", "10.78.0.1"}},
     }),
-    [](const testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<UsageCase>& info) {
+        return info.param.name;
+    });
 
 TEST(CommandLine, ForceSendsAGatewayOutsideTheSubnetAndWaitIsKept) {
-    const Parsed parsed = Parse({"set-ip", kMac, "--address", "10.77.0.50", "--netmask", "255.255.255.0",
-                                 "--gateway", "10.78.0.1", "--force", "--wait", "7.5", "--interface", "eth1",
-                                 "--interface", "eth2", "--broadcast-reply"});
+    const Parsed parsed = Parse(
+        {"set-ip", kMac, "--address", "10.77.0.50", "--netmask",
+         "255.255.255.0", "--gateway", "10.78.0.1", "--force", "--wait", "7.5",
+         "--interface", "eth1", "--interface", "eth2", "--broadcast-reply"});
     ASSERT_TRUE(parsed.outcome.invocation) << parsed.err;
     const Invocation& run = *parsed.outcome.invocation;
     EXPECT_EQ(run.settings.gateway, 0x0A4E0001u);
     EXPECT_EQ(run.confirmWait, std::chrono::milliseconds(7500));
     EXPECT_EQ(run.interfaces, (std::vector<std::string>{"eth1", "eth2"}));
     EXPECT_TRUE(run.broadcastReply);
-    EXPECT_EQ(Parse({"set-ip", kMac, "--dhcp"}).outcome.invocation->confirmWait, std::chrono::seconds(5));
+    EXPECT_EQ(Parse({"set-ip", kMac, "--dhcp"}).outcome.invocation->confirmWait,
+              std::chrono::seconds(5));
 }
 
 TEST(CommandLine, HelpAndVersionExitZeroOnStdout) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
-                                                 std::vector<std::string>{"set-ip", "--help"},
-                                                 std::vector<std::string>{"--version"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"},
+          std::vector<std::string>{"set-ip", "--help"},
+          std::vector<std::string>{"--version"}}) {
         const Parsed parsed = Parse(args);
         EXPECT_FALSE(parsed.outcome.invocation);
         EXPECT_EQ(parsed.outcome.exitCode, peer::ExitSuccess);
@@ -143,8 +173,10 @@ TEST(CommandLine, DiscoverDefaultsAndFilters) {
     EXPECT_EQ(run.timeout, std::chrono::milliseconds(2500));
     EXPECT_TRUE(run.filters.empty());
 
-    const Parsed filtered = Parse({"discover", "--type", "5", "--text38", "fw 1.2", "--text40", "",
-                                   "--rounds", "3", "--timeout", "0.5", "--target", "10.77.255.255", "--json"});
+    const Parsed filtered =
+        Parse({"discover", "--type", "5", "--text38", "fw 1.2", "--text40", "",
+               "--rounds", "3", "--timeout", "0.5", "--target", "10.77.255.255",
+               "--json"});
     ASSERT_TRUE(filtered.outcome.invocation);
     const Invocation& f = *filtered.outcome.invocation;
     ASSERT_EQ(f.filters.size(), 3u);
@@ -164,27 +196,34 @@ TEST(CommandLine, DiscoverDefaultsAndFilters) {
 }
 
 TEST(CommandLine, AddressedCommandsTakeMacTypesAndCommandWords) {
-    const Parsed get = Parse({"get", "02-77-00-00-00-0A", "text37", "43", "name"});
+    const Parsed get =
+        Parse({"get", "02-77-00-00-00-0A", "text37", "43", "name"});
     ASSERT_TRUE(get.outcome.invocation);
     EXPECT_EQ(get.outcome.invocation->mac, 0x02770000000Aull);
-    EXPECT_EQ(get.outcome.invocation->types, (std::vector<uint8_t>{37, 43, 34}));
+    EXPECT_EQ(get.outcome.invocation->types,
+              (std::vector<uint8_t>{37, 43, 34}));
     EXPECT_EQ(get.outcome.invocation->timeout, std::chrono::seconds(1));
     EXPECT_EQ(get.outcome.invocation->retries, 2);
 
     const Parsed supports = Parse({"supports", kMac, "set-ip"});
     EXPECT_EQ(supports.outcome.invocation->command, 4u);
-    EXPECT_EQ(Parse({"supports", kMac, "4294967295"}).outcome.invocation->command, 4294967295u);
+    EXPECT_EQ(
+        Parse({"supports", kMac, "4294967295"}).outcome.invocation->command,
+        4294967295u);
 
-    const Parsed ping = Parse({"ping", kMac, "--count", "3", "--interval", "0", "--retries", "0"});
+    const Parsed ping = Parse(
+        {"ping", kMac, "--count", "3", "--interval", "0", "--retries", "0"});
     EXPECT_EQ(ping.outcome.invocation->count, 3);
     EXPECT_EQ(ping.outcome.invocation->interval, peer::Clock::duration::zero());
     EXPECT_EQ(ping.outcome.invocation->retries, 0);
 }
 
 TEST(CommandLine, SetIpSettingsAndCredentials) {
-    const Parsed fixed = Parse({"set-ip", kMac, "--address", "10.77.0.50", "--netmask", "255.255.0.0", "--gateway",
-                                "10.77.0.1", "--settings-text", "lab", "--user", "admin", "--password-file", "-"},
-                               "s3cret\r\nignored\n");
+    const Parsed fixed =
+        Parse({"set-ip", kMac, "--address", "10.77.0.50", "--netmask",
+               "255.255.0.0", "--gateway", "10.77.0.1", "--settings-text",
+               "lab", "--user", "admin", "--password-file", "-"},
+              "s3cret\r\nignored\n");
     ASSERT_TRUE(fixed.outcome.invocation) << fixed.err;
     const Invocation& run = *fixed.outcome.invocation;
     EXPECT_FALSE(run.notify);
@@ -197,10 +236,12 @@ TEST(CommandLine, SetIpSettingsAndCredentials) {
     EXPECT_FALSE(run.name);
     ASSERT_TRUE(run.credentials);
     EXPECT_EQ(run.credentials->user, "admin");
-    EXPECT_EQ(run.credentials->password, "s3cret");  // first line, without CR LF
-    EXPECT_EQ(run.retries, 0);                       // not repeated unless asked
+    EXPECT_EQ(run.credentials->password,
+              "s3cret");        // first line, without CR LF
+    EXPECT_EQ(run.retries, 0);  // not repeated unless asked
 
-    const Parsed dhcp = Parse({"set-ip", kMac, "--dhcp", "--notify", "--name", "eth1"});
+    const Parsed dhcp =
+        Parse({"set-ip", kMac, "--dhcp", "--notify", "--name", "eth1"});
     ASSERT_TRUE(dhcp.outcome.invocation);
     EXPECT_TRUE(dhcp.outcome.invocation->settings.automatic);
     EXPECT_FALSE(dhcp.outcome.invocation->address);
@@ -209,11 +250,13 @@ TEST(CommandLine, SetIpSettingsAndCredentials) {
     EXPECT_FALSE(dhcp.outcome.invocation->credentials);
 
     const std::string longest(62, 'p');
-    EXPECT_TRUE(Parse({"action", kMac, "--user", "u", "--password", longest}).outcome.invocation);
+    EXPECT_TRUE(Parse({"action", kMac, "--user", "u", "--password", longest})
+                    .outcome.invocation);
 }
 
 TEST(CommandLine, WatchStopsAfterCountOrDuration) {
-    const Parsed parsed = Parse({"watch", "--count", "2", "--timeout", "1.5", "--json"});
+    const Parsed parsed =
+        Parse({"watch", "--count", "2", "--timeout", "1.5", "--json"});
     ASSERT_TRUE(parsed.outcome.invocation);
     const Invocation& run = *parsed.outcome.invocation;
     EXPECT_EQ(run.watchCount, 2);

@@ -26,7 +26,8 @@ using testwire::U32;
 constexpr uint64_t kMac = 0x027700000001ull;
 const peer::Endpoint kDeviceEndpoint{0x0A4D000Au, 1069};
 
-testwire::Bytes Hello(uint64_t mac, uint32_t address, const std::string& name, const std::string& text37) {
+testwire::Bytes Hello(uint64_t mac, uint32_t address, const std::string& name,
+                      const std::string& text37) {
     return Datagram(1, 0,
                     {{33, Mac(mac)},
                      {34, Text(name)},
@@ -41,24 +42,32 @@ testwire::Bytes Hello(uint64_t mac, uint32_t address, const std::string& name, c
 class ScriptedDevice {
 public:
     ScriptedDevice() { channel.responder = Responder(); }
-    ScriptedDevice(const ScriptedDevice&) = delete;  // the channel's responder points here
+    ScriptedDevice(const ScriptedDevice&) =
+        delete;  // the channel's responder points here
     ScriptedDevice& operator=(const ScriptedDevice&) = delete;
 
     // Runs namer with `args` against this device alone.
-    Outcome Run(std::vector<std::string> args) { return RunNamer(std::move(args), channel); }
+    Outcome Run(std::vector<std::string> args) {
+        return RunNamer(std::move(args), channel);
+    }
 
     FakeChannel channel;
     uint32_t status = 0;
     std::vector<peer::Message> requests;
-    peer::Endpoint pingsFrom = kDeviceEndpoint;  // where its answers to pings come from
+    peer::Endpoint pingsFrom =
+        kDeviceEndpoint;  // where its answers to pings come from
 
     FakeChannel::Responder Responder() {
-        return [this](const peer::Bytes& bytes, peer::Endpoint, FakeChannel& channel) {
-            const std::optional<peer::Message> request = peer::DecodeMessage(bytes.data(), bytes.size());
+        return [this](const peer::Bytes& bytes, peer::Endpoint,
+                      FakeChannel& channel) {
+            const std::optional<peer::Message> request =
+                peer::DecodeMessage(bytes.data(), bytes.size());
             ASSERT_TRUE(request);
             requests.push_back(*request);
             if (request->command == 2) {
-                channel.Deliver(Hello(kMac, kDeviceEndpoint.address, "eth0", "abc"), kDeviceEndpoint);
+                channel.Deliver(
+                    Hello(kMac, kDeviceEndpoint.address, "eth0", "abc"),
+                    kDeviceEndpoint);
                 return;
             }
             std::vector<testwire::Rec> records;
@@ -66,9 +75,11 @@ public:
                 for (const peer::WireRecord& asked : request->records)
                     if (asked.type == 37) records.push_back({37, Text("abc")});
             records.push_back({33, Mac(kMac)});
-            channel.Deliver(Datagram(request->command, static_cast<uint8_t>(0x80 | (request->flags & 0x20)),
-                                     records, request->command == 0 ? 0 : status),
-                            request->command == 0 ? pingsFrom : kDeviceEndpoint);
+            channel.Deliver(
+                Datagram(request->command,
+                         static_cast<uint8_t>(0x80 | (request->flags & 0x20)),
+                         records, request->command == 0 ? 0 : status),
+                request->command == 0 ? pingsFrom : kDeviceEndpoint);
         };
     }
 };
@@ -77,21 +88,27 @@ const std::string kMacText = "02:77:00:00:00:01";
 
 TEST(DiscoverCommand, AlignedTableSortedByHardwareAddress) {
     FakeChannel channel;
-    channel.responder = [](const peer::Bytes&, peer::Endpoint, FakeChannel& ch) {
-        ch.Deliver(Hello(0x027700000002ull, 0x0A4D000Bu, "eth0", "second"), {0x0A4D000Bu, 1069});
+    channel.responder = [](const peer::Bytes&, peer::Endpoint,
+                           FakeChannel& ch) {
+        ch.Deliver(Hello(0x027700000002ull, 0x0A4D000Bu, "eth0", "second"),
+                   {0x0A4D000Bu, 1069});
         ch.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "first"), kDeviceEndpoint);
     };
     const Outcome run = RunNamer({"discover"}, channel);
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
     EXPECT_EQ(run.out,
-              "MAC                ADDRESS     SUBNET  HEARD-ON  INTERFACE  TYPE  TEXT37  TEXT38  TEXT39  TEXT40  SERVICES\n"
-              "02:77:00:00:00:01  10.77.0.10  -       -         eth0       5/1   first   -       -       -       http=80\n"
-              "02:77:00:00:00:02  10.77.0.11  -       -         eth0       5/1   second  -       -       -       http=80\n");
+              "MAC                ADDRESS     SUBNET  HEARD-ON  INTERFACE  "
+              "TYPE  TEXT37  TEXT38  TEXT39  TEXT40  SERVICES\n"
+              "02:77:00:00:00:01  10.77.0.10  -       -         eth0       5/1 "
+              "  first   -       -       -       http=80\n"
+              "02:77:00:00:00:02  10.77.0.11  -       -         eth0       5/1 "
+              "  second  -       -       -       http=80\n");
 }
 
 TEST(DiscoverCommand, JsonArrayAndNoAnswerExitsOne) {
     FakeChannel channel;
-    channel.responder = [](const peer::Bytes&, peer::Endpoint, FakeChannel& ch) {
+    channel.responder = [](const peer::Bytes&, peer::Endpoint,
+                           FakeChannel& ch) {
         ch.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "first"), kDeviceEndpoint);
     };
     const Outcome run = RunNamer({"discover", "--json"}, channel);
@@ -107,16 +124,20 @@ TEST(DiscoverCommand, JsonArrayAndNoAnswerExitsOne) {
     FakeChannel empty;
     const Outcome none = RunNamer({"discover", "--json"}, empty);
     EXPECT_EQ(none.exitCode, peer::ExitFailure);
-    EXPECT_EQ(nlohmann::json::parse(none.out)["devices"], nlohmann::json::array());
+    EXPECT_EQ(nlohmann::json::parse(none.out)["devices"],
+              nlohmann::json::array());
     EXPECT_EQ(none.err, "namer: no device answered\n");
 }
 
 TEST(DiscoverCommand, TwoDevicesWithOneAddressAreFlagged) {
     FakeChannel channel;
-    channel.responder = [](const peer::Bytes&, peer::Endpoint, FakeChannel& ch) {
+    channel.responder = [](const peer::Bytes&, peer::Endpoint,
+                           FakeChannel& ch) {
         ch.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "first"), kDeviceEndpoint);
-        ch.Deliver(Hello(0x027700000002ull, 0x0A4D000Au, "eth0", "second"), kDeviceEndpoint);
-        ch.Deliver(Hello(0x027700000003ull, 0x0A4D000Cu, "eth0", "third"), {0x0A4D000Cu, 1069});
+        ch.Deliver(Hello(0x027700000002ull, 0x0A4D000Au, "eth0", "second"),
+                   kDeviceEndpoint);
+        ch.Deliver(Hello(0x027700000003ull, 0x0A4D000Cu, "eth0", "third"),
+                   {0x0A4D000Cu, 1069});
     };
     const Outcome json = RunNamer({"discover", "--json"}, channel);
     const nlohmann::json devices = nlohmann::json::parse(json.out)["devices"];
@@ -124,22 +145,29 @@ TEST(DiscoverCommand, TwoDevicesWithOneAddressAreFlagged) {
     EXPECT_EQ(devices[0]["duplicate"], true);
     EXPECT_EQ(devices[1]["duplicate"], true);
     EXPECT_EQ(devices[2]["duplicate"], false);
-    EXPECT_EQ(json.err, "namer: warning: 10.77.0.10 is reported by 02:77:00:00:00:01 02:77:00:00:00:02\n");
+    EXPECT_EQ(json.err,
+              "namer: warning: 10.77.0.10 is reported by 02:77:00:00:00:01 "
+              "02:77:00:00:00:02\n");
     const Outcome table = RunNamer({"discover"}, channel);
-    EXPECT_NE(table.out.find("02:77:00:00:00:02  10.77.0.10 DUPLICATE  "), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("02:77:00:00:00:02  10.77.0.10 DUPLICATE  "),
+              std::string::npos)
+        << table.out;
 }
 
 TEST(DiscoverCommand, VerboseReportsEachQueryAndHello) {
     FakeChannel channel;
-    channel.responder = [](const peer::Bytes&, peer::Endpoint, FakeChannel& ch) {
+    channel.responder = [](const peer::Bytes&, peer::Endpoint,
+                           FakeChannel& ch) {
         ch.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "first"), kDeviceEndpoint);
         ch.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "first"), kDeviceEndpoint);
     };
     const Outcome run = RunNamer({"discover", "--verbose", "--json"}, channel);
     EXPECT_EQ(run.err,
-              "namer: round 1: query sent to 255.255.255.255 naming 0 known device(s)\n"
+              "namer: round 1: query sent to 255.255.255.255 naming 0 known "
+              "device(s)\n"
               "namer: round 1: hello from 02:77:00:00:00:01 (10.77.0.10)\n"
-              "namer: round 1: hello from 02:77:00:00:00:01 (10.77.0.10), already found\n");
+              "namer: round 1: hello from 02:77:00:00:00:01 (10.77.0.10), "
+              "already found\n");
 }
 
 // Dropped datagrams may be missing devices: said whenever there were any,
@@ -163,7 +191,9 @@ TEST_P(DiscoverDrops, ReportedOnStandardError) {
     ASSERT_GE(run.err.size(), none.size());
     EXPECT_EQ(run.err.substr(run.err.size() - none.size()), none);
     const std::string before = run.err.substr(0, run.err.size() - none.size());
-    const std::string query = "namer: round 1: query sent to 255.255.255.255 naming 0 known device(s)\n";
+    const std::string query =
+        "namer: round 1: query sent to 255.255.255.255 naming 0 known "
+        "device(s)\n";
     EXPECT_EQ(before, (GetParam().verbose ? query : "") + GetParam().err);
 }
 
@@ -171,19 +201,25 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DiscoverDrops,
     testing::ValuesIn(std::vector<DropCase>{
         {"SomeDropped", 3, false,
-         "namer: 3 datagram(s) dropped by full receive buffers; devices may be missing (a second round finds "
+         "namer: 3 datagram(s) dropped by full receive buffers; devices may be "
+         "missing (a second round finds "
          "them: --rounds 2)\n"},
         {"NoneDropped", 0, false, ""},
-        {"NoneDroppedVerbose", 0, true, "namer: 0 datagram(s) dropped by full receive buffers\n"},
+        {"NoneDroppedVerbose", 0, true,
+         "namer: 0 datagram(s) dropped by full receive buffers\n"},
         {"CounterUnknownVerbose", std::nullopt, true, ""},
     }),
-    [](const testing::TestParamInfo<DropCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DropCase>& info) {
+        return info.param.name;
+    });
 
 TEST(GetCommand, PrintsTheAskedRecordsAndTheStatusByName) {
     ScriptedDevice device;
     const Outcome ok = device.Run({"get", kMacText, "text37"});
     EXPECT_EQ(ok.exitCode, peer::ExitSuccess);
-    EXPECT_EQ(ok.out, "text37: \"abc\"\nstatus: ok\n");  // the added record 33 is not shown
+    EXPECT_EQ(
+        ok.out,
+        "text37: \"abc\"\nstatus: ok\n");  // the added record 33 is not shown
     ASSERT_EQ(device.requests.size(), 1u);
     EXPECT_EQ(device.requests[0].command, 10u);
     ASSERT_EQ(device.requests[0].records.size(), 2u);
@@ -213,36 +249,63 @@ TEST_P(GetOutcome, JudgedByTheRecordsReturned) {
     EXPECT_EQ(run.out, GetParam().out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GetOutcome,
-    testing::ValuesIn(std::vector<GetCase>{
-        {"AllReturnedStatusOk", {"text37"}, 0, 0, "text37: \"abc\"\nstatus: ok\n"},
-        {"AllReturnedUnknownRecord", {"text37"}, 9, 0,
-         "text37: \"abc\"\nstatus: unknown record (for the address record of the request only)\n"},
-        {"OneMissing", {"text37", "99", "99"}, 9, 1,
-         "text37: \"abc\"\nrecord 99: not held by the device\nstatus: unknown record\n"},
-        {"AddressRecordAskedFor", {"mac"}, 9, 0,
-         "mac: 02:77:00:00:00:01\nstatus: unknown record (for the address record of the request only)\n"},
-        {"NotServed", {"text37"}, 2, 1, "text37: \"abc\"\nstatus: not supported\n"},
-    }),
-    [](const testing::TestParamInfo<GetCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, GetOutcome,
+                         testing::ValuesIn(std::vector<GetCase>{
+                             {"AllReturnedStatusOk",
+                              {"text37"},
+                              0,
+                              0,
+                              "text37: \"abc\"\nstatus: ok\n"},
+                             {"AllReturnedUnknownRecord",
+                              {"text37"},
+                              9,
+                              0,
+                              "text37: \"abc\"\nstatus: unknown record (for "
+                              "the address record of the request only)\n"},
+                             {"OneMissing",
+                              {"text37", "99", "99"},
+                              9,
+                              1,
+                              "text37: \"abc\"\nrecord 99: not held by the "
+                              "device\nstatus: unknown record\n"},
+                             {"AddressRecordAskedFor",
+                              {"mac"},
+                              9,
+                              0,
+                              "mac: 02:77:00:00:00:01\nstatus: unknown record "
+                              "(for the address record of the request only)\n"},
+                             {"NotServed",
+                              {"text37"},
+                              2,
+                              1,
+                              "text37: \"abc\"\nstatus: not supported\n"},
+                         }),
+                         [](const testing::TestParamInfo<GetCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST(SetIpCommand, KeepsTheCurrentNameAndSendsScrambledCredentials) {
     ScriptedDevice device;
-    device.pingsFrom = peer::Endpoint{0x0A4D0032u, 1069};  // it took the new address
-    const Outcome run = device.Run({"set-ip", kMacText, "--address", "10.77.0.50", "--netmask", "255.255.0.0",
-                                    "--user", "admin", "--password", "lab-secret"});
+    device.pingsFrom =
+        peer::Endpoint{0x0A4D0032u, 1069};  // it took the new address
+    const Outcome run = device.Run(
+        {"set-ip", kMacText, "--address", "10.77.0.50", "--netmask",
+         "255.255.0.0", "--user", "admin", "--password", "lab-secret"});
     EXPECT_EQ(run.exitCode, peer::ExitSuccess) << run.err;
-    EXPECT_EQ(run.out, "name: \"eth0\" (kept)\nstatus: ok\napplied: seen at 10.77.0.50\n");
+    EXPECT_EQ(
+        run.out,
+        "name: \"eth0\" (kept)\nstatus: ok\napplied: seen at 10.77.0.50\n");
     ASSERT_EQ(device.requests.size(), 3u);
     EXPECT_EQ(device.requests[0].command, 2u);  // a query to learn the name
-    EXPECT_EQ(device.requests[2].command, 0u);  // a ping to see it at its new address
+    EXPECT_EQ(device.requests[2].command,
+              0u);  // a ping to see it at its new address
     const peer::Message& set = device.requests[1];
     EXPECT_EQ(set.command, 4u);
     ASSERT_TRUE(set.Find(34));
     EXPECT_EQ(set.Find(34)->value, Text("eth0"));
     EXPECT_EQ(set.Find(35)->value, U32(0x0A4D0032u));
-    EXPECT_EQ(set.Find(36)->value, testwire::Hex("00 0000FFFF 00000000 00000000 00"));
+    EXPECT_EQ(set.Find(36)->value,
+              testwire::Hex("00 0000FFFF 00000000 00000000 00"));
     // Record 2 holds two scrambled strings that descramble to the texts.
     const peer::WireRecord* credentials = set.Find(2);
     ASSERT_TRUE(credentials);
@@ -255,7 +318,8 @@ TEST(SetIpCommand, KeepsTheCurrentNameAndSendsScrambledCredentials) {
     EXPECT_STREQ(plain, "admin");
     Descramble(password.c_str(), plain, sizeof plain);
     EXPECT_STREQ(plain, "lab-secret");
-    EXPECT_EQ(std::string(credentials->value.begin(), credentials->value.end()).find("lab-secret"),
+    EXPECT_EQ(std::string(credentials->value.begin(), credentials->value.end())
+                  .find("lab-secret"),
               std::string::npos);
 }
 
@@ -263,10 +327,12 @@ TEST(SetIpCommand, RefusalExitsOneWithTheStatus) {
     ScriptedDevice device;
     device.status = 13;  // a host's own refusal code
     const Outcome run =
-        device.Run({"set-ip", kMacText, "--dhcp", "--name", "eth0", "--user", "admin", "--password", "x"});
+        device.Run({"set-ip", kMacText, "--dhcp", "--name", "eth0", "--user",
+                    "admin", "--password", "x"});
     EXPECT_EQ(run.exitCode, peer::ExitFailure);
     EXPECT_EQ(run.out, "status: host status 13\n");
-    ASSERT_EQ(device.requests.size(), 2u);  // a query to learn where it is, the settings
+    ASSERT_EQ(device.requests.size(),
+              2u);  // a query to learn where it is, the settings
     EXPECT_FALSE(device.requests[1].Find(35));
     EXPECT_EQ(device.requests[1].Find(36)->value[0], 1);
 }
@@ -283,24 +349,31 @@ TEST(SetIpCommand, NotifyVariantNeedsNoName) {
 
 TEST(SetIpCommand, UnknownNameAndNoAnswerExitOne) {
     FakeChannel silent;
-    const Outcome run = RunNamer({"set-ip", kMacText, "--dhcp", "--timeout", "0.1"}, silent);
+    const Outcome run =
+        RunNamer({"set-ip", kMacText, "--dhcp", "--timeout", "0.1"}, silent);
     EXPECT_EQ(run.exitCode, peer::ExitFailure);
-    EXPECT_EQ(run.err, "namer: 02:77:00:00:00:01 did not answer a discovery query\n");
+    EXPECT_EQ(run.err,
+              "namer: 02:77:00:00:00:01 did not answer a discovery query\n");
     ASSERT_EQ(silent.sent.size(), 1u);  // only the query
 
     FakeChannel nameless;
-    nameless.responder = [](const peer::Bytes&, peer::Endpoint, FakeChannel& ch) {
+    nameless.responder = [](const peer::Bytes&, peer::Endpoint,
+                            FakeChannel& ch) {
         ch.Deliver(Datagram(1, 0, {{33, Mac(kMac)}}), kDeviceEndpoint);
     };
     const Outcome unnamed = RunNamer({"set-ip", kMacText, "--dhcp"}, nameless);
     EXPECT_EQ(unnamed.exitCode, peer::ExitFailure);
-    EXPECT_EQ(unnamed.err, "namer: 02:77:00:00:00:01 did not say its current name; give --name\n");
+    EXPECT_EQ(
+        unnamed.err,
+        "namer: 02:77:00:00:00:01 did not say its current name; give --name\n");
 
     FakeChannel stillSilent;
-    const Outcome named =
-        RunNamer({"set-ip", kMacText, "--dhcp", "--name", "eth0", "--target", "10.77.0.10"}, stillSilent);
+    const Outcome named = RunNamer({"set-ip", kMacText, "--dhcp", "--name",
+                                    "eth0", "--target", "10.77.0.10"},
+                                   stillSilent);
     EXPECT_EQ(named.exitCode, peer::ExitFailure);
-    EXPECT_EQ(named.err, "namer: no answer from 02:77:00:00:00:01 via 10.77.0.10\n");
+    EXPECT_EQ(named.err,
+              "namer: no answer from 02:77:00:00:00:01 via 10.77.0.10\n");
 }
 
 struct HostCase {
@@ -324,7 +397,9 @@ TEST_P(HostCommands, StatusByNameAndExitCode) {
     if (c.out) {
         EXPECT_EQ(run.out, c.out);
     }
-    ASSERT_FALSE(device.requests.empty());  // action with credentials asks where the device is first
+    ASSERT_FALSE(
+        device.requests
+            .empty());  // action with credentials asks where the device is first
     EXPECT_EQ(device.requests.back().command, c.command);
     EXPECT_EQ((device.requests.back().flags & 0x20) != 0, c.supportFlag);
 }
@@ -333,18 +408,53 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HostCommands,
     testing::ValuesIn(std::vector<HostCase>{
         {"StatusOk", {"status", kMacText}, 0, 7, false, 0, "status: ok\n"},
-        {"StatusNotSupported", {"status", kMacText}, 2, 7, false, 1, "status: not supported\n"},
-        {"ActionNoCredentials", {"action", kMacText}, 5, 9, false, 1, "status: no credentials\n"},
-        {"ActionAccepted", {"action", kMacText, "--user", "a", "--password", "b"}, 0, 9, false, 0,
+        {"StatusNotSupported",
+         {"status", kMacText},
+         2,
+         7,
+         false,
+         1,
+         "status: not supported\n"},
+        {"ActionNoCredentials",
+         {"action", kMacText},
+         5,
+         9,
+         false,
+         1,
+         "status: no credentials\n"},
+        {"ActionAccepted",
+         {"action", kMacText, "--user", "a", "--password", "b"},
+         0,
+         9,
+         false,
+         0,
          "status: ok\n"},
-        {"SupportsSetIp", {"supports", kMacText, "set-ip"}, 0, 4, true, 0, "set-ip (4): supported\n"},
-        {"SupportsBootAction", {"supports", kMacText, "11"}, 8, 11, true, 1,
+        {"SupportsSetIp",
+         {"supports", kMacText, "set-ip"},
+         0,
+         4,
+         true,
+         0,
+         "set-ip (4): supported\n"},
+        {"SupportsBootAction",
+         {"supports", kMacText, "11"},
+         8,
+         11,
+         true,
+         1,
          "boot-action (11): only during boot-up (boot-up only)\n"},
-        {"SupportsUserCommand", {"supports", kMacText, "64"}, 2, 64, true, 1,
+        {"SupportsUserCommand",
+         {"supports", kMacText, "64"},
+         2,
+         64,
+         true,
+         1,
          "64: not supported (not supported)\n"},
         {"Ping", {"ping", kMacText}, 0, 0, false, 0, nullptr},
     }),
-    [](const testing::TestParamInfo<HostCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<HostCase>& info) {
+        return info.param.name;
+    });
 
 // Every command in each format: the same names, the status as word and
 // number, errors on stderr only.
@@ -371,51 +481,89 @@ TEST_P(Formats, ExactOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Formats,
     testing::ValuesIn(std::vector<FormatCase>{
-        {"StatusJson", {"status", kMacText, "--json"}, 0, 0,
+        {"StatusJson",
+         {"status", kMacText, "--json"},
+         0,
+         0,
          R"({"command":"status","mac":"02:77:00:00:00:01","status":"ok","statusCode":0,"version":1})"
          "\n"},
-        {"HostStatusCsv", {"status", kMacText, "--format", "csv"}, 13, 1,
-         "\"mac\",\"status\",\"status_code\"\n\"02:77:00:00:00:01\",\"host status 13\",\"13\"\n"},
-        {"ActionTableHostStatus", {"action", kMacText, "--format", "table"}, 10, 1, "status: host status 10\n"},
-        {"SupportsJson", {"supports", kMacText, "set-ip", "--format", "json"}, 2, 1,
+        {"HostStatusCsv",
+         {"status", kMacText, "--format", "csv"},
+         13,
+         1,
+         "\"mac\",\"status\",\"status_code\"\n\"02:77:00:00:00:01\",\"host "
+         "status 13\",\"13\"\n"},
+        {"ActionTableHostStatus",
+         {"action", kMacText, "--format", "table"},
+         10,
+         1,
+         "status: host status 10\n"},
+        {"SupportsJson",
+         {"supports", kMacText, "set-ip", "--format", "json"},
+         2,
+         1,
          R"({"asked":4,"askedName":"set-ip","command":"supports","mac":"02:77:00:00:00:01",)"
          R"("status":"not supported","statusCode":2,"supported":false,"version":1})"
          "\n"},
-        {"GetCsv", {"get", kMacText, "text37", "99", "--format", "csv"}, 9, 1,
-         "\"type\",\"name\",\"held\",\"value\"\n\"37\",\"text37\",\"true\",\"abc\"\n"
+        {"GetCsv",
+         {"get", kMacText, "text37", "99", "--format", "csv"},
+         9,
+         1,
+         "\"type\",\"name\",\"held\",\"value\"\n\"37\",\"text37\",\"true\","
+         "\"abc\"\n"
          "\"99\",\"record 99\",\"false\",\"\"\n"},
-        {"GetJson", {"get", kMacText, "text37", "--json"}, 9, 0,
+        {"GetJson",
+         {"get", kMacText, "text37", "--json"},
+         9,
+         0,
          R"({"command":"get","mac":"02:77:00:00:00:01","records":[{"held":true,"name":"text37","type":37,)"
          R"("value":"abc"}],"status":"unknown record","statusCode":9,"version":1})"
          "\n"},
-        {"SetIpRefusedJson", {"set-ip", kMacText, "--dhcp", "--name", "eth0", "--json"}, 5, 1,
+        {"SetIpRefusedJson",
+         {"set-ip", kMacText, "--dhcp", "--name", "eth0", "--json"},
+         5,
+         1,
          R"({"address":null,"command":"set-ip","mac":"02:77:00:00:00:01","result":"refused",)"
          R"("status":"no credentials","statusCode":5,"version":1})"
          "\n"},
-        {"SetIpAcceptedCsv", {"set-ip", kMacText, "--dhcp", "--name", "eth0", "--format", "csv"}, 0, 0,
+        {"SetIpAcceptedCsv",
+         {"set-ip", kMacText, "--dhcp", "--name", "eth0", "--format", "csv"},
+         0,
+         0,
          "\"mac\",\"result\",\"status\",\"status_code\",\"address\"\n"
          "\"02:77:00:00:00:01\",\"accepted\",\"ok\",\"0\",\"\"\n"},
-        {"DiscoverCsv", {"discover", "--format", "csv"}, 0, 0,
-         "\"mac\",\"source\",\"address\",\"netmask\",\"gateway\",\"extra\",\"automatic\",\"settings_text\","
-         "\"interface\",\"type\",\"subtype\",\"text37\",\"text38\",\"text39\",\"text40\",\"services\","
+        {"DiscoverCsv",
+         {"discover", "--format", "csv"},
+         0,
+         0,
+         "\"mac\",\"source\",\"address\",\"netmask\",\"gateway\",\"extra\","
+         "\"automatic\",\"settings_text\","
+         "\"interface\",\"type\",\"subtype\",\"text37\",\"text38\",\"text39\","
+         "\"text40\",\"services\","
          "\"heard_on\",\"reachable\",\"duplicate\"\n"
-         "\"02:77:00:00:00:01\",\"10.77.0.10\",\"10.77.0.10\",\"\",\"\",\"\",\"\",\"\",\"eth0\",\"5\",\"1\","
+         "\"02:77:00:00:00:01\",\"10.77.0.10\",\"10.77.0.10\",\"\",\"\",\"\","
+         "\"\",\"\",\"eth0\",\"5\",\"1\","
          "\"abc\",\"\",\"\",\"\",\"http=80\",\"\",\"\",\"false\"\n"},
     }),
-    [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FormatCase>& info) {
+        return info.param.name;
+    });
 
 TEST(Formats, JsonAndAnotherFormatDisagree) {
-    const char* argv[] = {"namer", "status", "02:77:00:00:00:01", "--json", "--format", "csv"};
+    const char* argv[] = {"namer",  "status",   "02:77:00:00:00:01",
+                          "--json", "--format", "csv"};
     std::istringstream in;
     std::ostringstream out, err;
-    const peer::ParseOutcome parsed = peer::ParseCommandLine(6, argv, in, out, err);
+    const peer::ParseOutcome parsed =
+        peer::ParseCommandLine(6, argv, in, out, err);
     EXPECT_FALSE(parsed.invocation);
     EXPECT_EQ(parsed.exitCode, peer::ExitUsage);
 }
 
 TEST(Formats, PingJsonHasEveryReply) {
     ScriptedDevice device;
-    const Outcome run = device.Run({"ping", kMacText, "--count", "2", "--interval", "0", "--json"});
+    const Outcome run = device.Run(
+        {"ping", kMacText, "--count", "2", "--interval", "0", "--json"});
     const nlohmann::json document = nlohmann::json::parse(run.out);
     EXPECT_EQ(document["sent"], 2);
     EXPECT_EQ(document["answered"], 2);
@@ -428,14 +576,18 @@ TEST(Formats, PingJsonHasEveryReply) {
 // Ping's line carries a measured time; only its shape is fixed.
 TEST(PingCommand, OneLinePerAnswerAndASummary) {
     ScriptedDevice device;
-    const Outcome run = device.Run({"ping", kMacText, "--count", "2", "--interval", "0"});
+    const Outcome run =
+        device.Run({"ping", kMacText, "--count", "2", "--interval", "0"});
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
-    EXPECT_EQ(run.out.find("reply from 10.77.0.10: seq=1 time="), 0u) << run.out;
+    EXPECT_EQ(run.out.find("reply from 10.77.0.10: seq=1 time="), 0u)
+        << run.out;
     EXPECT_NE(run.out.find("seq=2"), std::string::npos);
-    EXPECT_NE(run.out.find("02:77:00:00:00:01: 2 sent, 2 answered\n"), std::string::npos);
+    EXPECT_NE(run.out.find("02:77:00:00:00:01: 2 sent, 2 answered\n"),
+              std::string::npos);
 
     FakeChannel silent;
-    const Outcome lost = RunNamer({"ping", kMacText, "--retries", "1", "--timeout", "0.01"}, silent);
+    const Outcome lost = RunNamer(
+        {"ping", kMacText, "--retries", "1", "--timeout", "0.01"}, silent);
     EXPECT_EQ(lost.exitCode, peer::ExitFailure);
     EXPECT_EQ(silent.sent.size(), 2u);
     EXPECT_EQ(lost.out, "02:77:00:00:00:01: 1 sent, 0 answered\n");
@@ -443,9 +595,12 @@ TEST(PingCommand, OneLinePerAnswerAndASummary) {
 
 TEST(WatchCommand, PrintsHellosAndBootUpProbesOnly) {
     FakeChannel channel;
-    channel.Deliver(Datagram(3, 0, {{33, Mac(kMac)}, {34, Text("eth0")}}), kDeviceEndpoint);
-    channel.Deliver(Datagram(0, 0x80, {{33, Mac(kMac)}}), kDeviceEndpoint);  // a response: skipped
-    channel.Deliver(Datagram(2, 0, {}), {0x0A4D0001u, 40000});                // a query: skipped
+    channel.Deliver(Datagram(3, 0, {{33, Mac(kMac)}, {34, Text("eth0")}}),
+                    kDeviceEndpoint);
+    channel.Deliver(Datagram(0, 0x80, {{33, Mac(kMac)}}),
+                    kDeviceEndpoint);  // a response: skipped
+    channel.Deliver(Datagram(2, 0, {}),
+                    {0x0A4D0001u, 40000});  // a query: skipped
     channel.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "abc"), kDeviceEndpoint);
     channel.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "more"), kDeviceEndpoint);
     const Outcome run = RunNamer({"watch", "--json", "--count", "2"}, channel);
@@ -453,7 +608,8 @@ TEST(WatchCommand, PrintsHellosAndBootUpProbesOnly) {
     std::istringstream lines(run.out);
     std::string line;
     std::vector<nlohmann::json> events;
-    while (std::getline(lines, line)) events.push_back(nlohmann::json::parse(line));
+    while (std::getline(lines, line))
+        events.push_back(nlohmann::json::parse(line));
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0]["version"], 1);
     EXPECT_EQ(events[0]["event"], "boot-up");
@@ -463,7 +619,9 @@ TEST(WatchCommand, PrintsHellosAndBootUpProbesOnly) {
     EXPECT_EQ(events[1]["text37"], "abc");
 
     FakeChannel quiet;
-    EXPECT_EQ(RunNamer({"watch", "--count", "1", "--duration", "0.01"}, quiet).exitCode, peer::ExitFailure);
+    EXPECT_EQ(RunNamer({"watch", "--count", "1", "--duration", "0.01"}, quiet)
+                  .exitCode,
+              peer::ExitFailure);
 }
 
 TEST(WatchCommand, TextLineNamesEventSourceAndFields) {
@@ -473,7 +631,8 @@ TEST(WatchCommand, TextLineNamesEventSourceAndFields) {
     // After the local time: event, source and the discover columns.
     const std::string rest = run.out.substr(run.out.find(' ') + 1);
     EXPECT_EQ(rest,
-              "hello from 10.77.0.10:1069 mac=02:77:00:00:00:01 address=10.77.0.10 subnet=- heard-on=- interface=eth0 type=5/1 "
+              "hello from 10.77.0.10:1069 mac=02:77:00:00:00:01 "
+              "address=10.77.0.10 subnet=- heard-on=- interface=eth0 type=5/1 "
               "text37=abc text38=- text39=- text40=- services=http=80\n");
 }
 

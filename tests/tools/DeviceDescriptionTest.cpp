@@ -13,22 +13,24 @@ using testwire::Hex;
 
 // A short hello as a device sends it (flags 0, command 1, status 0).
 const peer::Bytes kHello = Hex(
-    "5A594C52 04 00 01 00 45"            // "ZYLR", v4, flags 0, hello, status 0, payload 69
-    "21 06 027700000001"                 // 33 hardware address 02:77:00:00:00:01
-    "22 04 65746830"                     // 34 interface name "eth0"
-    "23 04 0B004D0A"                     // 35 address 10.77.0.11
+    "5A594C52 04 00 01 00 45"  // "ZYLR", v4, flags 0, hello, status 0, payload 69
+    "21 06 027700000001"       // 33 hardware address 02:77:00:00:00:01
+    "22 04 65746830"           // 34 interface name "eth0"
+    "23 04 0B004D0A"           // 35 address 10.77.0.11
     "24 0E 00 0000FFFF 01004D0A 00000000 00"  // 36 static, 255.255.0.0, gw 10.77.0.1, extra 0, ""
-    "20 02 05 07"                        // 32 type 5, subtype 7
-    "25 03 616263"                       // 37 "abc"
-    "28 00"                              // 40 ""
-    "27 01 7A"                           // 39 "z"
-    "26 02 1B41"                         // 38 ESC "A": a terminal control sequence
+    "20 02 05 07"                             // 32 type 5, subtype 7
+    "25 03 616263"                            // 37 "abc"
+    "28 00"                                   // 40 ""
+    "27 01 7A"                                // 39 "z"
+    "26 02 1B41"  // 38 ESC "A": a terminal control sequence
     "2B 0D 04687474705000 037373681600");  // 43 http=80, ssh=22
 
 peer::DeviceDescription Described() {
-    const std::optional<peer::Message> message = peer::DecodeMessage(kHello.data(), kHello.size());
+    const std::optional<peer::Message> message =
+        peer::DecodeMessage(kHello.data(), kHello.size());
     EXPECT_TRUE(message);
-    const std::optional<peer::DeviceDescription> device = peer::DescribeDevice(*message, 0x0A4D000Bu);
+    const std::optional<peer::DeviceDescription> device =
+        peer::DescribeDevice(*message, 0x0A4D000Bu);
     EXPECT_TRUE(device);
     return *device;
 }
@@ -46,7 +48,9 @@ TEST(DeviceDescription, DecodesEveryFieldOfAHello) {
     EXPECT_EQ(device.kind->type, 5);
     EXPECT_EQ(device.kind->subtype, 7);
     EXPECT_EQ(device.texts[0], "abc");
-    EXPECT_EQ(device.texts[1], "\x1b" "A");
+    EXPECT_EQ(device.texts[1],
+              "\x1b"
+              "A");
     EXPECT_EQ(device.texts[2], "z");
     EXPECT_EQ(device.texts[3], "");
     ASSERT_TRUE(device.services);
@@ -55,9 +59,11 @@ TEST(DeviceDescription, DecodesEveryFieldOfAHello) {
 
 TEST(DeviceDescription, TableRowEscapesControlsAndMarksEmptyFields) {
     EXPECT_EQ(peer::DeviceTableRow(Described()),
-              (std::vector<std::string>{"02:77:00:00:00:01", "10.77.0.11", "-", "-", "eth0", "5/7", "abc", "\\x1bA",
+              (std::vector<std::string>{"02:77:00:00:00:01", "10.77.0.11", "-",
+                                        "-", "eth0", "5/7", "abc", "\\x1bA",
                                         "z", "-", "http=80,ssh=22"}));
-    EXPECT_EQ(peer::DeviceTableRow(Described()).size(), peer::DeviceTableHeader().size());
+    EXPECT_EQ(peer::DeviceTableRow(Described()).size(),
+              peer::DeviceTableHeader().size());
 }
 
 TEST(DeviceDescription, JsonCarriesExactValuesAndNullForMissingFields) {
@@ -69,14 +75,18 @@ TEST(DeviceDescription, JsonCarriesExactValuesAndNullForMissingFields) {
     EXPECT_EQ(json["automatic"], false);
     EXPECT_EQ(json["type"], 5);
     EXPECT_EQ(json["subtype"], 7);
-    EXPECT_EQ(json["text38"], "\x1b" "A");  // exact; JSON escapes it itself
+    EXPECT_EQ(json["text38"],
+              "\x1b"
+              "A");  // exact; JSON escapes it itself
     EXPECT_EQ(json["text40"], "");
-    EXPECT_EQ(json["services"], nlohmann::json::parse(R"([{"name":"http","port":80},{"name":"ssh","port":22}])"));
+    EXPECT_EQ(json["services"],
+              nlohmann::json::parse(
+                  R"([{"name":"http","port":80},{"name":"ssh","port":22}])"));
 
     // Only the hardware address: every other field is null, not absent.
     const peer::Bytes bare = Hex("5A594C52 04 00 01 00 08 21 06 027700000002");
-    const nlohmann::json minimal =
-        peer::DeviceToJson(*peer::DescribeDevice(*peer::DecodeMessage(bare.data(), bare.size()), 1));
+    const nlohmann::json minimal = peer::DeviceToJson(*peer::DescribeDevice(
+        *peer::DecodeMessage(bare.data(), bare.size()), 1));
     EXPECT_TRUE(minimal["address"].is_null());
     EXPECT_TRUE(minimal["services"].is_null());
     EXPECT_TRUE(minimal["text37"].is_null());
@@ -84,7 +94,8 @@ TEST(DeviceDescription, JsonCarriesExactValuesAndNullForMissingFields) {
 
 TEST(DeviceDescription, NoHardwareAddressNoDevice) {
     const peer::Bytes bytes = Hex("5A594C52 04 00 01 00 06 22 04 65746830");
-    EXPECT_FALSE(peer::DescribeDevice(*peer::DecodeMessage(bytes.data(), bytes.size()), 1));
+    EXPECT_FALSE(peer::DescribeDevice(
+        *peer::DecodeMessage(bytes.data(), bytes.size()), 1));
 }
 
 // Where the device was heard decides the SUBNET and HEARD-ON cells: its
@@ -92,7 +103,7 @@ TEST(DeviceDescription, NoHardwareAddressNoDevice) {
 struct PlaceCase {
     const char* name;
     std::vector<peer::Subnet> subnets;
-    const char* subnet;       // the cell
+    const char* subnet;        // the cell
     nlohmann::json reachable;  // the JSON field
 };
 
@@ -118,12 +129,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ValuesIn(std::vector<PlaceCase>{
         {"SameSubnet", {{0x0A4D0001u, 0xFFFF0000u}}, "ok", true},
         {"WiderHostSubnetHoldsBoth", {{0x0A4D0001u, 0xFF000000u}}, "ok", true},
-        {"DeviceOutsideANarrowerHostSubnet", {{0x0A4D0101u, 0xFFFFFF00u}}, "foreign", false},
+        {"DeviceOutsideANarrowerHostSubnet",
+         {{0x0A4D0101u, 0xFFFFFF00u}},
+         "foreign",
+         false},
         {"OtherSubnet", {{0xAC1F0505u, 0xFFFFFF00u}}, "foreign", false},
-        {"SecondAddressFits", {{0xAC1F0505u, 0xFFFFFF00u}, {0x0A4D0001u, 0xFFFF0000u}}, "ok", true},
+        {"SecondAddressFits",
+         {{0xAC1F0505u, 0xFFFFFF00u}, {0x0A4D0001u, 0xFFFF0000u}},
+         "ok",
+         true},
         {"InterfaceWithoutAddress", {}, "foreign", false},
     }),
-    [](const testing::TestParamInfo<PlaceCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<PlaceCase>& info) {
+        return info.param.name;
+    });
 
 TEST(PlaceDevice, HostWithinTheDevicesSubnetButNotTheReverseIsForeign) {
     // Host 10.77.0.1/16 holds the device 10.77.0.11, and the device's /28
@@ -152,21 +171,32 @@ TEST_P(JsonText, EscapesEverythingOutsidePrintableAscii) {
     EXPECT_EQ(peer::JsonText(nlohmann::json(GetParam().raw)), GetParam().json);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, JsonText,
-    testing::ValuesIn(std::vector<JsonCase>{
-        {"Plain", "lab-model 1", "\"lab-model 1\""},
-        {"Escape", "\x1b[2J", "\"\\u001b[2J\""},
-        {"Delete", "a\x7f", "\"a\\u007f\""},
-        {"C1Control", "a\xc2\x9b" "b", "\"a\\u009bb\""},
-        {"RightToLeftOverride", "x\xe2\x80\xae" "y", "\"x\\u202ey\""},
-        {"InvalidUtf8", "a\xff" "b", "\"a\\ufffdb\""},
-    }),
-    [](const testing::TestParamInfo<JsonCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, JsonText,
+                         testing::ValuesIn(std::vector<JsonCase>{
+                             {"Plain", "lab-model 1", "\"lab-model 1\""},
+                             {"Escape", "\x1b[2J", "\"\\u001b[2J\""},
+                             {"Delete", "a\x7f", "\"a\\u007f\""},
+                             {"C1Control",
+                              "a\xc2\x9b"
+                              "b",
+                              "\"a\\u009bb\""},
+                             {"RightToLeftOverride",
+                              "x\xe2\x80\xae"
+                              "y",
+                              "\"x\\u202ey\""},
+                             {"InvalidUtf8",
+                              "a\xff"
+                              "b",
+                              "\"a\\ufffdb\""},
+                         }),
+                         [](const testing::TestParamInfo<JsonCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST(PrintableText, EscapesEverythingATerminalCouldActOn) {
     EXPECT_EQ(peer::PrintableText("plain text 1-2_3"), "plain text 1-2_3");
-    EXPECT_EQ(peer::PrintableText(std::string("\x1b[2J\r\n\x7f\x9b\xff\\", 10)), "\\x1b[2J\\x0d\\x0a\\x7f\\x9b\\xff\\\\");
+    EXPECT_EQ(peer::PrintableText(std::string("\x1b[2J\r\n\x7f\x9b\xff\\", 10)),
+              "\\x1b[2J\\x0d\\x0a\\x7f\\x9b\\xff\\\\");
     EXPECT_EQ(peer::PrintableText(std::string("a\0b", 3)), "a\\x00b");
     EXPECT_EQ(peer::QuotedText("say \"hi\""), "\"say \\\"hi\\\"\"");
 }
@@ -181,7 +211,9 @@ struct LineCase {
 class RecordLines : public testing::TestWithParam<LineCase> {};
 
 TEST_P(RecordLines, DecodedByType) {
-    EXPECT_EQ(peer::RecordLine(peer::WireRecord{GetParam().type, Hex(GetParam().hex)}), GetParam().line);
+    EXPECT_EQ(peer::RecordLine(
+                  peer::WireRecord{GetParam().type, Hex(GetParam().hex)}),
+              GetParam().line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -192,11 +224,14 @@ INSTANTIATE_TEST_SUITE_P(
         {"HardwareAddress", 33, "027700000001", "mac: 02:77:00:00:00:01"},
         {"Name", 34, "65746830", "name: \"eth0\""},
         {"Address", 35, "0B004D0A", "address: 10.77.0.11"},
-        {"AddressTooLong", 35, "0B004D0A00", "address: malformed: 0b 00 4d 0a 00"},
+        {"AddressTooLong", 35, "0B004D0A00",
+         "address: malformed: 0b 00 4d 0a 00"},
         {"SettingsStatic", 36, "00 0000FFFF 01004D0A 00000000 03 6C6162",
-         "settings: static netmask 255.255.0.0 gateway 10.77.0.1 extra 0.0.0.0 text \"lab\""},
+         "settings: static netmask 255.255.0.0 gateway 10.77.0.1 extra 0.0.0.0 "
+         "text \"lab\""},
         {"SettingsAutomatic", 36, "01 00000000 00000000 00000000 00",
-         "settings: automatic netmask 0.0.0.0 gateway 0.0.0.0 extra 0.0.0.0 text \"\""},
+         "settings: automatic netmask 0.0.0.0 gateway 0.0.0.0 extra 0.0.0.0 "
+         "text \"\""},
         {"SettingsShort", 36, "01", "settings: malformed: 01"},
         {"TextWithControl", 40, "410A42", "text40: \"A\\x0aB\""},
         {"Services", 43, "04687474705000", "services: http=80"},
@@ -205,6 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"Unassigned", 99, "0102FF", "record 99: 01 02 ff"},
         {"UnassignedEmpty", 99, "", "record 99: (empty)"},
     }),
-    [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<LineCase>& info) {
+        return info.param.name;
+    });
 
 }  // namespace

@@ -26,9 +26,9 @@ peer::AddressedRequest Request(uint32_t command, bool supportQuery = false) {
 
 TEST(AddressedRequestBytes, PingCarriesTheDeviceAddressRecord) {
     EXPECT_EQ(peer::EncodeAddressedRequest(Request(0)),
-              Hex("5A594C52 04"        // "ZYLR", version 4
-                  "00"                 // flags
-                  "00 00 08"           // command 0, status 0, payload 8 bytes
+              Hex("5A594C52 04"  // "ZYLR", version 4
+                  "00"           // flags
+                  "00 00 08"     // command 0, status 0, payload 8 bytes
                   "21 06 027700000001"));  // record 33: the device's address
 }
 
@@ -36,10 +36,10 @@ TEST(AddressedRequestBytes, SupportQueryKeepsItsCommandAndSetsFlag20) {
     peer::AddressedRequest request = Request(300, true);
     request.records.push_back(peer::WireRecord{37, {}});
     EXPECT_EQ(peer::EncodeAddressedRequest(request),
-              Hex("5A594C52 04 20"     // flags 0x20: support query
-                  "AC02 00 0A"         // command 300, status 0, payload 10
+              Hex("5A594C52 04 20"  // flags 0x20: support query
+                  "AC02 00 0A"      // command 300, status 0, payload 10
                   "21 06 027700000001"
-                  "25 00"));           // record 37, empty
+                  "25 00"));  // record 37, empty
 }
 
 struct AnswerCase {
@@ -55,10 +55,13 @@ class AnswerMatching : public testing::TestWithParam<AnswerCase> {};
 
 TEST_P(AnswerMatching, NeedsCommandResponseFlagAndAddress) {
     const AnswerCase& c = GetParam();
-    const peer::Bytes bytes = Datagram(c.command, c.flags, {{33, Mac(c.mac)}}, 0);
-    const std::optional<peer::Message> message = peer::DecodeMessage(bytes.data(), bytes.size());
+    const peer::Bytes bytes =
+        Datagram(c.command, c.flags, {{33, Mac(c.mac)}}, 0);
+    const std::optional<peer::Message> message =
+        peer::DecodeMessage(bytes.data(), bytes.size());
     ASSERT_TRUE(message);
-    EXPECT_EQ(peer::AnswersRequest(*message, Request(10, c.supportQuery)), c.answers);
+    EXPECT_EQ(peer::AnswersRequest(*message, Request(10, c.supportQuery)),
+              c.answers);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,23 +75,32 @@ INSTANTIATE_TEST_SUITE_P(
         {"PlainAnswerToSupportQuery", 10, 0x80, kMac, true, false},
         {"SupportAnswerToPlainRequest", 10, 0xA0, kMac, false, false},
     }),
-    [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<AnswerCase>& info) {
+        return info.param.name;
+    });
 
 TEST(AnswerMatching, AnyRecord33OfTheDeviceCounts) {
-    const peer::Bytes bytes = Datagram(10, 0x80, {{33, Mac(kOtherMac)}, {37, {}}, {33, Mac(kMac)}}, 9);
-    EXPECT_TRUE(peer::AnswersRequest(*peer::DecodeMessage(bytes.data(), bytes.size()), Request(10)));
+    const peer::Bytes bytes = Datagram(
+        10, 0x80, {{33, Mac(kOtherMac)}, {37, {}}, {33, Mac(kMac)}}, 9);
+    EXPECT_TRUE(peer::AnswersRequest(
+        *peer::DecodeMessage(bytes.data(), bytes.size()), Request(10)));
 }
 
 TEST(Exchange, SkipsStrangersAndReturnsTheAnswerWithItsStatus) {
     FakeChannel channel;
-    channel.responder = [](const peer::Bytes&, peer::Endpoint, FakeChannel& ch) {
-        ch.Deliver(Hex("00 01 02"), kDevice);                                    // garbage
-        ch.Deliver(Datagram(1, 0, {{33, Mac(kOtherMac)}}), kDevice);             // someone's hello
-        ch.Deliver(Datagram(7, 0x80, {{33, Mac(kOtherMac)}}, 0), kDevice);       // another device
-        ch.Deliver(Datagram(7, 0x80, {{33, Mac(kMac)}}, 12), peer::Endpoint{0x0A4D000Bu, 1069});
+    channel.responder = [](const peer::Bytes&, peer::Endpoint,
+                           FakeChannel& ch) {
+        ch.Deliver(Hex("00 01 02"), kDevice);  // garbage
+        ch.Deliver(Datagram(1, 0, {{33, Mac(kOtherMac)}}),
+                   kDevice);  // someone's hello
+        ch.Deliver(Datagram(7, 0x80, {{33, Mac(kOtherMac)}}, 0),
+                   kDevice);  // another device
+        ch.Deliver(Datagram(7, 0x80, {{33, Mac(kMac)}}, 12),
+                   peer::Endpoint{0x0A4D000Bu, 1069});
     };
     peer::ExchangeOptions options;
-    const std::optional<peer::Reply> reply = peer::Exchange(channel, Request(7), options);
+    const std::optional<peer::Reply> reply =
+        peer::Exchange(channel, Request(7), options);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->message.status, 12u);
     EXPECT_EQ(reply->from.address, 0x0A4D000Bu);
@@ -100,8 +112,10 @@ TEST(Exchange, SkipsStrangersAndReturnsTheAnswerWithItsStatus) {
 TEST(Exchange, RetriesOnlyWhileNoAnswerCame) {
     int sends = 0;
     FakeChannel channel;
-    channel.responder = [&sends](const peer::Bytes&, peer::Endpoint, FakeChannel& ch) {
-        if (++sends == 3) ch.Deliver(Datagram(0, 0x80, {{33, Mac(kMac)}}), kDevice);
+    channel.responder = [&sends](const peer::Bytes&, peer::Endpoint,
+                                 FakeChannel& ch) {
+        if (++sends == 3)
+            ch.Deliver(Datagram(0, 0x80, {{33, Mac(kMac)}}), kDevice);
     };
     peer::ExchangeOptions options;
     options.retries = 5;
@@ -125,7 +139,8 @@ TEST(Exchange, RefusedSendEndsAtOnce) {
 TEST(DecodeMessage, RefusesBadHeadersAndIgnoresTrailingBytes) {
     peer::Bytes bytes = Datagram(10, 0x80, {{37, testwire::Text("abc")}}, 9);
     bytes.push_back(0xEE);  // after the payload: allowed
-    const std::optional<peer::Message> message = peer::DecodeMessage(bytes.data(), bytes.size());
+    const std::optional<peer::Message> message =
+        peer::DecodeMessage(bytes.data(), bytes.size());
     ASSERT_TRUE(message);
     EXPECT_EQ(message->flags, 0x80);
     EXPECT_EQ(message->status, 9u);
@@ -135,7 +150,8 @@ TEST(DecodeMessage, RefusesBadHeadersAndIgnoresTrailingBytes) {
     peer::Bytes badMagic = bytes;
     badMagic[0] = 'X';
     EXPECT_FALSE(peer::DecodeMessage(badMagic.data(), badMagic.size()));
-    const peer::Bytes cut(bytes.begin(), bytes.end() - 3);  // payload longer than what is left
+    const peer::Bytes cut(bytes.begin(),
+                          bytes.end() - 3);  // payload longer than what is left
     EXPECT_FALSE(peer::DecodeMessage(cut.data(), cut.size()));
 }
 

@@ -18,10 +18,10 @@ namespace peertest {
 using peer::Bytes;
 using peer::Endpoint;
 
-
 class FakeChannel : public peer::DatagramChannel {
 public:
-    using Responder = std::function<void(const Bytes& request, Endpoint to, FakeChannel& channel)>;
+    using Responder = std::function<void(const Bytes& request, Endpoint to,
+                                         FakeChannel& channel)>;
 
     std::vector<std::pair<Bytes, Endpoint>> sent;
     std::vector<unsigned> sentVia;  // the interface of each entry of `sent`
@@ -32,7 +32,9 @@ public:
     std::optional<uint64_t> dropped;
 
     // Queues a datagram; `arrivedOn` and `toProtocolPort` say where it came.
-    void Deliver(Bytes bytes, Endpoint from, unsigned arrivedOn = peer::AnyInterface, bool toProtocolPort = false) {
+    void Deliver(Bytes bytes, Endpoint from,
+                 unsigned arrivedOn = peer::AnyInterface,
+                 bool toProtocolPort = false) {
         peer::Datagram datagram;
         datagram.bytes = std::move(bytes);
         datagram.from = from;
@@ -57,9 +59,13 @@ public:
         return true;
     }
 
-    const std::vector<peer::LocalInterface>& Interfaces() const override { return interfaces; }
+    const std::vector<peer::LocalInterface>& Interfaces() const override {
+        return interfaces;
+    }
     bool HearsProtocolPort() const override { return hearsProtocolPort; }
-    std::optional<uint64_t> DroppedDatagrams() const override { return dropped; }
+    std::optional<uint64_t> DroppedDatagrams() const override {
+        return dropped;
+    }
 
 private:
     std::deque<peer::Datagram> inbox_;

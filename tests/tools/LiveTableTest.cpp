@@ -13,7 +13,8 @@ using std::chrono::seconds;
 const Clock::time_point kStart = Clock::time_point() + std::chrono::hours(1);
 constexpr auto kAge = seconds(30);
 
-peer::DeviceDescription Device(uint64_t mac, uint32_t address, unsigned heardOn = 2) {
+peer::DeviceDescription Device(uint64_t mac, uint32_t address,
+                               unsigned heardOn = 2) {
     peer::DeviceDescription device;
     device.mac = mac;
     device.address = address;
@@ -53,40 +54,56 @@ TEST_P(LiveStates, FromTheClock) {
     EXPECT_EQ(table.StateOf(table.Rows()[0], kStart + c.now), *c.state);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LiveStates,
-    testing::ValuesIn(std::vector<StateCase>{
-        {"AnsweredTheFirstQuery", seconds(1), std::nullopt, seconds(1), seconds(5), LiveState::Seen},
-        {"AppearedLater", seconds(20), std::nullopt, seconds(20), seconds(25), LiveState::New},
-        {"NewOnlyForOneAge", seconds(20), std::nullopt, seconds(45), seconds(51), LiveState::Seen},
-        {"ProbeJustNow", seconds(1), seconds(40), seconds(40), seconds(42), LiveState::Booting},
-        {"ProbeLongAgo", seconds(1), seconds(10), seconds(40), seconds(42), LiveState::Seen},
-        {"SilentAfterTheAge", seconds(1), std::nullopt, seconds(1), seconds(31), LiveState::Silent},
-        {"KeptUntilThreeAges", seconds(1), std::nullopt, seconds(1), seconds(30) + seconds(60), LiveState::Silent},
-        {"RemovedAfterThreeAges", seconds(1), std::nullopt, seconds(1), seconds(91), std::nullopt},
-    }),
-    [](const testing::TestParamInfo<StateCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, LiveStates,
+                         testing::ValuesIn(std::vector<StateCase>{
+                             {"AnsweredTheFirstQuery", seconds(1), std::nullopt,
+                              seconds(1), seconds(5), LiveState::Seen},
+                             {"AppearedLater", seconds(20), std::nullopt,
+                              seconds(20), seconds(25), LiveState::New},
+                             {"NewOnlyForOneAge", seconds(20), std::nullopt,
+                              seconds(45), seconds(51), LiveState::Seen},
+                             {"ProbeJustNow", seconds(1), seconds(40),
+                              seconds(40), seconds(42), LiveState::Booting},
+                             {"ProbeLongAgo", seconds(1), seconds(10),
+                              seconds(40), seconds(42), LiveState::Seen},
+                             {"SilentAfterTheAge", seconds(1), std::nullopt,
+                              seconds(1), seconds(31), LiveState::Silent},
+                             {"KeptUntilThreeAges", seconds(1), std::nullopt,
+                              seconds(1), seconds(30) + seconds(60),
+                              LiveState::Silent},
+                             {"RemovedAfterThreeAges", seconds(1), std::nullopt,
+                              seconds(1), seconds(91), std::nullopt},
+                         }),
+                         [](const testing::TestParamInfo<StateCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST(LiveTable, OneRowPerDeviceAndInterfaceAndDuplicatesMarked) {
     peer::LiveTable table(kStart, kAge);
     table.Heard(Device(1, 0x0A4D000B), false, kStart);
-    table.Heard(Device(1, 0x0A4D000B), false, kStart + seconds(1));  // the same row again
-    table.Heard(Device(1, 0xC0A80A0B, 3), false, kStart);            // the same device on eth1
-    table.Heard(Device(2, 0x0A4D000B), false, kStart);               // another device, same address
+    table.Heard(Device(1, 0x0A4D000B), false,
+                kStart + seconds(1));  // the same row again
+    table.Heard(Device(1, 0xC0A80A0B, 3), false,
+                kStart);  // the same device on eth1
+    table.Heard(Device(2, 0x0A4D000B), false,
+                kStart);  // another device, same address
     table.Heard(Device(3, 0x0A4D000D), false, kStart);
     ASSERT_EQ(table.Rows().size(), 4u);
     EXPECT_TRUE(table.Duplicate(table.Rows()[0]));
-    EXPECT_FALSE(table.Duplicate(table.Rows()[1]));  // the device's own other row
+    EXPECT_FALSE(
+        table.Duplicate(table.Rows()[1]));  // the device's own other row
     EXPECT_TRUE(table.Duplicate(table.Rows()[2]));
     EXPECT_FALSE(table.Duplicate(table.Rows()[3]));
 
-    const std::vector<std::string> screen =
-        peer::RenderLiveTable(table, kStart + seconds(2), peer::SortColumn::Mac, 200, false);
+    const std::vector<std::string> screen = peer::RenderLiveTable(
+        table, kStart + seconds(2), peer::SortColumn::Mac, 200, false);
     ASSERT_EQ(screen.size(), 6u);  // title, header, four rows
     EXPECT_EQ(screen[0].rfind("namer watch: 4 row(s), sorted by MAC", 0), 0u);
     EXPECT_EQ(screen[1].substr(0, 28), "MAC                ADDRESS  ");
-    EXPECT_NE(screen[2].find("10.77.0.11/16 DUPLICATE"), std::string::npos) << screen[2];
-    EXPECT_NE(screen[3].find("192.168.10.11/16 "), std::string::npos) << screen[3];
+    EXPECT_NE(screen[2].find("10.77.0.11/16 DUPLICATE"), std::string::npos)
+        << screen[2];
+    EXPECT_NE(screen[3].find("192.168.10.11/16 "), std::string::npos)
+        << screen[3];
     EXPECT_NE(screen[3].find(" eth1 "), std::string::npos) << screen[3];
     EXPECT_EQ(screen[5].substr(screen[5].size() - 10), "2s    seen");
 }
@@ -96,12 +113,15 @@ TEST(LiveTable, SortedByTheChosenColumnAndCutToTheWidth) {
     table.Heard(Device(1, 0x0A4D0030), false, kStart);
     table.Heard(Device(2, 0x0A4D0010), false, kStart + seconds(5));
     const auto firstMac = [&](peer::SortColumn sort) {
-        return peer::RenderLiveTable(table, kStart + seconds(6), sort, 200, false)[2].substr(0, 17);
+        return peer::RenderLiveTable(table, kStart + seconds(6), sort, 200,
+                                     false)[2]
+            .substr(0, 17);
     };
     EXPECT_EQ(firstMac(peer::SortColumn::Mac), "00:00:00:00:00:01");
     EXPECT_EQ(firstMac(peer::SortColumn::Address), "00:00:00:00:00:02");
     EXPECT_EQ(firstMac(peer::SortColumn::LastSeen), "00:00:00:00:00:02");
-    for (const std::string& line : peer::RenderLiveTable(table, kStart, peer::SortColumn::Mac, 20, false))
+    for (const std::string& line :
+         peer::RenderLiveTable(table, kStart, peer::SortColumn::Mac, 20, false))
         EXPECT_LE(line.size(), 20u);
 }
 
@@ -110,11 +130,12 @@ TEST(LiveTable, DeviceTextsCannotReachTheTerminalAsControls) {
     peer::DeviceDescription device = Device(1, 0x0A4D000B);
     device.texts[1] = "\x1b[2J\x9b";
     table.Heard(device, false, kStart + seconds(10));  // new: shown bold
-    const std::vector<std::string> screen = peer::RenderLiveTable(table, kStart + seconds(11), peer::SortColumn::Mac,
-                                                                  300, true);
+    const std::vector<std::string> screen = peer::RenderLiveTable(
+        table, kStart + seconds(11), peer::SortColumn::Mac, 300, true);
     EXPECT_EQ(screen[2].rfind("\x1b[1m", 0), 0u);
     EXPECT_NE(screen[2].find("\\x1b[2J\\x9b"), std::string::npos);
-    EXPECT_EQ(screen[2].find('\x1b', 1), screen[2].size() - 4);  // only the closing SGR
+    EXPECT_EQ(screen[2].find('\x1b', 1),
+              screen[2].size() - 4);  // only the closing SGR
 }
 
 }  // namespace

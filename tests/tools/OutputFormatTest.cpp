@@ -19,15 +19,18 @@ TEST_P(CsvFields, QuotedOnWriteAndReadBack) {
     EXPECT_EQ(peer::ParseCsvLine(GetParam().line), GetParam().fields);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CsvFields,
-                         testing::ValuesIn(std::vector<CsvCase>{
-                             {"Plain", {"mac", "address"}, "\"mac\",\"address\""},
-                             {"Empty", {"a", "", "b"}, "\"a\",\"\",\"b\""},
-                             {"CommaInside", {"x,y"}, "\"x,y\""},
-                             {"QuoteInside", {"say \"hi\""}, "\"say \"\"hi\"\"\""},
-                             {"TrailingEmpty", {"a", ""}, "\"a\",\"\""},
-                         }),
-                         [](const testing::TestParamInfo<CsvCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvFields,
+    testing::ValuesIn(std::vector<CsvCase>{
+        {"Plain", {"mac", "address"}, "\"mac\",\"address\""},
+        {"Empty", {"a", "", "b"}, "\"a\",\"\",\"b\""},
+        {"CommaInside", {"x,y"}, "\"x,y\""},
+        {"QuoteInside", {"say \"hi\""}, "\"say \"\"hi\"\"\""},
+        {"TrailingEmpty", {"a", ""}, "\"a\",\"\""},
+    }),
+    [](const testing::TestParamInfo<CsvCase>& info) {
+        return info.param.name;
+    });
 
 struct ReadCase {
     const char* name;
@@ -37,18 +40,23 @@ struct ReadCase {
 
 class CsvReading : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(CsvReading, HandWrittenLines) { EXPECT_EQ(peer::ParseCsvLine(GetParam().line), GetParam().fields); }
+TEST_P(CsvReading, HandWrittenLines) {
+    EXPECT_EQ(peer::ParseCsvLine(GetParam().line), GetParam().fields);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CsvReading,
     testing::ValuesIn(std::vector<ReadCase>{
-        {"Unquoted", "02:77:00:00:00:01,10.1.2.3,,x", std::vector<std::string>{"02:77:00:00:00:01", "10.1.2.3", "", "x"}},
+        {"Unquoted", "02:77:00:00:00:01,10.1.2.3,,x",
+         std::vector<std::string>{"02:77:00:00:00:01", "10.1.2.3", "", "x"}},
         {"Mixed", "a,\"b,c\",d", std::vector<std::string>{"a", "b,c", "d"}},
         {"EmptyLine", "", std::vector<std::string>{""}},
         {"UnclosedQuote", "\"abc", std::nullopt},
         {"TextAfterClosingQuote", "\"a\"b,c", std::nullopt},
     }),
-    [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ReadCase>& info) {
+        return info.param.name;
+    });
 
 TEST(OutputFormat, CsvValuesAndNames) {
     EXPECT_EQ(peer::SnakeCase("statusCode"), "status_code");

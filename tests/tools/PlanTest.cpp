@@ -13,9 +13,10 @@ namespace {
 
 using peer::PlanRow;
 
-std::vector<PlanRow> Read(const std::string& text, bool& ok, std::string& error,
-                          const std::optional<peer::Credentials>& credentials = std::nullopt,
-                          const std::string& folder = "") {
+std::vector<PlanRow> Read(
+    const std::string& text, bool& ok, std::string& error,
+    const std::optional<peer::Credentials>& credentials = std::nullopt,
+    const std::string& folder = "") {
     std::istringstream in(text);
     std::vector<PlanRow> rows;
     ok = peer::ReadPlan(in, folder, credentials, rows, error);
@@ -41,15 +42,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlanHeaders,
                          testing::ValuesIn(std::vector<HeaderCase>{
                              {"Empty", ""},
                              {"OnlyComments", "# nothing\n\n"},
-                             {"NoMacColumn", "address,netmask\n10.0.0.2,255.0.0.0\n"},
+                             {"NoMacColumn",
+                              "address,netmask\n10.0.0.2,255.0.0.0\n"},
                              {"UnknownColumn", "mac,colour\n"},
                              {"ColumnTwice", "mac,address,Address\n"},
                          }),
-                         [](const testing::TestParamInfo<HeaderCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<HeaderCase>& info) {
+                             return info.param.name;
+                         });
 
 struct RowCase {
     const char* name;
-    std::string row;  // under the header below
+    std::string row;      // under the header below
     const char* invalid;  // part of the reason, or null for a usable row
 };
 
@@ -59,7 +63,8 @@ TEST_P(PlanRows, UsableOrInvalidWithAReason) {
     bool ok = false;
     std::string error;
     const std::vector<PlanRow> rows =
-        Read(std::string("mac,address,netmask,gateway,dhcp,name,settings_text,user,password_file\n") +
+        Read(std::string("mac,address,netmask,gateway,dhcp,name,settings_text,"
+                         "user,password_file\n") +
                  "02:77:00:00:00:07,,,,,,\n" + GetParam().row + "\n",
              ok, error);
     ASSERT_TRUE(ok) << error;
@@ -69,7 +74,8 @@ TEST_P(PlanRows, UsableOrInvalidWithAReason) {
         EXPECT_FALSE(rows[1].invalid) << *rows[1].invalid;
     } else {
         ASSERT_TRUE(rows[1].invalid);
-        EXPECT_NE(rows[1].invalid->find(GetParam().invalid), std::string::npos) << *rows[1].invalid;
+        EXPECT_NE(rows[1].invalid->find(GetParam().invalid), std::string::npos)
+            << *rows[1].invalid;
     }
 }
 
@@ -77,32 +83,41 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PlanRows,
     testing::ValuesIn(std::vector<RowCase>{
         {"OnlyMac", "02:77:00:00:00:01", nullptr},
-        {"Static", "02:77:00:00:00:01,10.1.2.3,255.255.255.0,10.1.2.1,false,eth0,lab", nullptr},
+        {"Static",
+         "02:77:00:00:00:01,10.1.2.3,255.255.255.0,10.1.2.1,false,eth0,lab",
+         nullptr},
         {"Dhcp", "02:77:00:00:00:01,,,,yes", nullptr},
         {"BadMac", "02:77:00:00:01,10.1.2.3", "not a hardware address"},
         {"NoMac", ",10.1.2.3", "no mac"},
         {"BadAddress", "02:77:00:00:00:01,10.1.2.300", "address 10.1.2.300"},
         {"BadDhcpWord", "02:77:00:00:00:01,,,,maybe", "dhcp maybe"},
-        {"DhcpWithAddress", "02:77:00:00:00:01,10.1.2.3,,,true", "dhcp true with"},
+        {"DhcpWithAddress", "02:77:00:00:00:01,10.1.2.3,,,true",
+         "dhcp true with"},
         {"BadEscape", "02:77:00:00:00:01,,,,,eth\\q", "backslash"},
-        {"NameTooLong", "02:77:00:00:00:01,,,,," + std::string(64, 'n'), "name takes at most"},
+        {"NameTooLong", "02:77:00:00:00:01,,,,," + std::string(64, 'n'),
+         "name takes at most"},
         {"TooManyCells", "02:77:00:00:00:01,,,,,,,,,extra", "cells for"},
         {"UnclosedQuote", "02:77:00:00:00:01,\"10.1.2.3", "quote"},
         {"SameMacTwice", "02:77:00:00:00:07,10.1.2.3", "on line 2 already"},
-        {"UserWithoutPassword", "02:77:00:00:00:01,,,,,,,admin", "user without password_file"},
-        {"PasswordFileMissing", "02:77:00:00:00:01,,,,,,,admin,/nonexistent/pw", "password_file: cannot read"},
+        {"UserWithoutPassword", "02:77:00:00:00:01,,,,,,,admin",
+         "user without password_file"},
+        {"PasswordFileMissing", "02:77:00:00:00:01,,,,,,,admin,/nonexistent/pw",
+         "password_file: cannot read"},
     }),
-    [](const testing::TestParamInfo<RowCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RowCase>& info) {
+        return info.param.name;
+    });
 
 TEST(Plan, RowCredentialsFromThePlansFolderOrTheCommandLine) {
     const std::string folder = testing::TempDir();
     std::ofstream(folder + "/row-password") << "row-secret\n";
     bool ok = false;
     std::string error;
-    const std::vector<PlanRow> rows =
-        Read("mac,user,password_file\n02:77:00:00:00:01,,\n02:77:00:00:00:02,other,row-password\n"
-             "02:77:00:00:00:03,,row-password\n",
-             ok, error, peer::Credentials{"admin", "cli-secret"}, folder);
+    const std::vector<PlanRow> rows = Read(
+        "mac,user,password_file\n02:77:00:00:00:01,,\n02:77:00:00:00:02,other,"
+        "row-password\n"
+        "02:77:00:00:00:03,,row-password\n",
+        ok, error, peer::Credentials{"admin", "cli-secret"}, folder);
     ASSERT_TRUE(ok) << error;
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].credentials->user, "admin");
@@ -129,7 +144,8 @@ peer::DeviceDescription Device(bool automatic = false) {
 
 struct PlanForCase {
     const char* name;
-    const char* row;     // under "mac,address,netmask,gateway,dhcp,name,settings_text"
+    const char*
+        row;  // under "mac,address,netmask,gateway,dhcp,name,settings_text"
     bool automaticNow;
     const char* problem;  // or null
     bool unchanged;
@@ -142,12 +158,15 @@ TEST_P(PlanForDevice, LaysTheRowOverTheDevice) {
     const PlanForCase& c = GetParam();
     bool ok = false;
     std::string error;
-    const std::vector<PlanRow> rows =
-        Read(std::string("mac,address,netmask,gateway,dhcp,name,settings_text\n") + c.row + "\n", ok, error);
+    const std::vector<PlanRow> rows = Read(
+        std::string("mac,address,netmask,gateway,dhcp,name,settings_text\n") +
+            c.row + "\n",
+        ok, error);
     ASSERT_TRUE(ok && rows.size() == 1 && !rows[0].invalid) << error;
     std::string problem;
     const peer::DeviceDescription device = Device(c.automaticNow);
-    const std::optional<peer::PlannedSettings> planned = peer::PlanFor(rows[0], device, false, problem);
+    const std::optional<peer::PlannedSettings> planned =
+        peer::PlanFor(rows[0], device, false, problem);
     if (c.problem) {
         EXPECT_FALSE(planned);
         EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
@@ -166,29 +185,43 @@ TEST_P(PlanForDevice, LaysTheRowOverTheDevice) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlanForDevice,
     testing::ValuesIn(std::vector<PlanForCase>{
-        {"EmptyCellsKeepEverything", "02:77:00:00:00:01", false, nullptr, true, "10.77.0.11"},
-        {"SameValuesWrittenOut", "02:77:00:00:00:01,10.77.0.11,255.255.0.0,10.77.0.1,false,eth0,bench 3", false,
-         nullptr, true, "10.77.0.11"},
-        {"NewAddressKeepsNetmaskAndGateway", "02:77:00:00:00:01,10.77.0.50", false, nullptr, false, "10.77.0.50"},
-        {"NewNameOnly", "02:77:00:00:00:01,,,,,eth1", false, nullptr, false, "10.77.0.11"},
-        {"NewSettingsText", "02:77:00:00:00:01,,,,,,bench 4", false, nullptr, false, "10.77.0.11"},
+        {"EmptyCellsKeepEverything", "02:77:00:00:00:01", false, nullptr, true,
+         "10.77.0.11"},
+        {"SameValuesWrittenOut",
+         "02:77:00:00:00:01,10.77.0.11,255.255.0.0,10.77.0.1,false,eth0,bench "
+         "3",
+         false, nullptr, true, "10.77.0.11"},
+        {"NewAddressKeepsNetmaskAndGateway", "02:77:00:00:00:01,10.77.0.50",
+         false, nullptr, false, "10.77.0.50"},
+        {"NewNameOnly", "02:77:00:00:00:01,,,,,eth1", false, nullptr, false,
+         "10.77.0.11"},
+        {"NewSettingsText", "02:77:00:00:00:01,,,,,,bench 4", false, nullptr,
+         false, "10.77.0.11"},
         {"ToDhcp", "02:77:00:00:00:01,,,,true", false, nullptr, false, nullptr},
-        {"AlreadyDhcp", "02:77:00:00:00:01,,,,true", true, nullptr, true, nullptr},
-        {"DhcpDeviceNeedsANetmask", "02:77:00:00:00:01,10.1.2.3", true, "needs an address and a netmask", false,
+        {"AlreadyDhcp", "02:77:00:00:00:01,,,,true", true, nullptr, true,
          nullptr},
-        {"DhcpDeviceGetsStatic", "02:77:00:00:00:01,10.1.2.3,255.255.255.0", true, nullptr, false, "10.1.2.3"},
-        {"KeptGatewayOutsideTheNewSubnet", "02:77:00:00:00:01,10.1.2.3,255.255.255.0", false, "gateway 10.77.0.1",
+        {"DhcpDeviceNeedsANetmask", "02:77:00:00:00:01,10.1.2.3", true,
+         "needs an address and a netmask", false, nullptr},
+        {"DhcpDeviceGetsStatic", "02:77:00:00:00:01,10.1.2.3,255.255.255.0",
+         true, nullptr, false, "10.1.2.3"},
+        {"KeptGatewayOutsideTheNewSubnet",
+         "02:77:00:00:00:01,10.1.2.3,255.255.255.0", false, "gateway 10.77.0.1",
          false, nullptr},
-        {"NoGateway", "02:77:00:00:00:01,10.1.2.3,255.255.255.0,0.0.0.0", false, nullptr, false, "10.1.2.3"},
-        {"BroadcastAddress", "02:77:00:00:00:01,10.77.255.255", false, "broadcast address", false, nullptr},
+        {"NoGateway", "02:77:00:00:00:01,10.1.2.3,255.255.255.0,0.0.0.0", false,
+         nullptr, false, "10.1.2.3"},
+        {"BroadcastAddress", "02:77:00:00:00:01,10.77.255.255", false,
+         "broadcast address", false, nullptr},
     }),
-    [](const testing::TestParamInfo<PlanForCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<PlanForCase>& info) {
+        return info.param.name;
+    });
 
 TEST(Plan, WhatDiscoverWritesReadsBackUnchanged) {
     peer::DeviceDescription device = Device();
     device.interfaceName = std::string("eth\"0\\,\x01");
     device.settings->text = "a,b \"c\"";
-    std::string csv = peer::CsvLine(peer::PlanColumns()) + "\n" + peer::CsvLine(peer::PlanCells(device)) + "\n";
+    std::string csv = peer::CsvLine(peer::PlanColumns()) + "\n" +
+                      peer::CsvLine(peer::PlanCells(device)) + "\n";
     peer::DeviceDescription automatic = Device(true);
     automatic.mac = 0x027700000002ull;
     csv += peer::CsvLine(peer::PlanCells(automatic)) + "\n";
@@ -201,7 +234,8 @@ TEST(Plan, WhatDiscoverWritesReadsBackUnchanged) {
     for (size_t i = 0; i < rows.size(); ++i) {
         ASSERT_FALSE(rows[i].invalid) << *rows[i].invalid;
         std::string problem;
-        const std::optional<peer::PlannedSettings> planned = peer::PlanFor(rows[i], *devices[i], false, problem);
+        const std::optional<peer::PlannedSettings> planned =
+            peer::PlanFor(rows[i], *devices[i], false, problem);
         ASSERT_TRUE(planned) << problem;
         EXPECT_TRUE(peer::AlreadyHas(*devices[i], *planned)) << i;
     }

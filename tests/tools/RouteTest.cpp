@@ -36,7 +36,8 @@ peer::AddressedRequest Ping() {
 
 uint8_t FlagsOf(const peer::Bytes& bytes) { return bytes[5]; }
 
-TEST(SendToEveryInterface, OneRequestPerSelectedInterfaceAndFlag40WhereNoAddress) {
+TEST(SendToEveryInterface,
+     OneRequestPerSelectedInterfaceAndFlag40WhereNoAddress) {
     FakeChannel channel;
     channel.interfaces = Bench();
     channel.hearsProtocolPort = true;
@@ -46,8 +47,8 @@ TEST(SendToEveryInterface, OneRequestPerSelectedInterfaceAndFlag40WhereNoAddress
     EXPECT_FALSE(peer::Exchange(channel, Ping(), options));
     // First attempt: direct answers asked for where the interface has an
     // address; the retry asks every device for a broadcast answer.
-    const std::vector<std::pair<unsigned, uint8_t>> expected{{2, 0x00}, {3, 0x00}, {4, 0x40},
-                                                             {2, 0x40}, {3, 0x40}, {4, 0x40}};
+    const std::vector<std::pair<unsigned, uint8_t>> expected{
+        {2, 0x00}, {3, 0x00}, {4, 0x40}, {2, 0x40}, {3, 0x40}, {4, 0x40}};
     ASSERT_EQ(channel.sent.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(channel.sentVia[i], expected[i].first) << i;
@@ -66,20 +67,28 @@ TEST(SendToEveryInterface, WithoutPort1069NoAnswerIsAskedThere) {
     options.route.broadcastReply = true;
     EXPECT_FALSE(peer::Exchange(channel, Ping(), options));
     for (size_t i = 0; i < channel.sent.size(); ++i)
-        EXPECT_EQ(FlagsOf(channel.sent[i].first), channel.sentVia[i] == 4 ? 0x40 : 0x00) << i;
+        EXPECT_EQ(FlagsOf(channel.sent[i].first),
+                  channel.sentVia[i] == 4 ? 0x40 : 0x00)
+            << i;
 }
 
 TEST(Exchange, AnswerOnPort1069CountsAndStraysThereDoNot) {
     FakeChannel channel;
     channel.hearsProtocolPort = true;
-    channel.responder = [](const peer::Bytes&, peer::Endpoint, FakeChannel& ch) {
+    channel.responder = [](const peer::Bytes&, peer::Endpoint,
+                           FakeChannel& ch) {
         const peer::Endpoint other{0xC0A80120u, 1069};
-        ch.Deliver(Datagram(0, 0x80, {{33, Mac(0x027700000002ull)}}), other, 3, true);  // another device
-        ch.Deliver(Datagram(10, 0x80, {{33, Mac(kMac)}}), other, 3, true);              // another command
-        ch.Deliver(Datagram(0, 0xA0, {{33, Mac(kMac)}}), other, 3, true);               // a support answer
-        ch.Deliver(Datagram(0, 0x80, {{33, Mac(kMac)}}), peer::Endpoint{0xC0A80121u, 1069}, 3, true);
+        ch.Deliver(Datagram(0, 0x80, {{33, Mac(0x027700000002ull)}}), other, 3,
+                   true);  // another device
+        ch.Deliver(Datagram(10, 0x80, {{33, Mac(kMac)}}), other, 3,
+                   true);  // another command
+        ch.Deliver(Datagram(0, 0xA0, {{33, Mac(kMac)}}), other, 3,
+                   true);  // a support answer
+        ch.Deliver(Datagram(0, 0x80, {{33, Mac(kMac)}}),
+                   peer::Endpoint{0xC0A80121u, 1069}, 3, true);
     };
-    const std::optional<peer::Reply> reply = peer::Exchange(channel, Ping(), peer::ExchangeOptions{});
+    const std::optional<peer::Reply> reply =
+        peer::Exchange(channel, Ping(), peer::ExchangeOptions{});
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->from.address, 0xC0A80121u);
     EXPECT_TRUE(reply->broadcast);
@@ -128,17 +137,83 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PlanRoute,
     testing::ValuesIn(std::vector<RouteCase>{
         {"NotHeardYet", {}, false, 0, 0, 0, kBroadcast, 0, false},
-        {"NotHeardYetBroadcastReply", {"--broadcast-reply"}, false, 0, 0, 0, kBroadcast, 0, true},
-        {"TargetGiven", {"--target"}, true, 3, 0xC0A80120u, 0xFFFFFF00u, 0x0A4D0063u, 0, false},
-        {"OnTheSubnet", {}, true, 3, 0xC0A80120u, 0xFFFFFF00u, 0xC0A80120u, 3, false},
-        {"OnTheSubnetBroadcastReply", {"--broadcast-reply"}, true, 3, 0xC0A80120u, 0xFFFFFF00u, 0xC0A80120u, 3, true},
+        {"NotHeardYetBroadcastReply",
+         {"--broadcast-reply"},
+         false,
+         0,
+         0,
+         0,
+         kBroadcast,
+         0,
+         true},
+        {"TargetGiven",
+         {"--target"},
+         true,
+         3,
+         0xC0A80120u,
+         0xFFFFFF00u,
+         0x0A4D0063u,
+         0,
+         false},
+        {"OnTheSubnet",
+         {},
+         true,
+         3,
+         0xC0A80120u,
+         0xFFFFFF00u,
+         0xC0A80120u,
+         3,
+         false},
+        {"OnTheSubnetBroadcastReply",
+         {"--broadcast-reply"},
+         true,
+         3,
+         0xC0A80120u,
+         0xFFFFFF00u,
+         0xC0A80120u,
+         3,
+         true},
         // In the host's subnet, but its own /29 leaves the host out.
-        {"CannotAnswerBack", {}, true, 3, 0xC0A80120u, 0xFFFFFFF8u, 0xC0A80120u, 3, true},
-        {"ForeignSubnet", {}, true, 2, 0xAC1F0514u, 0xFFFFFF00u, kBroadcast, 2, true},
-        {"HeardWhereNoAddressIs", {}, true, 4, 0x0A000002u, 0xFF000000u, kBroadcast, 4, true},
+        {"CannotAnswerBack",
+         {},
+         true,
+         3,
+         0xC0A80120u,
+         0xFFFFFFF8u,
+         0xC0A80120u,
+         3,
+         true},
+        {"ForeignSubnet",
+         {},
+         true,
+         2,
+         0xAC1F0514u,
+         0xFFFFFF00u,
+         kBroadcast,
+         2,
+         true},
+        {"HeardWhereNoAddressIs",
+         {},
+         true,
+         4,
+         0x0A000002u,
+         0xFF000000u,
+         kBroadcast,
+         4,
+         true},
         // Heard on wlan0 but at home on eth0's subnet: unicast by eth0.
-        {"OnAnotherInterfacesSubnet", {}, true, 3, 0x0A4D0020u, 0xFFFF0000u, 0x0A4D0020u, 2, false},
+        {"OnAnotherInterfacesSubnet",
+         {},
+         true,
+         3,
+         0x0A4D0020u,
+         0xFFFF0000u,
+         0x0A4D0020u,
+         2,
+         false},
     }),
-    [](const testing::TestParamInfo<RouteCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RouteCase>& info) {
+        return info.param.name;
+    });
 
 }  // namespace

@@ -21,17 +21,21 @@ struct Outcome {
 
 // `args` without the program's name.  `more` opens the further channels of
 // a command that runs several jobs.
-inline Outcome RunNamer(std::vector<std::string> args, peer::DatagramChannel& channel,
+inline Outcome RunNamer(std::vector<std::string> args,
+                        peer::DatagramChannel& channel,
                         const peer::ChannelFactory& more = {}) {
     args.insert(args.begin(), "namer");
     std::vector<const char*> argv;
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     std::istringstream in;
     std::ostringstream out, err;
-    const peer::ParseOutcome parsed = peer::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), in, out, err);
+    const peer::ParseOutcome parsed = peer::ParseCommandLine(
+        static_cast<int>(argv.size()), argv.data(), in, out, err);
     EXPECT_TRUE(parsed.invocation) << err.str();
-    if (!parsed.invocation) return Outcome{parsed.exitCode, out.str(), err.str()};
-    const int code = peer::RunInvocation(*parsed.invocation, channel, out, err, false, more);
+    if (!parsed.invocation)
+        return Outcome{parsed.exitCode, out.str(), err.str()};
+    const int code =
+        peer::RunInvocation(*parsed.invocation, channel, out, err, false, more);
     return Outcome{code, out.str(), err.str()};
 }
 

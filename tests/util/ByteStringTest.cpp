@@ -83,7 +83,10 @@ const EqualsCase equalsCases[] = {
     {"LeadingZeroEqualsEmpty", ByteString(zeroX, 0, 2), ByteString(), true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ByteStringEqualsTest, ::testing::ValuesIn(equalsCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ByteStringEqualsTest,
+                         ::testing::ValuesIn(equalsCases),
+                         [](const auto& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -21,10 +21,19 @@ protected:
 };
 
 TEST_F(OwningPtrTest, DeletesOwnedObjectThroughTheVirtualDestructor) {
-    { OwningPtr<Counted> p(new DerivedCounted); EXPECT_TRUE(p.Owns()); }
+    {
+        OwningPtr<Counted> p(new DerivedCounted);
+        EXPECT_TRUE(p.Owns());
+    }
     EXPECT_EQ(1, Counted::deleted);
-    { OwningPtr<Counted> null; EXPECT_TRUE(null.Owns()); }
-    { OwningPtr<ByteArray> packet(new ByteArray(16)); EXPECT_EQ(16u, packet->Count()); }
+    {
+        OwningPtr<Counted> null;
+        EXPECT_TRUE(null.Owns());
+    }
+    {
+        OwningPtr<ByteArray> packet(new ByteArray(16));
+        EXPECT_EQ(16u, packet->Count());
+    }
 }
 
 TEST_F(OwningPtrTest, ResetDeletesThePreviousObjectOnlyWhenItDiffers) {

@@ -41,8 +41,10 @@ const EraseCase eraseCases[] = {
     {"NegativeCount", 0, -1, {10, 20, 30}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, SharedArrayEraseTest, ::testing::ValuesIn(eraseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SharedArrayEraseTest,
+                         ::testing::ValuesIn(eraseCases), [](const auto& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(SharedArrayErase, AppendAfterEraseReusesTheArray) {
     TrackedArray array = MakeTracked({10, 20, 30});

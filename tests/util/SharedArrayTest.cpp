@@ -85,16 +85,24 @@ TEST_P(SharedArrayDetachTest, OtherHandleKeepsItsContents) {
 }
 
 const DetachCase detachCases[] = {
-    {"Append", [](TrackedArray& a) { a.Append(TrackedElement(4)); }, {1, 2, 3, 4}},
+    {"Append",
+     [](TrackedArray& a) { a.Append(TrackedElement(4)); },
+     {1, 2, 3, 4}},
     {"ResizeDown", [](TrackedArray& a) { a.Resize(1, false); }, {1}},
     {"Erase", [](TrackedArray& a) { a.Erase(0, 1); }, {2, 3}},
     {"Allocate", [](TrackedArray& a) { a.Allocate(2, false); }, {0, 0}},
     {"AssignFrom",
-     [](TrackedArray& a) { a.AssignFrom(MakeTracked({7, 8})); }, {7, 8}},
+     [](TrackedArray& a) {
+         a.AssignFrom(MakeTracked({7, 8}));
+     },
+     {7, 8}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Mutations, SharedArrayDetachTest, ::testing::ValuesIn(detachCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Mutations, SharedArrayDetachTest,
+                         ::testing::ValuesIn(detachCases),
+                         [](const auto& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SharedArrayTest, GrowthIsExactAndCopiesEveryElement) {
     TrackedArray array;
@@ -191,8 +199,11 @@ const ShrinkCase shrinkCases[] = {
     {"Words3Spare68Bytes", 4, 20, 3, true, false, 3},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rule, SharedArrayShrinkTest, ::testing::ValuesIn(shrinkCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rule, SharedArrayShrinkTest,
+                         ::testing::ValuesIn(shrinkCases),
+                         [](const auto& info) {
+                             return std::string(info.param.name);
+                         });
 
 // 0x40000000 four-byte elements make 2^32 bytes, which counts as exhausted
 // memory without ever asking the allocator.

@@ -168,11 +168,11 @@ const NoRoomCase noRoomCases[] = {
     {"StorageNotAllocatable", UINT32_MAX},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EventQueueWithoutRoom, ::testing::ValuesIn(noRoomCases),
-    [](const ::testing::TestParamInfo<NoRoomCase>& info) {
-        return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, EventQueueWithoutRoom,
+                         ::testing::ValuesIn(noRoomCases),
+                         [](const ::testing::TestParamInfo<NoRoomCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(EventQueue, ManyPostersOnePopperLoseNothingAndKeepEachPostersOrder) {
     constexpr uint32_t posterCount = 4;

@@ -64,7 +64,8 @@ TEST_P(EventWake, SetFromAnotherThreadEndsTheWaitAtOnce) {
 
 const WakeCase wakeCases[] = {
     {"WaitWithoutTimeOut", [](rt::Event& e) { return e.Wait() == 0; }},
-    {"WaitForever", [](rt::Event& e) { return e.Wait(rt::Event::WaitForever); }},
+    {"WaitForever",
+     [](rt::Event& e) { return e.Wait(rt::Event::WaitForever); }},
     {"WaitWithLongTimeOut", [](rt::Event& e) { return e.Wait(20000); }},
 };
 

@@ -83,7 +83,8 @@ TEST(Random, ConcurrentDrawsEachTakeOneStep) {
     std::vector<std::vector<uint32_t>> perThread(threads);
     std::vector<std::thread> workers;
     for (size_t t = 0; t < threads; ++t) {
-        workers.emplace_back([&perThread, t] { perThread[t] = Draws(32768, each); });
+        workers.emplace_back(
+            [&perThread, t] { perThread[t] = Draws(32768, each); });
     }
     for (std::thread& w : workers) w.join();
 

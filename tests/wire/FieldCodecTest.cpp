@@ -53,11 +53,13 @@ const VarintCase varintCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, VarintTest, ::testing::ValuesIn(varintCases),
-                         [](const auto& info) { return CaseName(info.param.name); });
+                         [](const auto& info) {
+                             return CaseName(info.param.name);
+                         });
 
 struct ReadVarintCase {
     const char* name;
-    Bytes bytes;   // the whole buffer; its size is the end bound
+    Bytes bytes;  // the whole buffer; its size is the end bound
     uint32_t start;
     uint32_t value;
     uint32_t endPos;
@@ -68,16 +70,25 @@ class ReadVarintTest : public ::testing::TestWithParam<ReadVarintCase> {};
 TEST_P(ReadVarintTest, ValueAndPosition) {
     const ReadVarintCase& c = GetParam();
     uint32_t pos = c.start;
-    EXPECT_EQ(c.value, ReadVarint(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), pos));
+    EXPECT_EQ(c.value, ReadVarint(c.bytes.data(),
+                                  static_cast<uint32_t>(c.bytes.size()), pos));
     EXPECT_EQ(c.endPos, pos);
 }
 
 const ReadVarintCase readVarintCases[] = {
     {"FiveBytes", {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, 0, 0xFFFFFFFF, 5},
     // The fifth byte's continuation bit ends the varint anyway; 01 is left.
-    {"FifthByteStillContinues", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}, 0, 0xFFFFFFFF, 5},
+    {"FifthByteStillContinues",
+     {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
+     0,
+     0xFFFFFFFF,
+     5},
     // Of the fifth byte only the low four bits count.
-    {"FifthByteHighBitsDropped", {0x80, 0x80, 0x80, 0x80, 0x7F}, 0, 0xF0000000, 5},
+    {"FifthByteHighBitsDropped",
+     {0x80, 0x80, 0x80, 0x80, 0x7F},
+     0,
+     0xF0000000,
+     5},
     {"AtEndBound", {0x05}, 1, 0, 1},
     {"PastEndBound", {0x05}, 7, 0, 7},
     {"CutInside", {0x80, 0x80}, 0, 0, 2},
@@ -85,8 +96,11 @@ const ReadVarintCase readVarintCases[] = {
     {"SecondField", {0x01, 0xAC, 0x02}, 1, 300, 3},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, ReadVarintTest, ::testing::ValuesIn(readVarintCases),
-                         [](const auto& info) { return CaseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ReadVarintTest,
+                         ::testing::ValuesIn(readVarintCases),
+                         [](const auto& info) {
+                             return CaseName(info.param.name);
+                         });
 
 // ---- u32 and hardware address --------------------------------------------
 
@@ -143,18 +157,17 @@ TEST_P(ShortFixedFieldTest, ReadsZeroAndStays) {
 }
 
 const ShortFixedCase shortFixedCases[] = {
-    {"U32ThreeLeft", 4, 3, 0},
-    {"U32NoneLeft", 4, 8, 8},
-    {"U32PastTheEnd", 4, 4, 6},
-    {"U32FarPastTheEnd", 4, 8, 0xFFFFFFFE},
-    {"HwFiveLeft", 6, 8, 3},
-    {"HwNoneLeft", 6, 8, 8},
-    {"HwPastTheEnd", 6, 4, 6},
-    {"HwFarPastTheEnd", 6, 8, 0xFFFFFFFD},
+    {"U32ThreeLeft", 4, 3, 0},  {"U32NoneLeft", 4, 8, 8},
+    {"U32PastTheEnd", 4, 4, 6}, {"U32FarPastTheEnd", 4, 8, 0xFFFFFFFE},
+    {"HwFiveLeft", 6, 8, 3},    {"HwNoneLeft", 6, 8, 8},
+    {"HwPastTheEnd", 6, 4, 6},  {"HwFarPastTheEnd", 6, 8, 0xFFFFFFFD},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, ShortFixedFieldTest, ::testing::ValuesIn(shortFixedCases),
-                         [](const auto& info) { return CaseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ShortFixedFieldTest,
+                         ::testing::ValuesIn(shortFixedCases),
+                         [](const auto& info) {
+                             return CaseName(info.param.name);
+                         });
 
 // ---- string ----------------------------------------------------------------
 
@@ -187,7 +200,8 @@ class ReadStringTest : public ::testing::TestWithParam<ReadStringCase> {};
 TEST_P(ReadStringTest, TextAndPosition) {
     const ReadStringCase& c = GetParam();
     uint32_t pos = c.start;
-    ByteString s = ReadString(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), pos);
+    ByteString s =
+        ReadString(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), pos);
     EXPECT_EQ(c.text, std::string(s.Text(), s.Length()));
     EXPECT_EQ('\0', s.Text()[s.Length()]);
     EXPECT_EQ(c.endPos, pos);
@@ -206,7 +220,10 @@ const ReadStringCase readStringCases[] = {
     {"LengthNear4G", {0xFE, 0xFF, 0xFF, 0xFF, 0x0F, 'a'}, 0, "", 6},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, ReadStringTest, ::testing::ValuesIn(readStringCases),
-                         [](const auto& info) { return CaseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ReadStringTest,
+                         ::testing::ValuesIn(readStringCases),
+                         [](const auto& info) {
+                             return CaseName(info.param.name);
+                         });
 
 }  // namespace

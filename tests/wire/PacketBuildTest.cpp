@@ -24,7 +24,8 @@ class BuildPacketTest : public ::testing::TestWithParam<BuildCase> {};
 
 TEST_P(BuildPacketTest, ExactBytes) {
     const BuildCase& c = GetParam();
-    OwningPtr<ByteArray> packet = BuildPacket(c.command, c.flags, c.status, MakeRecords(c.records));
+    OwningPtr<ByteArray> packet =
+        BuildPacket(c.command, c.flags, c.status, MakeRecords(c.records));
     ASSERT_NE(nullptr, packet.Get());
     EXPECT_TRUE(packet.Owns());
     EXPECT_EQ(c.expected, BytesOf(*packet));
@@ -32,50 +33,76 @@ TEST_P(BuildPacketTest, ExactBytes) {
 }
 
 const BuildCase buildCases[] = {
-    {"EmptyHello", 1, 0x00, 0, {},
+    {"EmptyHello",
+     1,
+     0x00,
+     0,
+     {},
      {0x5A, 0x59, 0x4C, 0x52,  // magic "ZYLR"
       0x04,                    // version
       0x00,                    // flags
       0x01,                    // command 1
       0x00,                    // status 0
       0x00}},                  // payloadLength 0
-    {"OneDeviceTypeRecord", 1, 0x00, 0, {{32, {0x01, 0x02}}},
+    {"OneDeviceTypeRecord",
+     1,
+     0x00,
+     0,
+     {{32, {0x01, 0x02}}},
      {0x5A, 0x59, 0x4C, 0x52, 0x04, 0x00,  // magic, version, flags
       0x01, 0x00,                          // command 1, status 0
       0x04,                                // payloadLength 4
       0x20, 0x02, 0x01, 0x02}},            // type 32, length 2, value 01 02
-    {"ResponseWithStatus", 10, 0x80, 9, {{33, {0x00, 0x11, 0x22, 0x33, 0x44, 0x55}}},
+    {"ResponseWithStatus",
+     10,
+     0x80,
+     9,
+     {{33, {0x00, 0x11, 0x22, 0x33, 0x44, 0x55}}},
      {0x5A, 0x59, 0x4C, 0x52, 0x04,
-      0x80,                                // flags: response
-      0x0A, 0x09,                          // command 10, status 9
-      0x08,                                // payloadLength 8
-      0x21, 0x06,                          // type 33, length 6
+      0x80,                                  // flags: response
+      0x0A, 0x09,                            // command 10, status 9
+      0x08,                                  // payloadLength 8
+      0x21, 0x06,                            // type 33, length 6
       0x00, 0x11, 0x22, 0x33, 0x44, 0x55}},  // hardware address
-    {"TwoByteCommandAndStatus", 300, 0x20, 0x4000, {},
-     {0x5A, 0x59, 0x4C, 0x52, 0x04, 0x20,
-      0xAC, 0x02,                          // command 300
-      0x80, 0x80, 0x01,                    // status 0x4000
-      0x00}},                              // payloadLength 0
-    {"LargestNumbers", 0xFFFFFFFF, 0xFF, 0xFFFFFFFF, {},
-     {0x5A, 0x59, 0x4C, 0x52, 0x04, 0xFF,
-      0xFF, 0xFF, 0xFF, 0xFF, 0x0F,        // command 0xFFFFFFFF
-      0xFF, 0xFF, 0xFF, 0xFF, 0x0F,        // status 0xFFFFFFFF
+    {"TwoByteCommandAndStatus",
+     300,
+     0x20,
+     0x4000,
+     {},
+     {0x5A, 0x59, 0x4C, 0x52, 0x04, 0x20, 0xAC, 0x02,  // command 300
+      0x80, 0x80, 0x01,                                // status 0x4000
+      0x00}},                                          // payloadLength 0
+    {"LargestNumbers",
+     0xFFFFFFFF,
+     0xFF,
+     0xFFFFFFFF,
+     {},
+     {0x5A, 0x59, 0x4C, 0x52, 0x04, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+      0x0F,                          // command 0xFFFFFFFF
+      0xFF, 0xFF, 0xFF, 0xFF, 0x0F,  // status 0xFFFFFFFF
       0x00}},
-    {"OnlyLowTypeByteAndEmptyValue", 2, 0x00, 0, {{0x122, {}}, {43, {0x07}}},
-     {0x5A, 0x59, 0x4C, 0x52, 0x04, 0x00,
-      0x02, 0x00,                          // command 2, status 0
-      0x05,                                // payloadLength 5
-      0x22, 0x00,                          // type 0x122 goes out as 0x22, length 0
-      0x2B, 0x01, 0x07}},                  // type 43, length 1, value 07
+    {"OnlyLowTypeByteAndEmptyValue",
+     2,
+     0x00,
+     0,
+     {{0x122, {}}, {43, {0x07}}},
+     {0x5A, 0x59, 0x4C, 0x52, 0x04, 0x00, 0x02, 0x00,  // command 2, status 0
+      0x05,                                            // payloadLength 5
+      0x22, 0x00,          // type 0x122 goes out as 0x22, length 0
+      0x2B, 0x01, 0x07}},  // type 43, length 1, value 07
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, BuildPacketTest, ::testing::ValuesIn(buildCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BuildPacketTest,
+                         ::testing::ValuesIn(buildCases), [](const auto& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(BuildPacket, TwoHundredByteValueUsesTwoByteLengths) {
     Bytes value(200);
-    for (size_t i = 0; i < value.size(); ++i) value[i] = static_cast<uint8_t>(i);
-    OwningPtr<ByteArray> packet = BuildPacket(300, 0, 0, MakeRecords({{40, value}}));
+    for (size_t i = 0; i < value.size(); ++i)
+        value[i] = static_cast<uint8_t>(i);
+    OwningPtr<ByteArray> packet =
+        BuildPacket(300, 0, 0, MakeRecords({{40, value}}));
     ASSERT_NE(nullptr, packet.Get());
     const Bytes bytes = BytesOf(*packet);
     ASSERT_EQ(6u + 2 + 1 + 2 + 203, bytes.size());
@@ -94,11 +121,11 @@ TEST(WritePacket, AppendsTheTrailerAfterTheRecords) {
     ByteArray packet;
     ASSERT_TRUE(WritePacket(packet, 10, 0x80, 0, MakeRecords({{37, {'T'}}}),
                             trailer, sizeof trailer));
-    const Bytes expected = {0x5A, 0x59, 0x4C, 0x52, 0x04, 0x80,
-                            0x0A, 0x00,        // command 10, status 0
-                            0x0B,              // payloadLength 3 + 8
-                            0x25, 0x01, 'T',   // the list's record 37
-                            0x21, 0x06, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+    const Bytes expected = {
+        0x5A, 0x59, 0x4C, 0x52, 0x04, 0x80, 0x0A, 0x00,  // command 10, status 0
+        0x0B,                                            // payloadLength 3 + 8
+        0x25, 0x01, 'T',                                 // the list's record 37
+        0x21, 0x06, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
     EXPECT_EQ(expected, BytesOf(packet));
     EXPECT_EQ(packet.Count(), packet.Capacity());  // sized exactly
 }

@@ -15,15 +15,14 @@
 namespace {
 
 std::vector<RecordValue> Parse(const Bytes& payload) {
-    return ValuesOf(ParseRecords(payload.data(), static_cast<uint32_t>(payload.size())));
+    return ValuesOf(
+        ParseRecords(payload.data(), static_cast<uint32_t>(payload.size())));
 }
 
 TEST(ParseRecords, ReturnsWhatBuildPacketWrote) {
     const std::vector<RecordValue> records = {
-        {32, {0x01, 0x02}},
-        {2, {0x03, 'b', 'a', 'b', 0x02, 'c', 'd'}},
-        {34, {}},
-        {200, Bytes(300, 0x5A)},
+        {32, {0x01, 0x02}}, {2, {0x03, 'b', 'a', 'b', 0x02, 'c', 'd'}},
+        {34, {}},           {200, Bytes(300, 0x5A)},
         {2, {0xFF}},
     };
     OwningPtr<ByteArray> packet = BuildPacket(2, 0, 0, MakeRecords(records));
@@ -31,8 +30,8 @@ TEST(ParseRecords, ReturnsWhatBuildPacketWrote) {
 
     PacketHeader header;
     ASSERT_EQ(HeaderOk, ReadHeader(packet->Items(), packet->Count(), header));
-    const RecordList parsed = ParseRecords(packet->Items() + header.payloadOffset,
-                                           header.payloadLength);
+    const RecordList parsed = ParseRecords(
+        packet->Items() + header.payloadOffset, header.payloadLength);
     EXPECT_EQ(records, ValuesOf(parsed));
     for (uint32_t i = 0; i < parsed.Count(); ++i) {
         EXPECT_EQ(1, parsed[i].Visibility());
@@ -66,13 +65,15 @@ const ParseCase parseCases[] = {
     {"Empty", {}, {}},
     {"OnlyATypeByte", {0x21}, {{33, {}}}},
     {"EndsInsideTheLengthVarint",
-     {0x20, 0x01, 0x09,   // type 32, length 1, value 09
-      0x22, 0x80},        // type 34, length cut short
+     {0x20, 0x01, 0x09,  // type 32, length 1, value 09
+      0x22, 0x80},       // type 34, length cut short
      {{32, {0x09}}, {34, {}}}},
     {"ZeroLengthRecords", {0x01, 0x00, 0x02, 0x00}, {{1, {}}, {2, {}}}},
-    {"UnknownTypesKept", {0xFF, 0x01, 0xAA, 0x00, 0x00}, {{255, {0xAA}}, {0, {}}}},
+    {"UnknownTypesKept",
+     {0xFF, 0x01, 0xAA, 0x00, 0x00},
+     {{255, {0xAA}}, {0, {}}}},
     {"OverlongRecordDroppedAndParsingStops",
-     {0x20, 0x01, 0x09,   // type 32, length 1, value 09
+     {0x20, 0x01, 0x09,         // type 32, length 1, value 09
       0x23, 0x04, 0x0A, 0x01},  // type 35 declares 4 bytes, 2 left
      {{32, {0x09}}}},
     {"OverlongFirstRecord", {0x23, 0x05, 0x01, 0x02, 0x03, 0x04}, {}},
@@ -80,20 +81,22 @@ const ParseCase parseCases[] = {
     // the following bytes as records.
     {"LengthWouldWrapThePosition",
      {0x20, 0xFE, 0xFF, 0xFF, 0xFF, 0x0F,  // type 32, length 0xFFFFFFFE
-      0x21, 0x00},                          // a record a wrap would reach
+      0x21, 0x00},                         // a record a wrap would reach
      {}},
     {"LengthNear4GAfterAGoodRecord",
      {0x22, 0x01, 'n',                      // type 34, value "n"
       0x20, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F},  // type 32, length 0xFFFFFFFF
      {{34, {'n'}}}},
     {"FifthLengthByteStillContinues",
-     {0x20, 0x80, 0x80, 0x80, 0x80, 0x80,   // length reads as 0 after 5 bytes
-      0x21, 0x01, 0x33},                    // parsing goes on here
+     {0x20, 0x80, 0x80, 0x80, 0x80, 0x80,  // length reads as 0 after 5 bytes
+      0x21, 0x01, 0x33},                   // parsing goes on here
      {{32, {}}, {33, {0x33}}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, ParseRecordsTest, ::testing::ValuesIn(parseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ParseRecordsTest,
+                         ::testing::ValuesIn(parseCases), [](const auto& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A full datagram of empty records is the most a peer can ask of the
 // parser: it must cost in proportion to the records, not their square
@@ -109,11 +112,14 @@ TEST(ParseRecords, ManyTinyRecordsCostInProportion) {
     }
     const auto begin = std::chrono::steady_clock::now();
     for (int round = 0; round < 10; ++round) {
-        RecordList records = ParseRecords(payload.data(), static_cast<uint32_t>(payload.size()));
+        RecordList records =
+            ParseRecords(payload.data(), static_cast<uint32_t>(payload.size()));
         ASSERT_EQ(records.Count(), recordCount);
-        EXPECT_EQ(records[recordCount - 1].Type(), static_cast<int32_t>((recordCount - 1) & 0xFF));
+        EXPECT_EQ(records[recordCount - 1].Type(),
+                  static_cast<int32_t>((recordCount - 1) & 0xFF));
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(200));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin,
+              std::chrono::milliseconds(200));
 }
 
 }  // namespace

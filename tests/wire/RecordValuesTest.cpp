@@ -34,8 +34,13 @@ TEST(FieldCodecU16, LeastSignificantFirstAndBounded) {
 
 TEST(SettingsValueCodec, WritesTheLayoutAndReadsItBack) {
     const std::string text = "hi";
-    const SettingsValue written = {true, 0xFFFF0000u, 0x0A4D0001u, 0x0000000Au,
-                                   reinterpret_cast<const uint8_t*>(text.data()), 2};
+    const SettingsValue written = {
+        true,
+        0xFFFF0000u,
+        0x0A4D0001u,
+        0x0000000Au,
+        reinterpret_cast<const uint8_t*>(text.data()),
+        2};
     Bytes value(SettingsValueSize(written));
     uint32_t pos = 0;
     WriteSettingsValue(written, value.data(), pos);
@@ -48,7 +53,9 @@ TEST(SettingsValueCodec, WritesTheLayoutAndReadsItBack) {
     EXPECT_EQ(read.netmask, written.netmask);
     EXPECT_EQ(read.gateway, written.gateway);
     EXPECT_EQ(read.extraAddress, written.extraAddress);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(read.text), read.textLength), text);
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(read.text), read.textLength),
+        text);
 }
 
 struct SettingsCase {
@@ -67,9 +74,11 @@ const std::vector<SettingsCase> SettingsCases = {
     // A cut-off address leaves the position, so its bytes read as the text.
     {"cut_after_netmask", Hex("00 0000FFFF 0100"), false, false, 0xFFFF0000u, 0,
      std::string(1, '\0')},
-    {"text_declared_too_long_reads_empty", Hex("00 0000FFFF 01004D0A 0A000000 05 6869"), true,
-     false, 0xFFFF0000u, 10, ""},
-    {"no_text_at_all", Hex("01 0000FFFF 01004D0A 0A000000"), true, true, 0xFFFF0000u, 10, ""},
+    {"text_declared_too_long_reads_empty",
+     Hex("00 0000FFFF 01004D0A 0A000000 05 6869"), true, false, 0xFFFF0000u, 10,
+     ""},
+    {"no_text_at_all", Hex("01 0000FFFF 01004D0A 0A000000"), true, true,
+     0xFFFF0000u, 10, ""},
 };
 
 class SettingsValueRead : public ::testing::TestWithParam<SettingsCase> {};
@@ -77,19 +86,22 @@ class SettingsValueRead : public ::testing::TestWithParam<SettingsCase> {};
 TEST_P(SettingsValueRead, ReadsWithinTheValue) {
     const SettingsCase& c = GetParam();
     SettingsValue read;
-    EXPECT_EQ(ReadSettingsValue(c.value.data(), Size(c.value), read), c.complete);
+    EXPECT_EQ(ReadSettingsValue(c.value.data(), Size(c.value), read),
+              c.complete);
     EXPECT_EQ(read.automatic, c.automatic);
     EXPECT_EQ(read.netmask, c.netmask);
     EXPECT_EQ(read.extraAddress, c.extra);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(read.text ? read.text : c.value.data()),
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(
+                              read.text ? read.text : c.value.data()),
                           read.textLength),
               c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, SettingsValueRead, ::testing::ValuesIn(SettingsCases),
-                         [](const ::testing::TestParamInfo<SettingsCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Values, SettingsValueRead, ::testing::ValuesIn(SettingsCases),
+    [](const ::testing::TestParamInfo<SettingsCase>& info) {
+        return std::string(info.param.name);
+    });
 
 typedef std::vector<std::pair<std::string, uint32_t>> Entries;
 
@@ -100,7 +112,8 @@ Entries ReadAll(const Bytes& value, Number Entry::*number) {
     Walk walk(value.data(), Size(value));
     Entry e;
     while (walk.Next(e))
-        out.emplace_back(std::string(value.begin() + e.nameAt, value.begin() + e.nameAt + e.nameLength),
+        out.emplace_back(std::string(value.begin() + e.nameAt,
+                                     value.begin() + e.nameAt + e.nameLength),
                          e.*number);
     return out;
 }
@@ -121,20 +134,32 @@ struct ListCase {
 };
 
 const std::vector<ListCase> ListCases = {
-    {"services_two_entries", ReadServices, Hex("03 776562 5000 03 766E63 0C17"),
+    {"services_two_entries",
+     ReadServices,
+     Hex("03 776562 5000 03 766E63 0C17"),
      {{"web", 80}, {"vnc", 5900}}},
-    {"services_value_bytes_cut_off", ReadServices, Hex("03 776562 5000 03 766E63 0C"),
+    {"services_value_bytes_cut_off",
+     ReadServices,
+     Hex("03 776562 5000 03 766E63 0C"),
      {{"web", 80}}},
-    {"services_name_cut_short", ReadServices, Hex("03 776562 5000 09 766E63 0C17"),
+    {"services_name_cut_short",
+     ReadServices,
+     Hex("03 776562 5000 09 766E63 0C17"),
      {{"web", 80}}},
     {"services_empty_name", ReadServices, Hex("00 0100"), {{"", 1}}},
-    {"known_devices_two_entries", ReadKnownDevices, Hex("0B004D0A 00 0C004D0A 02 6869"),
+    {"known_devices_two_entries",
+     ReadKnownDevices,
+     Hex("0B004D0A 00 0C004D0A 02 6869"),
      {{"", 0x0A4D000Bu}, {"hi", 0x0A4D000Cu}}},
-    {"known_devices_name_runs_past", ReadKnownDevices, Hex("0B004D0A 00 0C004D0A 05 6869"),
+    {"known_devices_name_runs_past",
+     ReadKnownDevices,
+     Hex("0B004D0A 00 0C004D0A 05 6869"),
      {{"", 0x0A4D000Bu}}},
     // Fewer than four bytes: the address reads as 0 and its bytes as the
     // name's length, as the device has always read them.
-    {"known_devices_short_tail", ReadKnownDevices, Hex("0B004D0A 00 01 41"),
+    {"known_devices_short_tail",
+     ReadKnownDevices,
+     Hex("0B004D0A 00 01 41"),
      {{"", 0x0A4D000Bu}, {"A", 0}}},
 };
 
@@ -152,22 +177,26 @@ INSTANTIATE_TEST_SUITE_P(Values, ListValueRead, ::testing::ValuesIn(ListCases),
 TEST(ListValueWrite, EntriesReadBack) {
     Bytes services(ServiceEntrySize(3) + ServiceEntrySize(0));
     uint32_t pos = 0;
-    WriteServiceEntry(reinterpret_cast<const uint8_t*>("web"), 3, 80, services.data(), pos);
+    WriteServiceEntry(reinterpret_cast<const uint8_t*>("web"), 3, 80,
+                      services.data(), pos);
     WriteServiceEntry(nullptr, 0, 0xFFFF, services.data(), pos);
     EXPECT_EQ(pos, Size(services));
     EXPECT_EQ(ReadServices(services), (Entries{{"web", 80}, {"", 0xFFFF}}));
 
     Bytes known(KnownDeviceEntrySize(2));
     pos = 0;
-    WriteKnownDeviceEntry(0x0A4D000Cu, reinterpret_cast<const uint8_t*>("hi"), 2, known.data(), pos);
+    WriteKnownDeviceEntry(0x0A4D000Cu, reinterpret_cast<const uint8_t*>("hi"),
+                          2, known.data(), pos);
     EXPECT_EQ(known, Hex("0C004D0A 02 6869"));
 }
 
 TEST(HardwareAddressValue, SixBytesMostSignificantFirst) {
-    const NamerRecord record = HardwareAddressRecord(0x027700000001ull, VisibilityEveryHello);
+    const NamerRecord record =
+        HardwareAddressRecord(0x027700000001ull, VisibilityEveryHello);
     EXPECT_EQ(record.Type(), 33);
     EXPECT_EQ(record.Visibility(), VisibilityEveryHello);
-    EXPECT_EQ(Bytes(record.Data(), record.Data() + record.Length()), Hex("027700000001"));
+    EXPECT_EQ(Bytes(record.Data(), record.Data() + record.Length()),
+              Hex("027700000001"));
     uint64_t read = 0;
     EXPECT_TRUE(ReadHardwareAddressValue(record.Data(), 6, read));
     EXPECT_EQ(read, 0x027700000001ull);

@@ -26,7 +26,8 @@ std::optional<uint32_t> ParseIpv4(const std::string& text) {
         }
         uint32_t value = 0;
         size_t digits = 0;
-        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && digits < 4) {
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' &&
+               digits < 4) {
             value = value * 10 + static_cast<uint32_t>(text[pos] - '0');
             ++pos;
             ++digits;
@@ -41,7 +42,8 @@ std::optional<uint32_t> ParseIpv4(const std::string& text) {
 std::string FormatIpv4(uint32_t address) {
     char text[16];
     std::snprintf(text, sizeof text, "%u.%u.%u.%u", (address >> 24) & 0xFFu,
-                  (address >> 16) & 0xFFu, (address >> 8) & 0xFFu, address & 0xFFu);
+                  (address >> 16) & 0xFFu, (address >> 8) & 0xFFu,
+                  address & 0xFFu);
     return text;
 }
 
@@ -64,9 +66,12 @@ std::optional<uint64_t> ParseMac(const std::string& text) {
 std::string FormatMac(uint64_t mac) {
     char text[18];
     std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x",
-                  static_cast<unsigned>((mac >> 40) & 0xFF), static_cast<unsigned>((mac >> 32) & 0xFF),
-                  static_cast<unsigned>((mac >> 24) & 0xFF), static_cast<unsigned>((mac >> 16) & 0xFF),
-                  static_cast<unsigned>((mac >> 8) & 0xFF), static_cast<unsigned>(mac & 0xFF));
+                  static_cast<unsigned>((mac >> 40) & 0xFF),
+                  static_cast<unsigned>((mac >> 32) & 0xFF),
+                  static_cast<unsigned>((mac >> 24) & 0xFF),
+                  static_cast<unsigned>((mac >> 16) & 0xFF),
+                  static_cast<unsigned>((mac >> 8) & 0xFF),
+                  static_cast<unsigned>(mac & 0xFF));
     return text;
 }
 

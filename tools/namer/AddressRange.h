@@ -33,12 +33,14 @@ enum class ProbeAnswer { Free, Taken, Unknown };
 
 // Probes `address` on the interface named `interfaceName`; Unknown when
 // the probe could not run (`why` says why).
-using AddressProbe = std::function<ProbeAnswer(const std::string& interfaceName, uint32_t address, std::string& why)>;
+using AddressProbe = std::function<ProbeAnswer(
+    const std::string& interfaceName, uint32_t address, std::string& why)>;
 
 // An ARP probe with no sender address (duplicate address detection), by
 // arping(8) from iputils, executed directly (no shell): two requests, one
 // second at most.
-ProbeAnswer ArpProbe(const std::string& interfaceName, uint32_t address, std::string& why);
+ProbeAnswer ArpProbe(const std::string& interfaceName, uint32_t address,
+                     std::string& why);
 
 struct RangeRequest {
     AddressRange range;
@@ -50,7 +52,8 @@ struct RangeRequest {
 
 // One row per matching device (line numbers count devices from 1); a
 // device left without an address gets an invalid row saying why.
-std::vector<PlanRow> PlanRange(const RangeRequest& request, const std::vector<DeviceDescription>& devices,
+std::vector<PlanRow> PlanRange(const RangeRequest& request,
+                               const std::vector<DeviceDescription>& devices,
                                const AddressProbe& probe);
 
 }  // namespace peer

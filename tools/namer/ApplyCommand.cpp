@@ -33,18 +33,35 @@ namespace {
 // is asked for again rather than making its row `missing`.
 constexpr int kDiscoveryRounds = 2;
 
-enum class Result { Unchanged, Applied, AcceptedUnconfirmed, Refused, NoAnswer, Missing, Invalid, WouldApply };
+enum class Result {
+    Unchanged,
+    Applied,
+    AcceptedUnconfirmed,
+    Refused,
+    NoAnswer,
+    Missing,
+    Invalid,
+    WouldApply
+};
 
 const char* ResultWord(Result result) {
     switch (result) {
-    case Result::Unchanged: return "unchanged";
-    case Result::Applied: return "applied";
-    case Result::AcceptedUnconfirmed: return "accepted-unconfirmed";
-    case Result::Refused: return "refused";
-    case Result::NoAnswer: return "no-answer";
-    case Result::Missing: return "missing";
-    case Result::Invalid: return "invalid row";
-    case Result::WouldApply: return "would-apply";
+    case Result::Unchanged:
+        return "unchanged";
+    case Result::Applied:
+        return "applied";
+    case Result::AcceptedUnconfirmed:
+        return "accepted-unconfirmed";
+    case Result::Refused:
+        return "refused";
+    case Result::NoAnswer:
+        return "no-answer";
+    case Result::Missing:
+        return "missing";
+    case Result::Invalid:
+        return "invalid row";
+    case Result::WouldApply:
+        return "would-apply";
     }
     return "";
 }
@@ -52,19 +69,21 @@ const char* ResultWord(Result result) {
 struct RowOutcome {
     Result result = Result::Missing;
     std::optional<uint32_t> status;
-    std::string detail;                  // the settings sent, or why the row is invalid
+    std::string detail;  // the settings sent, or why the row is invalid
     std::optional<PlannedSettings> planned;
-    std::string messages;                // what the exchange reported for stderr
+    std::string messages;  // what the exchange reported for stderr
 };
 
 std::string SettingsSummary(const PlannedSettings& planned) {
     if (!planned.address) return "automatic address";
-    return FormatIpv4(*planned.address) + "/" + FormatIpv4(planned.settings.netmask) + " gateway " +
+    return FormatIpv4(*planned.address) + "/" +
+           FormatIpv4(planned.settings.netmask) + " gateway " +
            FormatIpv4(planned.settings.gateway);
 }
 
 // Judges a row without sending anything.
-RowOutcome Judge(const Invocation& run, const PlanRow& row, const std::map<uint64_t, DeviceDescription>& devices) {
+RowOutcome Judge(const Invocation& run, const PlanRow& row,
+                 const std::map<uint64_t, DeviceDescription>& devices) {
     RowOutcome outcome;
     if (row.invalid) {
         outcome.result = Result::Invalid;
@@ -86,12 +105,15 @@ RowOutcome Judge(const Invocation& run, const PlanRow& row, const std::map<uint6
     outcome.detail = SettingsSummary(*outcome.planned);
     if (outcome.planned->name != found->second.interfaceName.value_or(""))
         outcome.detail += " name " + QuotedText(outcome.planned->name);
-    outcome.result = AlreadyHas(found->second, *outcome.planned) ? Result::Unchanged : Result::WouldApply;
+    outcome.result = AlreadyHas(found->second, *outcome.planned)
+                         ? Result::Unchanged
+                         : Result::WouldApply;
     return outcome;
 }
 
 // Sends the row's settings and waits for the device at its new address.
-void Apply(const Invocation& run, const PlanRow& row, const DeviceDescription& device, DatagramChannel& channel,
+void Apply(const Invocation& run, const PlanRow& row,
+           const DeviceDescription& device, DatagramChannel& channel,
            RowOutcome& outcome) {
     Invocation asked = run;
     asked.verb = Verb::SetIp;
@@ -101,7 +123,8 @@ void Apply(const Invocation& run, const PlanRow& row, const DeviceDescription& d
     asked.settings = outcome.planned->settings;
     asked.credentials = row.credentials;
     std::ostringstream messages;
-    const SettingsOutcome sent = SendSettings(asked, channel, device, outcome.planned->name, messages);
+    const SettingsOutcome sent =
+        SendSettings(asked, channel, device, outcome.planned->name, messages);
     outcome.messages = messages.str();
     if (!sent.answered) {
         outcome.result = Result::NoAnswer;
@@ -110,14 +133,16 @@ void Apply(const Invocation& run, const PlanRow& row, const DeviceDescription& d
         outcome.status = sent.status;
     } else {
         outcome.status = sent.status;
-        outcome.result = sent.seen ? Result::Applied : Result::AcceptedUnconfirmed;
+        outcome.result =
+            sent.seen ? Result::Applied : Result::AcceptedUnconfirmed;
     }
 }
 
 // Runs `pending` (indexes into the rows) with up to run.jobs in flight.
 bool ApplyAll(const Invocation& run, const std::vector<size_t>& pending,
-              const std::map<uint64_t, DeviceDescription>& devices, DatagramChannel& channel,
-              const ChannelFactory& openChannel, std::vector<RowOutcome>& outcomes, std::ostream& err) {
+              const std::map<uint64_t, DeviceDescription>& devices,
+              DatagramChannel& channel, const ChannelFactory& openChannel,
+              std::vector<RowOutcome>& outcomes, std::ostream& err) {
     std::atomic<size_t> next{0};
     const auto work = [&](DatagramChannel& own) {
         for (size_t k = next++; k < pending.size(); k = next++) {
@@ -125,19 +150,22 @@ bool ApplyAll(const Invocation& run, const std::vector<size_t>& pending,
             Apply(run, row, devices.at(row.mac), own, outcomes[pending[k]]);
         }
     };
-    const size_t jobs = std::min<size_t>(static_cast<size_t>(std::max(run.jobs, 1)), pending.size());
+    const size_t jobs = std::min<size_t>(
+        static_cast<size_t>(std::max(run.jobs, 1)), pending.size());
     std::vector<std::unique_ptr<DatagramChannel>> channels;
     for (size_t i = 1; i < jobs && openChannel; ++i) {
         std::string error;
         std::unique_ptr<DatagramChannel> opened = openChannel(error);
         if (!opened) {
-            err << "namer: cannot open the sockets of job " << i + 1 << ": " << error << '\n';
+            err << "namer: cannot open the sockets of job " << i + 1 << ": "
+                << error << '\n';
             return false;
         }
         channels.push_back(std::move(opened));
     }
     std::vector<std::thread> threads;
-    for (const std::unique_ptr<DatagramChannel>& own : channels) threads.emplace_back(work, std::ref(*own));
+    for (const std::unique_ptr<DatagramChannel>& own : channels)
+        threads.emplace_back(work, std::ref(*own));
     work(channel);
     for (std::thread& thread : threads) thread.join();
     return true;
@@ -145,12 +173,14 @@ bool ApplyAll(const Invocation& run, const std::vector<size_t>& pending,
 
 std::string ResultText(const RowOutcome& outcome) {
     std::string text = ResultWord(outcome.result);
-    if (outcome.result == Result::Refused) text += " (" + StatusName(*outcome.status) + ")";
+    if (outcome.result == Result::Refused)
+        text += " (" + StatusName(*outcome.status) + ")";
     if (outcome.result == Result::Invalid) text += ": " + outcome.detail;
     return text;
 }
 
-void Print(const Invocation& run, const std::vector<RowOutcome>& outcomes, std::ostream& out) {
+void Print(const Invocation& run, const std::vector<RowOutcome>& outcomes,
+           std::ostream& out) {
     std::map<std::string, int> counts;
     std::vector<nlohmann::json> rows;
     for (size_t i = 0; i < outcomes.size(); ++i) {
@@ -159,18 +189,26 @@ void Print(const Invocation& run, const std::vector<RowOutcome>& outcomes, std::
         ++counts[ResultWord(outcome.result)];
         nlohmann::json line;
         line["line"] = row.line;
-        line["mac"] = row.mac || !row.invalid ? nlohmann::json(FormatMac(row.mac)) : nlohmann::json(nullptr);
+        line["mac"] = row.mac || !row.invalid
+                          ? nlohmann::json(FormatMac(row.mac))
+                          : nlohmann::json(nullptr);
         line["result"] = ResultWord(outcome.result);
-        line["status"] = outcome.status ? nlohmann::json(StatusName(*outcome.status)) : nlohmann::json(nullptr);
-        line["statusCode"] = outcome.status ? nlohmann::json(*outcome.status) : nlohmann::json(nullptr);
-        line["address"] = outcome.planned && outcome.planned->address
-                              ? nlohmann::json(FormatIpv4(*outcome.planned->address))
-                              : nlohmann::json(nullptr);
+        line["status"] = outcome.status
+                             ? nlohmann::json(StatusName(*outcome.status))
+                             : nlohmann::json(nullptr);
+        line["statusCode"] = outcome.status ? nlohmann::json(*outcome.status)
+                                            : nlohmann::json(nullptr);
+        line["address"] =
+            outcome.planned && outcome.planned->address
+                ? nlohmann::json(FormatIpv4(*outcome.planned->address))
+                : nlohmann::json(nullptr);
         line["detail"] = outcome.detail;
         rows.push_back(std::move(line));
     }
     if (run.format == OutputFormat::Csv) {
-        PrintCsv({"line", "mac", "result", "status", "statusCode", "address", "detail"}, rows, out);
+        PrintCsv({"line", "mac", "result", "status", "statusCode", "address",
+                  "detail"},
+                 rows, out);
         return;
     }
     if (run.format == OutputFormat::Json) {
@@ -183,8 +221,11 @@ void Print(const Invocation& run, const std::vector<RowOutcome>& outcomes, std::
     }
     std::vector<TableRow> table{{"LINE", "MAC", "RESULT", "DETAIL"}};
     for (size_t i = 0; i < outcomes.size(); ++i)
-        table.push_back({std::to_string(run.plan[i].line), rows[i]["mac"].is_null() ? "-" : FormatMac(run.plan[i].mac),
-                         ResultText(outcomes[i]), outcomes[i].result == Result::Invalid ? "" : outcomes[i].detail});
+        table.push_back(
+            {std::to_string(run.plan[i].line),
+             rows[i]["mac"].is_null() ? "-" : FormatMac(run.plan[i].mac),
+             ResultText(outcomes[i]),
+             outcomes[i].result == Result::Invalid ? "" : outcomes[i].detail});
     const std::vector<size_t> widths = ColumnWidths(table);
     for (const TableRow& line : table) out << FormatRow(line, widths) << '\n';
     out << outcomes.size() << (outcomes.size() == 1 ? " row" : " rows");
@@ -197,40 +238,49 @@ void Print(const Invocation& run, const std::vector<RowOutcome>& outcomes, std::
 }
 
 // Judges every row, sends what differs (unless a dry run) and prints.
-int RunPlan(const Invocation& run, const std::map<uint64_t, DeviceDescription>& devices, DatagramChannel& channel,
-            const ChannelFactory& openChannel, std::ostream& out, std::ostream& err) {
-
+int RunPlan(const Invocation& run,
+            const std::map<uint64_t, DeviceDescription>& devices,
+            DatagramChannel& channel, const ChannelFactory& openChannel,
+            std::ostream& out, std::ostream& err) {
     std::vector<RowOutcome> outcomes;
     std::vector<size_t> pending;
     for (const PlanRow& row : run.plan) {
         outcomes.push_back(Judge(run, row, devices));
-        if (outcomes.back().result == Result::WouldApply) pending.push_back(outcomes.size() - 1);
+        if (outcomes.back().result == Result::WouldApply)
+            pending.push_back(outcomes.size() - 1);
     }
-    if (!run.dryRun && !ApplyAll(run, pending, devices, channel, openChannel, outcomes, err)) return ExitFailure;
+    if (!run.dryRun &&
+        !ApplyAll(run, pending, devices, channel, openChannel, outcomes, err))
+        return ExitFailure;
     Print(run, outcomes, out);
     for (const RowOutcome& outcome : outcomes) err << outcome.messages;
     const Result done = run.dryRun ? Result::WouldApply : Result::Applied;
-    const bool allDone = std::all_of(outcomes.begin(), outcomes.end(), [&](const RowOutcome& outcome) {
-        return outcome.result == Result::Unchanged || outcome.result == done;
-    });
+    const bool allDone = std::all_of(
+        outcomes.begin(), outcomes.end(), [&](const RowOutcome& outcome) {
+            return outcome.result == Result::Unchanged ||
+                   outcome.result == done;
+        });
     return allDone ? ExitSuccess : ExitFailure;
 }
 
 }  // namespace
 
-int RunApply(const Invocation& run, DatagramChannel& channel, const ChannelFactory& openChannel, std::ostream& out,
+int RunApply(const Invocation& run, DatagramChannel& channel,
+             const ChannelFactory& openChannel, std::ostream& out,
              std::ostream& err) {
     DiscoveryOptions options;
     options.target = run.target;
     options.rounds = kDiscoveryRounds;
     bool sendOk = true;
-    const std::vector<DeviceDescription> found = Discover(channel, options, DiscoveryEvents(), sendOk);
+    const std::vector<DeviceDescription> found =
+        Discover(channel, options, DiscoveryEvents(), sendOk);
     if (!sendOk) {
         err << "namer: the query could not be sent\n";
         return ExitFailure;
     }
     std::map<uint64_t, DeviceDescription> devices;
-    for (const DeviceDescription& device : found) devices.emplace(device.mac, device);
+    for (const DeviceDescription& device : found)
+        devices.emplace(device.mac, device);
     if (run.range) {
         Invocation ranged = run;
         ranged.plan = PlanRange(*run.range, found, ArpProbe);

@@ -28,7 +28,8 @@ using RequestEncoder = std::function<Bytes(uint8_t flags)>;
 // Sends to 255.255.255.255:1069 on every selected interface of the
 // channel, or by the routing table when none is selected.  True when at
 // least one datagram went out.
-bool SendToEveryInterface(DatagramChannel& channel, const RequestEncoder& encode, ReplyMode mode);
+bool SendToEveryInterface(DatagramChannel& channel,
+                          const RequestEncoder& encode, ReplyMode mode);
 
 }  // namespace peer
 

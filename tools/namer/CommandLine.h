@@ -28,7 +28,8 @@
 namespace peer {
 
 constexpr int ExitSuccess = 0;
-constexpr int ExitFailure = 1;  // refused, no answer, nothing found, or the socket failed
+constexpr int ExitFailure =
+    1;  // refused, no answer, nothing found, or the socket failed
 constexpr int ExitUsage = 2;
 
 struct ParseOutcome {
@@ -39,7 +40,8 @@ struct ParseOutcome {
 // Parses the arguments.  --help and --version print to `out` and give exit
 // code 0; a usage error prints one line (and a hint) to `err` and gives 2.
 // `in` is read when the password file is "-".
-ParseOutcome ParseCommandLine(int argc, const char* const argv[], std::istream& in, std::ostream& out,
+ParseOutcome ParseCommandLine(int argc, const char* const argv[],
+                              std::istream& in, std::ostream& out,
                               std::ostream& err);
 
 }  // namespace peer

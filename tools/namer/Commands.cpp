@@ -5,21 +5,31 @@ namespace peer {
 
 const char* VerbName(Verb verb) {
     switch (verb) {
-    case Verb::Discover: return "discover";
-    case Verb::Ping: return "ping";
-    case Verb::Get: return "get";
-    case Verb::SetIp: return "set-ip";
-    case Verb::Status: return "status";
-    case Verb::Action: return "action";
-    case Verb::Supports: return "supports";
-    case Verb::Watch: return "watch";
-    case Verb::Apply: return "apply";
+    case Verb::Discover:
+        return "discover";
+    case Verb::Ping:
+        return "ping";
+    case Verb::Get:
+        return "get";
+    case Verb::SetIp:
+        return "set-ip";
+    case Verb::Status:
+        return "status";
+    case Verb::Action:
+        return "action";
+    case Verb::Supports:
+        return "supports";
+    case Verb::Watch:
+        return "watch";
+    case Verb::Apply:
+        return "apply";
     }
     return "";
 }
 
-int RunInvocation(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err,
-                  bool streaming, const ChannelFactory& openChannel) {
+int RunInvocation(const Invocation& run, DatagramChannel& channel,
+                  std::ostream& out, std::ostream& err, bool streaming,
+                  const ChannelFactory& openChannel) {
     switch (run.verb) {
     case Verb::Discover:
         return RunDiscover(run, channel, out, err, streaming);

@@ -16,29 +16,38 @@ namespace peer {
 
 // `streaming`: print table rows as devices answer (on a terminal) instead
 // of one aligned table, sorted by hardware address, at the end.
-int RunDiscover(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err,
-                bool streaming);
-int RunPing(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err);
-int RunGet(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err);
-int RunSetIp(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err);
+int RunDiscover(const Invocation& run, DatagramChannel& channel,
+                std::ostream& out, std::ostream& err, bool streaming);
+int RunPing(const Invocation& run, DatagramChannel& channel, std::ostream& out,
+            std::ostream& err);
+int RunGet(const Invocation& run, DatagramChannel& channel, std::ostream& out,
+           std::ostream& err);
+int RunSetIp(const Invocation& run, DatagramChannel& channel, std::ostream& out,
+             std::ostream& err);
 // status (command 7) and action (command 9).
-int RunHostCommand(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err);
-int RunSupports(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err);
+int RunHostCommand(const Invocation& run, DatagramChannel& channel,
+                   std::ostream& out, std::ostream& err);
+int RunSupports(const Invocation& run, DatagramChannel& channel,
+                std::ostream& out, std::ostream& err);
 // Opens another channel like the one a run was given; null, with `error`
 // set, when it cannot.
-using ChannelFactory = std::function<std::unique_ptr<DatagramChannel>(std::string& error)>;
+using ChannelFactory =
+    std::function<std::unique_ptr<DatagramChannel>(std::string& error)>;
 
 // `namer apply`: up to run.jobs devices in flight, each on a channel of
 // its own from `openChannel` (one job runs on `channel`).
-int RunApply(const Invocation& run, DatagramChannel& channel, const ChannelFactory& openChannel, std::ostream& out,
+int RunApply(const Invocation& run, DatagramChannel& channel,
+             const ChannelFactory& openChannel, std::ostream& out,
              std::ostream& err);
-int RunWatch(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err);
+int RunWatch(const Invocation& run, DatagramChannel& channel, std::ostream& out,
+             std::ostream& err);
 
 // The command's word: "discover", "set-ip", ...
 const char* VerbName(Verb verb);
 
-int RunInvocation(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err,
-                  bool streaming, const ChannelFactory& openChannel = {});
+int RunInvocation(const Invocation& run, DatagramChannel& channel,
+                  std::ostream& out, std::ostream& err, bool streaming,
+                  const ChannelFactory& openChannel = {});
 
 }  // namespace peer
 

@@ -10,8 +10,11 @@ namespace peer {
 
 WireRecord CredentialsRecord(const Credentials& credentials) {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    const uint64_t clockMs = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-    return WireRecord{Record::Credentials, EncodeCredentials(credentials.user, credentials.password, clockMs)};
+    const uint64_t clockMs = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    return WireRecord{
+        Record::Credentials,
+        EncodeCredentials(credentials.user, credentials.password, clockMs)};
 }
 
 }  // namespace peer

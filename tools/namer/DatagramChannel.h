@@ -46,7 +46,8 @@ public:
     // One datagram to `to`, leaving by interface `via` (an index from
     // Interfaces()) or, with AnyInterface, as the routing table says;
     // false when the system refused it.
-    virtual bool Send(const Bytes& bytes, Endpoint to, unsigned via = AnyInterface) = 0;
+    virtual bool Send(const Bytes& bytes, Endpoint to,
+                      unsigned via = AnyInterface) = 0;
     // Waits until one datagram arrives or `deadline` passes; false on the
     // deadline (or a failed socket, after a message on stderr).
     virtual bool Receive(Datagram& out, Clock::time_point deadline) = 0;

@@ -23,7 +23,8 @@ public:
     // On Datagram, `socket` says which one received it and `out.received`
     // when.  Failed means the pool cannot wait any more (after a message
     // on stderr).
-    virtual PoolWait Receive(size_t& socket, Datagram& out, Clock::time_point deadline) = 0;
+    virtual PoolWait Receive(size_t& socket, Datagram& out,
+                             Clock::time_point deadline) = 0;
     // Gives `socket` a fresh local port: whatever is still on its way to
     // the old port is never received.  False when no new socket could be
     // opened.

@@ -22,32 +22,40 @@ nlohmann::json OrNull(const std::optional<T>& value, Convert convert) {
 
 }  // namespace
 
-std::optional<DeviceDescription> DescribeDevice(const Message& message, uint32_t source) {
+std::optional<DeviceDescription> DescribeDevice(const Message& message,
+                                                uint32_t source) {
     std::optional<uint64_t> mac = message.Mac();
     if (!mac) return std::nullopt;
     DeviceDescription device;
     device.mac = *mac;
     device.source = source;
-    if (const WireRecord* r = message.Find(Record::Name)) device.interfaceName = DecodeText(r->value);
-    if (const WireRecord* r = message.Find(Record::Address)) device.address = DecodeU32(r->value);
+    if (const WireRecord* r = message.Find(Record::Name))
+        device.interfaceName = DecodeText(r->value);
+    if (const WireRecord* r = message.Find(Record::Address))
+        device.address = DecodeU32(r->value);
     if (const WireRecord* r = message.Find(Record::NetworkSettings))
         device.settings = DecodeNetworkSettings(r->value);
-    if (const WireRecord* r = message.Find(Record::DeviceType)) device.kind = DecodeDeviceKind(r->value);
+    if (const WireRecord* r = message.Find(Record::DeviceType))
+        device.kind = DecodeDeviceKind(r->value);
     for (size_t i = 0; i < device.texts.size(); ++i)
-        if (const WireRecord* r = message.Find(static_cast<uint8_t>(Record::DeviceText37 + i)))
+        if (const WireRecord* r =
+                message.Find(static_cast<uint8_t>(Record::DeviceText37 + i)))
             device.texts[i] = DecodeText(r->value);
-    if (const WireRecord* r = message.Find(Record::ServiceList)) device.services = DecodeServices(r->value);
+    if (const WireRecord* r = message.Find(Record::ServiceList))
+        device.services = DecodeServices(r->value);
     return device;
 }
 
-void PlaceDevice(DeviceDescription& device, unsigned arrivedOn, const std::vector<LocalInterface>& interfaces) {
+void PlaceDevice(DeviceDescription& device, unsigned arrivedOn,
+                 const std::vector<LocalInterface>& interfaces) {
     const LocalInterface* local = InterfaceByIndex(interfaces, arrivedOn);
     if (!local) return;
     device.heardOnIndex = local->index;
     device.heardOn = local->name;
     std::optional<uint32_t> netmask;
     if (device.settings) netmask = device.settings->netmask;
-    device.reachable = device.address && FitsInterface(*device.address, netmask, *local);
+    device.reachable =
+        device.address && FitsInterface(*device.address, netmask, *local);
 }
 
 std::string DeviceKindText(DeviceKind kind) {
@@ -58,7 +66,8 @@ std::string ServicesText(const std::vector<Service>& services) {
     std::string text;
     for (const Service& service : services) {
         if (!text.empty()) text += ',';
-        text += PrintableText(service.name) + '=' + std::to_string(service.port);
+        text +=
+            PrintableText(service.name) + '=' + std::to_string(service.port);
     }
     return text;
 }
@@ -72,39 +81,52 @@ std::vector<std::string> DeviceTableRow(const DeviceDescription& device) {
     std::vector<std::string> row;
     row.push_back(FormatMac(device.mac));
     row.push_back(device.address ? FormatIpv4(*device.address) : "-");
-    row.push_back(!device.reachable ? "-" : *device.reachable ? "ok" : "foreign");
+    row.push_back(!device.reachable   ? "-"
+                  : *device.reachable ? "ok"
+                                      : "foreign");
     row.push_back(device.heardOn ? PrintableText(*device.heardOn) : "-");
     row.push_back(CellText(device.interfaceName));
     row.push_back(device.kind ? DeviceKindText(*device.kind) : "-");
-    for (const std::optional<std::string>& text : device.texts) row.push_back(CellText(text));
-    const std::string services = device.services ? ServicesText(*device.services) : "";
+    for (const std::optional<std::string>& text : device.texts)
+        row.push_back(CellText(text));
+    const std::string services =
+        device.services ? ServicesText(*device.services) : "";
     row.push_back(services.empty() ? "-" : services);
     return row;
 }
 
 std::vector<std::string> DeviceCsvHeader() {
-    return {"mac",    "source",  "address", "netmask", "gateway",  "extra",    "automatic", "settings_text",
-            "interface", "type", "subtype", "text37",  "text38",   "text39",   "text40",    "services",
-            "heard_on", "reachable"};
+    return {"mac",      "source",    "address",       "netmask",   "gateway",
+            "extra",    "automatic", "settings_text", "interface", "type",
+            "subtype",  "text37",    "text38",        "text39",    "text40",
+            "services", "heard_on",  "reachable"};
 }
 
 std::vector<std::string> DeviceCsvRow(const DeviceDescription& device) {
-    const auto text = [](const std::optional<std::string>& t) { return t ? PrintableText(*t) : std::string(); };
-    const auto ipv4 = [](std::optional<uint32_t> a) { return a ? FormatIpv4(*a) : std::string(); };
-    const auto flag = [](std::optional<bool> b) { return !b ? std::string() : *b ? "true" : "false"; };
+    const auto text = [](const std::optional<std::string>& t) {
+        return t ? PrintableText(*t) : std::string();
+    };
+    const auto ipv4 = [](std::optional<uint32_t> a) {
+        return a ? FormatIpv4(*a) : std::string();
+    };
+    const auto flag = [](std::optional<bool> b) {
+        return !b ? std::string() : *b ? "true" : "false";
+    };
     const std::optional<NetworkSettings>& s = device.settings;
-    std::vector<std::string> row{FormatMac(device.mac),
-                                 FormatIpv4(device.source),
-                                 ipv4(device.address),
-                                 s ? FormatIpv4(s->netmask) : "",
-                                 s ? FormatIpv4(s->gateway) : "",
-                                 s ? FormatIpv4(s->extra) : "",
-                                 flag(s ? std::optional<bool>(s->automatic) : std::nullopt),
-                                 s ? PrintableText(s->text) : "",
-                                 text(device.interfaceName),
-                                 device.kind ? std::to_string(device.kind->type) : "",
-                                 device.kind ? std::to_string(device.kind->subtype) : ""};
-    for (const std::optional<std::string>& t : device.texts) row.push_back(text(t));
+    std::vector<std::string> row{
+        FormatMac(device.mac),
+        FormatIpv4(device.source),
+        ipv4(device.address),
+        s ? FormatIpv4(s->netmask) : "",
+        s ? FormatIpv4(s->gateway) : "",
+        s ? FormatIpv4(s->extra) : "",
+        flag(s ? std::optional<bool>(s->automatic) : std::nullopt),
+        s ? PrintableText(s->text) : "",
+        text(device.interfaceName),
+        device.kind ? std::to_string(device.kind->type) : "",
+        device.kind ? std::to_string(device.kind->subtype) : ""};
+    for (const std::optional<std::string>& t : device.texts)
+        row.push_back(text(t));
     row.push_back(device.services ? ServicesText(*device.services) : "");
     row.push_back(text(device.heardOn));
     row.push_back(flag(device.reachable));
@@ -120,27 +142,39 @@ nlohmann::json DeviceToJson(const DeviceDescription& device) {
     out["address"] = OrNull(device.address, ipv4);
     out["interface"] = OrNull(device.interfaceName, text);
     const std::optional<NetworkSettings>& settings = device.settings;
-    out["automatic"] = OrNull(settings, [](const NetworkSettings& s) { return nlohmann::json(s.automatic); });
-    out["netmask"] = OrNull(settings, [&](const NetworkSettings& s) { return ipv4(s.netmask); });
-    out["gateway"] = OrNull(settings, [&](const NetworkSettings& s) { return ipv4(s.gateway); });
-    out["extra"] = OrNull(settings, [&](const NetworkSettings& s) { return ipv4(s.extra); });
-    out["settingsText"] = OrNull(settings, [&](const NetworkSettings& s) { return text(s.text); });
-    out["type"] = OrNull(device.kind, [](DeviceKind k) { return nlohmann::json(k.type); });
-    out["subtype"] = OrNull(device.kind, [](DeviceKind k) { return nlohmann::json(k.subtype); });
+    out["automatic"] = OrNull(settings, [](const NetworkSettings& s) {
+        return nlohmann::json(s.automatic);
+    });
+    out["netmask"] = OrNull(
+        settings, [&](const NetworkSettings& s) { return ipv4(s.netmask); });
+    out["gateway"] = OrNull(
+        settings, [&](const NetworkSettings& s) { return ipv4(s.gateway); });
+    out["extra"] = OrNull(
+        settings, [&](const NetworkSettings& s) { return ipv4(s.extra); });
+    out["settingsText"] = OrNull(
+        settings, [&](const NetworkSettings& s) { return text(s.text); });
+    out["type"] = OrNull(device.kind,
+                         [](DeviceKind k) { return nlohmann::json(k.type); });
+    out["subtype"] = OrNull(
+        device.kind, [](DeviceKind k) { return nlohmann::json(k.subtype); });
     for (size_t i = 0; i < device.texts.size(); ++i)
         out["text" + std::to_string(37 + i)] = OrNull(device.texts[i], text);
-    out["services"] = OrNull(device.services, [](const std::vector<Service>& list) {
-        nlohmann::json entries = nlohmann::json::array();
-        for (const Service& s : list) entries.push_back({{"name", s.name}, {"port", s.port}});
-        return entries;
-    });
+    out["services"] =
+        OrNull(device.services, [](const std::vector<Service>& list) {
+            nlohmann::json entries = nlohmann::json::array();
+            for (const Service& s : list)
+                entries.push_back({{"name", s.name}, {"port", s.port}});
+            return entries;
+        });
     out["heardOn"] = OrNull(device.heardOn, text);
-    out["reachable"] = OrNull(device.reachable, [](bool b) { return nlohmann::json(b); });
+    out["reachable"] =
+        OrNull(device.reachable, [](bool b) { return nlohmann::json(b); });
     return out;
 }
 
 std::string JsonText(const nlohmann::json& value, int indent) {
-    return value.dump(indent, ' ', true, nlohmann::json::error_handler_t::replace);
+    return value.dump(indent, ' ', true,
+                      nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace peer

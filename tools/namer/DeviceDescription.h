@@ -37,10 +37,12 @@ struct DeviceDescription {
 
 // Nothing when the message carries no hardware address.  The first record
 // of each type counts, as on the device.
-std::optional<DeviceDescription> DescribeDevice(const Message& message, uint32_t source);
+std::optional<DeviceDescription> DescribeDevice(const Message& message,
+                                                uint32_t source);
 
 // Sets heardOn and reachable from the interface with index `arrivedOn`.
-void PlaceDevice(DeviceDescription& device, unsigned arrivedOn, const std::vector<LocalInterface>& interfaces);
+void PlaceDevice(DeviceDescription& device, unsigned arrivedOn,
+                 const std::vector<LocalInterface>& interfaces);
 
 // "type/subtype", e.g. "5/7".
 std::string DeviceKindText(DeviceKind kind);

@@ -48,7 +48,8 @@ struct DiscoveryOptions {
 // the datagram longer than DeviceReceiveBuffer are left out (those devices
 // answer again and are recognised as known); `listed` tells how many went
 // in.
-Bytes EncodeQuery(const std::vector<WireRecord>& filters, const std::vector<uint32_t>& known, size_t& listed,
+Bytes EncodeQuery(const std::vector<WireRecord>& filters,
+                  const std::vector<uint32_t>& known, size_t& listed,
                   uint8_t flags = 0);
 
 // What a caller may watch while discovery runs (each may be empty).
@@ -58,16 +59,21 @@ struct DiscoveryEvents {
     // A hello arrived; `isNew` is false for a device already found,
     // `broadcast` tells that it came to port 1069 (an answer with flag
     // 0x40, or an announcement, or an answer to another peer).
-    std::function<void(int round, const DeviceDescription& device, bool isNew, bool broadcast)> onHello;
+    std::function<void(int round, const DeviceDescription& device, bool isNew,
+                       bool broadcast)>
+        onHello;
 };
 
 // Runs the rounds and returns every device found, one per hardware address
 // and interface heard on, in order of arrival.  False in `sendOk` when a query could not be sent.
-std::vector<DeviceDescription> Discover(DatagramChannel& channel, const DiscoveryOptions& options,
-                                        const DiscoveryEvents& events, bool& sendOk);
+std::vector<DeviceDescription> Discover(DatagramChannel& channel,
+                                        const DiscoveryOptions& options,
+                                        const DiscoveryEvents& events,
+                                        bool& sendOk);
 
 // The addresses that more than one device (hardware address) reports.
-std::set<uint32_t> SharedAddresses(const std::vector<DeviceDescription>& devices);
+std::set<uint32_t> SharedAddresses(
+    const std::vector<DeviceDescription>& devices);
 
 // Whether a hello's records match the filters as a device would judge
 // them: type 32 by its first byte, and its second unless that is 0; every
@@ -80,7 +86,8 @@ bool SendDiscoveryQuery(DatagramChannel& channel, Endpoint target);
 
 // Sends one query and waits up to `window` for the hello of the device with
 // hardware address `mac`.
-std::optional<DeviceDescription> LookUpDevice(DatagramChannel& channel, Endpoint target, uint64_t mac,
+std::optional<DeviceDescription> LookUpDevice(DatagramChannel& channel,
+                                              Endpoint target, uint64_t mac,
                                               Clock::duration window);
 
 }  // namespace peer

@@ -2,12 +2,12 @@
 #include "tools/namer/EchoServer.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <netinet/in.h>
-#include <ostream>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "tools/namer/AddressText.h"
@@ -40,19 +40,25 @@ int Fail(const char* what, std::ostream& err) {
 
 }  // namespace
 
-int RunEchoServer(const EchoOptions& options, std::ostream& out, std::ostream& err) {
+int RunEchoServer(const EchoOptions& options, std::ostream& out,
+                  std::ostream& err) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + options.duration;
     Socket socket;
     if (socket.Fd() < 0) return Fail("socket", err);
     const timeval wake{0, 100000};
-    if (setsockopt(socket.Fd(), SOL_SOCKET, SO_RCVTIMEO, &wake, sizeof wake) != 0) return Fail("SO_RCVTIMEO", err);
+    if (setsockopt(socket.Fd(), SOL_SOCKET, SO_RCVTIMEO, &wake, sizeof wake) !=
+        0)
+        return Fail("SO_RCVTIMEO", err);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(options.bind);
     local.sin_port = htons(options.port);
-    if (bind(socket.Fd(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) return Fail("bind", err);
-    out << "namer-echo: echoing on " << FormatIpv4(options.bind) << ":" << options.port << std::endl;
+    if (bind(socket.Fd(), reinterpret_cast<const sockaddr*>(&local),
+             sizeof local) != 0)
+        return Fail("bind", err);
+    out << "namer-echo: echoing on " << FormatIpv4(options.bind) << ":"
+        << options.port << std::endl;
 
     std::vector<uint8_t> buffer(kMaxDatagram);
     uint64_t echoed = 0;
@@ -60,14 +66,16 @@ int RunEchoServer(const EchoOptions& options, std::ostream& out, std::ostream& e
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
         const ssize_t n =
-            recvfrom(socket.Fd(), buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+            recvfrom(socket.Fd(), buffer.data(), buffer.size(), 0,
+                     reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                continue;
             return Fail("receive", err);
         }
         // A refused send loses that one answer, as on a real network.
-        if (sendto(socket.Fd(), buffer.data(), static_cast<size_t>(n), 0, reinterpret_cast<const sockaddr*>(&from),
-                   fromLength) == n)
+        if (sendto(socket.Fd(), buffer.data(), static_cast<size_t>(n), 0,
+                   reinterpret_cast<const sockaddr*>(&from), fromLength) == n)
             ++echoed;
     }
     out << "namer-echo: " << echoed << " datagrams echoed" << std::endl;

@@ -23,7 +23,8 @@ struct EchoOptions {
 //
 // Cost per datagram: one recvfrom and one sendto, nothing else; the socket
 // wakes at least every 100 ms to check the end time.
-int RunEchoServer(const EchoOptions& options, std::ostream& out, std::ostream& err);
+int RunEchoServer(const EchoOptions& options, std::ostream& out,
+                  std::ostream& err);
 
 }  // namespace peer
 

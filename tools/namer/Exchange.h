@@ -24,8 +24,8 @@ namespace peer {
 struct AddressedRequest {
     uint32_t command = 0;
     uint64_t mac = 0;
-    bool supportQuery = false;          // flag 0x20: ask only whether it is served
-    std::vector<WireRecord> records;    // besides the record 33 added first
+    bool supportQuery = false;  // flag 0x20: ask only whether it is served
+    std::vector<WireRecord> records;  // besides the record 33 added first
 };
 
 // Where a request goes and how the device is to answer.
@@ -55,7 +55,8 @@ struct Reply {
 };
 
 // `flags` joins the support query's 0x20 when that is asked.
-Bytes EncodeAddressedRequest(const AddressedRequest& request, uint8_t flags = 0);
+Bytes EncodeAddressedRequest(const AddressedRequest& request,
+                             uint8_t flags = 0);
 
 // Whether `message` answers `request`.
 bool AnswersRequest(const Message& message, const AddressedRequest& request);
@@ -64,7 +65,8 @@ bool AnswersRequest(const Message& message, const AddressedRequest& request);
 // broadcast) and waits up to `timeout` for its answer; repeats the send up
 // to `retries` times when none came.  Nothing when no answer came at all
 // or the request could not be sent.
-std::optional<Reply> Exchange(DatagramChannel& channel, const AddressedRequest& request,
+std::optional<Reply> Exchange(DatagramChannel& channel,
+                              const AddressedRequest& request,
                               const ExchangeOptions& options);
 
 }  // namespace peer

@@ -27,10 +27,12 @@ bool Contains(const std::vector<uint8_t>& types, uint8_t type) {
 
 }  // namespace
 
-int RunGet(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err) {
+int RunGet(const Invocation& run, DatagramChannel& channel, std::ostream& out,
+           std::ostream& err) {
     AddressedRequest request;
     request.command = Command::GetRecords;
-    for (uint8_t type : run.types) request.records.push_back(WireRecord{type, {}});
+    for (uint8_t type : run.types)
+        request.records.push_back(WireRecord{type, {}});
     std::optional<Reply> reply = AskDevice(run, channel, request, err);
     if (!reply) return ExitFailure;
 
@@ -47,16 +49,21 @@ int RunGet(const Invocation& run, DatagramChannel& channel, std::ostream& out, s
     }
     std::vector<uint8_t> missing;
     for (uint8_t type : run.types)
-        if (!Contains(returned, type) && !Contains(missing, type)) missing.push_back(type);
+        if (!Contains(returned, type) && !Contains(missing, type))
+            missing.push_back(type);
     for (uint8_t type : missing) {
         if (table) out << RecordTypeName(type) << ": not held by the device\n";
-        records.push_back({{"type", type}, {"name", RecordTypeName(type)}, {"held", false}, {"value", nullptr}});
+        records.push_back({{"type", type},
+                           {"name", RecordTypeName(type)},
+                           {"held", false},
+                           {"value", nullptr}});
     }
 
     const uint32_t status = reply->message.status;
     if (table) {
         out << "status: " << StatusName(status);
-        if (status == StatusUnknownRecord && missing.empty()) out << " (for the address record of the request only)";
+        if (status == StatusUnknownRecord && missing.empty())
+            out << " (for the address record of the request only)";
         out << '\n';
     } else if (run.format == OutputFormat::Csv) {
         PrintCsv({"type", "name", "held", "value"}, records, out);

@@ -11,15 +11,18 @@
 
 namespace peer {
 
-int RunHostCommand(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err) {
+int RunHostCommand(const Invocation& run, DatagramChannel& channel,
+                   std::ostream& out, std::ostream& err) {
     AddressedRequest request;
-    request.command = run.verb == Verb::Action ? Command::HostAction : Command::HostStatus;
+    request.command =
+        run.verb == Verb::Action ? Command::HostAction : Command::HostStatus;
     Route route = PlanRoute(run, std::nullopt, channel.Interfaces());
     if (run.credentials) {
         request.records.push_back(CredentialsRecord(*run.credentials));
         // Credentials go only where the device is: learn it first.
         if (route.target.address == LimitedBroadcast) {
-            const std::optional<DeviceDescription> device = FindDevice(run, channel, err);
+            const std::optional<DeviceDescription> device =
+                FindDevice(run, channel, err);
             if (!device) return ExitFailure;
             route = CredentialsRoute(run, *device, channel, err);
         }
@@ -29,7 +32,8 @@ int RunHostCommand(const Invocation& run, DatagramChannel& channel, std::ostream
     return ReportStatus(run, reply->message.status, out);
 }
 
-int RunSupports(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err) {
+int RunSupports(const Invocation& run, DatagramChannel& channel,
+                std::ostream& out, std::ostream& err) {
     AddressedRequest request;
     request.command = run.command;
     request.supportQuery = true;
@@ -41,10 +45,14 @@ int RunSupports(const Invocation& run, DatagramChannel& channel, std::ostream& o
         document["asked"] = run.command;
         document["askedName"] = CommandName(run.command);
         document["supported"] = status == StatusOk;
-        PrintResult(run, document, {"mac", "asked", "askedName", "supported", "status", "statusCode"}, out);
+        PrintResult(
+            run, document,
+            {"mac", "asked", "askedName", "supported", "status", "statusCode"},
+            out);
     } else {
         out << CommandName(run.command);
-        if (CommandName(run.command) != std::to_string(run.command)) out << " (" << run.command << ")";
+        if (CommandName(run.command) != std::to_string(run.command))
+            out << " (" << run.command << ")";
         if (status == StatusOk)
             out << ": supported\n";
         else if (status == StatusBootOnly)

@@ -18,12 +18,22 @@
 
 namespace peer {
 
-enum class Verb { Discover, Ping, Get, SetIp, Status, Action, Supports, Watch, Apply };
+enum class Verb {
+    Discover,
+    Ping,
+    Get,
+    SetIp,
+    Status,
+    Action,
+    Supports,
+    Watch,
+    Apply
+};
 
 struct Invocation {
     Verb verb = Verb::Discover;
-    Endpoint target;           // where requests go (port 1069)
-    Endpoint local;            // what the tool's request sockets bind
+    Endpoint target;  // where requests go (port 1069)
+    Endpoint local;   // what the tool's request sockets bind
     std::vector<std::string> interfaces;  // --interface; empty: every one
     Clock::duration timeout{};  // discovery window, or wait per attempt
     int retries = 0;
@@ -52,24 +62,26 @@ struct Invocation {
     NetworkSettings settings;
     std::optional<std::string> name;
     std::optional<Credentials> credentials;  // set-ip and action
-    Clock::duration confirmWait{};           // how long to look for the device at its new address
+    Clock::duration
+        confirmWait{};  // how long to look for the device at its new address
 
     // supports
     uint32_t command = 0;
 
     // apply (also uses the set-ip fields above)
     std::vector<PlanRow> plan;
-    std::optional<RangeRequest> range;  // instead of a plan: --range and its settings
+    std::optional<RangeRequest>
+        range;  // instead of a plan: --range and its settings
     bool dryRun = false;
-    int jobs = 8;         // devices in flight
-    bool force = false;   // a gateway outside the new subnet is sent
+    int jobs = 8;        // devices in flight
+    bool force = false;  // a gateway outside the new subnet is sent
 
     // watch
     std::optional<int> watchCount;
     std::optional<Clock::duration> watchDuration;
-    bool liveTable = false;             // the table of LiveTable.h on the terminal
-    Clock::duration silentAge{};        // a device not heard this long is silent
-    Clock::duration queryEvery{};       // how often the table sends a query
+    bool liveTable = false;        // the table of LiveTable.h on the terminal
+    Clock::duration silentAge{};   // a device not heard this long is silent
+    Clock::duration queryEvery{};  // how often the table sends a query
 };
 
 }  // namespace peer

@@ -8,7 +8,8 @@ namespace peer {
 namespace {
 
 // The sample of rank ceil(percent / 100 * n), counted from 1.
-Clock::duration Percentile(std::vector<Clock::duration>& samples, unsigned percent) {
+Clock::duration Percentile(std::vector<Clock::duration>& samples,
+                           unsigned percent) {
     const size_t n = samples.size();
     const size_t rank = std::max<size_t>(1, (n * percent + 99) / 100);
     const auto at = samples.begin() + static_cast<long>(rank - 1);

@@ -41,7 +41,8 @@ public:
 
     // A hello (or answer) or, with `probe`, a boot-up probe of `device`,
     // heard at `now` on the interface the device records.
-    void Heard(const DeviceDescription& device, bool probe, Clock::time_point now);
+    void Heard(const DeviceDescription& device, bool probe,
+               Clock::time_point now);
     // Drops the rows not heard for three ages.
     void Expire(Clock::time_point now);
 
@@ -64,7 +65,8 @@ const char* SortColumnName(SortColumn column);
 // a new row is shown bold and a silent one dim (SGR sequences); device
 // texts are made printable first, so nothing from the network reaches the
 // terminal as a control.
-std::vector<std::string> RenderLiveTable(const LiveTable& table, Clock::time_point now, SortColumn sort,
+std::vector<std::string> RenderLiveTable(const LiveTable& table,
+                                         Clock::time_point now, SortColumn sort,
                                          size_t width, bool color);
 
 }  // namespace peer

@@ -15,20 +15,23 @@
 namespace peer {
 
 struct LoadSettings {
-    LoadPlan plan;                        // the measured target: the device, or an echo server with --echo
-    std::optional<uint16_t> baselinePort;  // echo server on the target's address, measured after it
-    uint32_t bind = 0;                     // local address of every socket
+    LoadPlan
+        plan;  // the measured target: the device, or an echo server with --echo
+    std::optional<uint16_t>
+        baselinePort;  // echo server on the target's address, measured after it
+    uint32_t bind = 0;  // local address of every socket
     bool json = false;
 };
 
 struct LoadParse {
     std::optional<LoadSettings> settings;  // set when the load is to run
-    int exitCode = 0;                      // otherwise: how to exit (CommandLine.h)
+    int exitCode = 0;  // otherwise: how to exit (CommandLine.h)
 };
 
 // Parses the words after "load" (`argv[0]` is "load").  --help prints to
 // `out` and gives exit code 0; a usage error prints to `err` and gives 2.
-LoadParse ParseLoadCommandLine(int argc, const char* const argv[], std::ostream& out, std::ostream& err);
+LoadParse ParseLoadCommandLine(int argc, const char* const argv[],
+                               std::ostream& out, std::ostream& err);
 
 }  // namespace peer
 

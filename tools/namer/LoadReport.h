@@ -41,7 +41,8 @@ nlohmann::json MeasurementJson(const Measurement& measurement);
 // `rate` of `measured` over that of `baseline` (ResponsesPerSecond, or
 // AwakeResponsesPerSecond); 0 when the baseline got no answer.
 double RateRatio(const Measurement& measured, const Measurement& baseline,
-                 double (LoadResult::*rate)() const = &LoadResult::ResponsesPerSecond);
+                 double (LoadResult::*rate)()
+                     const = &LoadResult::ResponsesPerSecond);
 
 }  // namespace peer
 

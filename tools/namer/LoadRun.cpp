@@ -59,7 +59,8 @@ public:
         sendUntil_ = countFrom_ + plan_.duration;
         nextQuery_ = start;
         lastSend_ = start - plan_.quietGap;  // the device was quiet before
-        for (size_t slot = 0; slot < slots_.size(); ++slot) SendPing(slot, start);
+        for (size_t slot = 0; slot < slots_.size(); ++slot)
+            SendPing(slot, start);
         Datagram datagram;
         for (;;) {
             const Clock::time_point now = Clock::now();
@@ -67,7 +68,8 @@ public:
             SendDueQueries(now);
             if (now >= sendUntil_ && inFlight_ == 0) break;
             size_t socket = 0;
-            const PoolWait wait = pool_.Receive(socket, datagram, NextWake(now));
+            const PoolWait wait =
+                pool_.Receive(socket, datagram, NextWake(now));
             if (wait == PoolWait::Failed) {
                 result_.poolFailed = true;
                 break;
@@ -79,7 +81,9 @@ public:
     }
 
 private:
-    bool Flooding() const { return queryInterval_ > Clock::duration::zero() && plan_.queryPorts > 0; }
+    bool Flooding() const {
+        return queryInterval_ > Clock::duration::zero() && plan_.queryPorts > 0;
+    }
 
     void SendPing(size_t slot, Clock::time_point now) {
         PingSlot& ping = slots_[slot];
@@ -95,7 +99,8 @@ private:
         if (!pool_.Send(slot, ping_, plan_.target)) ++result_.sendFailures;
         NoteSend(now, ping.sequence);
         ping.wakeUp = wakingUp_;
-        deadlines_.push_back(Deadline{slot, ping.sequence, now + plan_.timeout});
+        deadlines_.push_back(
+            Deadline{slot, ping.sequence, now + plan_.timeout});
     }
 
     // Gives up on the pings whose time is over; false when the pool failed.
@@ -105,7 +110,8 @@ private:
         while (!deadlines_.empty()) {
             const Deadline due = deadlines_.front();
             PingSlot& ping = slots_[due.slot];
-            const bool answered = !ping.inFlight || ping.sequence != due.sequence;
+            const bool answered =
+                !ping.inFlight || ping.sequence != due.sequence;
             if (!answered && due.expires > now) break;
             deadlines_.pop_front();
             if (answered) continue;
@@ -125,7 +131,8 @@ private:
         if (!Flooding()) return;
         if (now - nextQuery_ > kMaxQueryLag) nextQuery_ = now;
         while (nextQuery_ <= now && nextQuery_ < sendUntil_) {
-            const size_t socket = plan_.window + queryCount_++ % plan_.queryPorts;
+            const size_t socket =
+                plan_.window + queryCount_++ % plan_.queryPorts;
             if (pool_.Send(socket, query_, plan_.target)) ++result_.queriesSent;
             NoteSend(now, sequence_ + 1);
             nextQuery_ += queryInterval_;
@@ -161,8 +168,11 @@ private:
     }
 
     Clock::time_point NextWake(Clock::time_point now) const {
-        Clock::time_point wake = deadlines_.empty() ? now + plan_.timeout : deadlines_.front().expires;
-        if (Flooding() && nextQuery_ < sendUntil_) wake = std::min(wake, nextQuery_);
+        Clock::time_point wake = deadlines_.empty()
+                                     ? now + plan_.timeout
+                                     : deadlines_.front().expires;
+        if (Flooding() && nextQuery_ < sendUntil_)
+            wake = std::min(wake, nextQuery_);
         return wake;
     }
 
@@ -173,16 +183,20 @@ private:
     // work.  Other bytes are decoded as before.
     bool IsAnswer(const Datagram& datagram) {
         if (plan_.echo) return datagram.bytes == ping_;
-        if (!knownAnswer_.empty() && datagram.bytes == knownAnswer_) return true;
-        const std::optional<Message> message = DecodeMessage(datagram.bytes.data(), datagram.bytes.size());
+        if (!knownAnswer_.empty() && datagram.bytes == knownAnswer_)
+            return true;
+        const std::optional<Message> message =
+            DecodeMessage(datagram.bytes.data(), datagram.bytes.size());
         if (!message || !AnswersRequest(*message, request_)) return false;
         knownAnswer_ = datagram.bytes;
         return true;
     }
 
     static bool IsHello(const Datagram& datagram) {
-        const std::optional<Message> message = DecodeMessage(datagram.bytes.data(), datagram.bytes.size());
-        return message && !message->IsResponse() && message->command == Command::Hello;
+        const std::optional<Message> message =
+            DecodeMessage(datagram.bytes.data(), datagram.bytes.size());
+        return message && !message->IsResponse() &&
+               message->command == Command::Hello;
     }
 
     void Handle(size_t socket, const Datagram& datagram) {
@@ -197,7 +211,8 @@ private:
         }
         ping.inFlight = false;
         --inFlight_;
-        if (wakingUp_ && ping.sequence >= wakeUpFrom_) EndWakeUp(datagram.received);
+        if (wakingUp_ && ping.sequence >= wakeUpFrom_)
+            EndWakeUp(datagram.received);
         if (ping.counted) {
             ++result_.answered;
             const Clock::duration latency = datagram.received - ping.sentAt;
@@ -226,10 +241,11 @@ private:
     uint64_t sequence_ = 0;
     uint64_t queryCount_ = 0;  // queries so far, to pick the next port
     bool wakingUp_ = false;
-    uint64_t wakeUpFrom_ = 0;  // sequence of the burst's first ping
-    Clock::time_point burstFrom_;     // the last send before the burst's first gap
+    uint64_t wakeUpFrom_ = 0;      // sequence of the burst's first ping
+    Clock::time_point burstFrom_;  // the last send before the burst's first gap
     Clock::time_point lastBurstEnd_;  // the answer that ended the last burst
-    Clock::time_point countFrom_, sendUntil_, nextQuery_, firstCounted_, lastAnswer_, lastSend_;
+    Clock::time_point countFrom_, sendUntil_, nextQuery_, firstCounted_,
+        lastAnswer_, lastSend_;
     LoadResult result_;
 };
 
@@ -241,14 +257,20 @@ double LoadResult::ResponsesPerSecond() const {
 }
 
 double LoadResult::AwakeResponsesPerSecond() const {
-    const double seconds = std::chrono::duration<double>(span - wakeUpTime).count();
-    return seconds > 0 ? static_cast<double>(answered - wakeUpPings) / seconds : 0.0;
+    const double seconds =
+        std::chrono::duration<double>(span - wakeUpTime).count();
+    return seconds > 0 ? static_cast<double>(answered - wakeUpPings) / seconds
+                       : 0.0;
 }
 
 double LoadResult::LossPercent() const {
-    return sent > 0 ? 100.0 * static_cast<double>(lost) / static_cast<double>(sent) : 0.0;
+    return sent > 0
+               ? 100.0 * static_cast<double>(lost) / static_cast<double>(sent)
+               : 0.0;
 }
 
-LoadResult RunLoad(DatagramPool& pool, const LoadPlan& plan) { return LoadLoop(pool, plan).Run(); }
+LoadResult RunLoad(DatagramPool& pool, const LoadPlan& plan) {
+    return LoadLoop(pool, plan).Run();
+}
 
 }  // namespace peer

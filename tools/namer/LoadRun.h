@@ -58,7 +58,7 @@ struct LoadPlan {
     Clock::duration duration{};
     Clock::duration timeout = std::chrono::seconds(1);
     double queriesPerSecond = 0;  // 0: no flood
-    size_t queryPorts = 0;        // pool sockets window .. window + queryPorts - 1
+    size_t queryPorts = 0;  // pool sockets window .. window + queryPorts - 1
     // Below the device's 10 ms quiet spell, by a margin for the way there.
     Clock::duration quietGap = std::chrono::milliseconds(5);
 };
@@ -67,15 +67,17 @@ struct LoadPlan {
 struct LoadResult {
     uint64_t sent = 0;
     uint64_t answered = 0;
-    uint64_t lost = 0;           // no answer within the timeout (failed sends included)
-    uint64_t sendFailures = 0;   // of all pings, warm-up included
-    uint64_t unmatched = 0;      // datagrams on ping sockets that answered no ping in flight
+    uint64_t lost = 0;  // no answer within the timeout (failed sends included)
+    uint64_t sendFailures = 0;  // of all pings, warm-up included
+    uint64_t unmatched =
+        0;  // datagrams on ping sockets that answered no ping in flight
     // From the first counted ping's send to the last counted answer.
     Clock::duration span{};
-    std::vector<Clock::duration> latencies;  // one per counted answer, wake-ups aside
-    uint64_t wakeUpPings = 0;                // counted answers of wake-up bursts
-    Clock::duration wakeUpMax{};             // their longest round trip
-    Clock::duration wakeUpTime{};            // time of the span spent in wake-up bursts
+    std::vector<Clock::duration>
+        latencies;                 // one per counted answer, wake-ups aside
+    uint64_t wakeUpPings = 0;      // counted answers of wake-up bursts
+    Clock::duration wakeUpMax{};   // their longest round trip
+    Clock::duration wakeUpTime{};  // time of the span spent in wake-up bursts
     uint64_t queriesSent = 0;
     uint64_t hellosReceived = 0;
     bool poolFailed = false;  // the sockets failed; the counts stop there

@@ -26,8 +26,9 @@ struct Subnet {
 struct LocalInterface {
     unsigned index = 0;  // the system's interface index (never 0)
     std::string name;
-    bool broadcastCapable = false;  // running (a link is there), not loopback, broadcast flag set
-    bool selected = false;          // broadcasts go out here
+    bool broadcastCapable =
+        false;  // running (a link is there), not loopback, broadcast flag set
+    bool selected = false;  // broadcasts go out here
     std::vector<Subnet> subnets;
 };
 
@@ -36,14 +37,17 @@ bool OnSubnetOf(uint32_t address, const LocalInterface& local);
 
 // Whether a device with `address` and `netmask` (absent: unknown) fits one
 // of the interface's subnets both ways.
-bool FitsInterface(uint32_t address, std::optional<uint32_t> netmask, const LocalInterface& local);
+bool FitsInterface(uint32_t address, std::optional<uint32_t> netmask,
+                   const LocalInterface& local);
 
 // The interface whose subnet holds `address`, preferring `preferred`
 // (an index); null when none does.
-const LocalInterface* InterfaceHolding(uint32_t address, const std::vector<LocalInterface>& interfaces,
-                                       unsigned preferred);
+const LocalInterface* InterfaceHolding(
+    uint32_t address, const std::vector<LocalInterface>& interfaces,
+    unsigned preferred);
 
-const LocalInterface* InterfaceByIndex(const std::vector<LocalInterface>& interfaces, unsigned index);
+const LocalInterface* InterfaceByIndex(
+    const std::vector<LocalInterface>& interfaces, unsigned index);
 
 // Every up interface with its IPv4 addresses (an interface without one
 // is listed too), none selected.  Empty when the system cannot say.
@@ -52,7 +56,8 @@ std::vector<LocalInterface> ListLocalInterfaces();
 // Selects the interfaces named in `names` (up, with or without a link),
 // or, when there are none, every broadcast-capable one.  False, with `error` set, when a name is not an
 // up interface.
-bool SelectInterfaces(std::vector<LocalInterface>& interfaces, const std::vector<std::string>& names,
+bool SelectInterfaces(std::vector<LocalInterface>& interfaces,
+                      const std::vector<std::string>& names,
                       std::string& error);
 
 }  // namespace peer

@@ -34,7 +34,8 @@ struct Message {
 
 // The datagram for a request (status 0), or an empty vector when the codec
 // could not build it.
-Bytes EncodeRequest(uint32_t command, uint8_t flags, const std::vector<WireRecord>& records);
+Bytes EncodeRequest(uint32_t command, uint8_t flags,
+                    const std::vector<WireRecord>& records);
 
 // Reads a received datagram: the receiver's header checks, then the records
 // of the payload.  Bytes after the payload are ignored.  Nothing when the

@@ -5,9 +5,12 @@
 
 namespace peer {
 
-CLI::Validator Checked(const char* name, const char* expected, bool (*valid)(const std::string&)) {
+CLI::Validator Checked(const char* name, const char* expected,
+                       bool (*valid)(const std::string&)) {
     return CLI::Validator(
-        [expected, valid](std::string& text) { return valid(text) ? std::string() : text + " is not " + expected; },
+        [expected, valid](std::string& text) {
+            return valid(text) ? std::string() : text + " is not " + expected;
+        },
         name);
 }
 

@@ -10,7 +10,8 @@ namespace peer {
 
 // A validator named `name` that takes a text when `valid` says so and
 // otherwise answers "<text> is not <expected>".
-CLI::Validator Checked(const char* name, const char* expected, bool (*valid)(const std::string&));
+CLI::Validator Checked(const char* name, const char* expected,
+                       bool (*valid)(const std::string&));
 
 bool ValidIpv4(const std::string& text);
 bool ValidMac(const std::string& text);

@@ -33,7 +33,8 @@ std::string SnakeCase(const std::string& camel) {
     for (char c : camel) {
         if (std::isupper(static_cast<unsigned char>(c))) {
             snake += '_';
-            snake += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            snake +=
+                static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         } else {
             snake += c;
         }
@@ -47,13 +48,15 @@ std::string CsvValue(const nlohmann::json& value) {
     return value.dump();
 }
 
-void PrintCsv(const std::vector<std::string>& keys, const std::vector<nlohmann::json>& rows, std::ostream& out) {
+void PrintCsv(const std::vector<std::string>& keys,
+              const std::vector<nlohmann::json>& rows, std::ostream& out) {
     std::vector<std::string> fields;
     for (const std::string& key : keys) fields.push_back(SnakeCase(key));
     out << CsvLine(fields) << '\n';
     for (const nlohmann::json& row : rows) {
         fields.clear();
-        for (const std::string& key : keys) fields.push_back(CsvValue(row.value(key, nlohmann::json())));
+        for (const std::string& key : keys)
+            fields.push_back(CsvValue(row.value(key, nlohmann::json())));
         out << CsvLine(fields) << '\n';
     }
 }
@@ -93,7 +96,8 @@ std::optional<std::vector<std::string>> ParseCsvLine(const std::string& line) {
             if (i < line.size() && line[i] != ',') return std::nullopt;
         } else {
             const size_t comma = line.find(',', i);
-            field = line.substr(i, comma == std::string::npos ? std::string::npos : comma - i);
+            field = line.substr(
+                i, comma == std::string::npos ? std::string::npos : comma - i);
             i = comma == std::string::npos ? line.size() : comma;
         }
         fields.push_back(std::move(field));

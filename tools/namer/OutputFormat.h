@@ -45,7 +45,8 @@ std::string CsvValue(const nlohmann::json& value);
 
 // A header of `keys` in snake_case and one line per object of `rows`, the
 // fields taken by key.
-void PrintCsv(const std::vector<std::string>& keys, const std::vector<nlohmann::json>& rows, std::ostream& out);
+void PrintCsv(const std::vector<std::string>& keys,
+              const std::vector<nlohmann::json>& rows, std::ostream& out);
 
 // One CSV line without its newline: every field quoted.
 std::string CsvLine(const std::vector<std::string>& fields);

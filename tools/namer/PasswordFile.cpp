@@ -15,7 +15,8 @@ constexpr size_t kMaxCredentialBytes = 62;
 
 }  // namespace
 
-bool ReadPasswordFile(const std::string& path, std::istream& in, std::string& password, std::string& error) {
+bool ReadPasswordFile(const std::string& path, std::istream& in,
+                      std::string& password, std::string& error) {
     std::string line;
     if (path == "-") {
         if (!std::getline(in, line) && line.empty()) {
@@ -43,8 +44,10 @@ bool ReadPasswordFile(const std::string& path, std::istream& in, std::string& pa
 std::optional<std::string> CredentialsProblem(const Credentials& credentials) {
     for (const std::string* text : {&credentials.user, &credentials.password}) {
         if (text->size() > kMaxCredentialBytes)
-            return "user names and passwords take at most " + std::to_string(kMaxCredentialBytes) + " bytes";
-        if (text->find('\0') != std::string::npos) return "a password cannot contain a zero byte";
+            return "user names and passwords take at most " +
+                   std::to_string(kMaxCredentialBytes) + " bytes";
+        if (text->find('\0') != std::string::npos)
+            return "a password cannot contain a zero byte";
     }
     return std::nullopt;
 }

@@ -13,7 +13,8 @@ namespace peer {
 
 // The first line of the file at `path` ("-": of `in`), without its line
 // end.  False, with `error` set, when it cannot be read or is a directory.
-bool ReadPasswordFile(const std::string& path, std::istream& in, std::string& password, std::string& error);
+bool ReadPasswordFile(const std::string& path, std::istream& in,
+                      std::string& password, std::string& error);
 
 // Why the device would refuse these credentials (a text of 63 bytes or
 // more, scrambled one longer; a zero byte), or nothing.

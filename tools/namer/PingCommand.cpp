@@ -16,13 +16,15 @@ namespace {
 
 std::string Milliseconds(Clock::duration duration) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.3f ms", std::chrono::duration<double, std::milli>(duration).count());
+    std::snprintf(text, sizeof text, "%.3f ms",
+                  std::chrono::duration<double, std::milli>(duration).count());
     return text;
 }
 
 }  // namespace
 
-int RunPing(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err) {
+int RunPing(const Invocation& run, DatagramChannel& channel, std::ostream& out,
+            std::ostream& err) {
     AddressedRequest request;
     request.command = Command::Ping;
     std::vector<nlohmann::json> replies;
@@ -31,20 +33,23 @@ int RunPing(const Invocation& run, DatagramChannel& channel, std::ostream& out, 
         std::optional<Reply> reply = AskDevice(run, channel, request, err);
         if (!reply) continue;
         if (run.format == OutputFormat::Table)
-            out << "reply from " << FormatIpv4(reply->from.address) << ": seq=" << seq
-                << " time=" << Milliseconds(reply->roundTrip) << " status " << StatusName(reply->message.status)
-                << std::endl;
+            out << "reply from " << FormatIpv4(reply->from.address)
+                << ": seq=" << seq << " time=" << Milliseconds(reply->roundTrip)
+                << " status " << StatusName(reply->message.status) << std::endl;
         nlohmann::json line;
         line["seq"] = seq;
         line["from"] = FormatIpv4(reply->from.address);
-        line["timeMs"] = std::chrono::duration<double, std::milli>(reply->roundTrip).count();
+        line["timeMs"] =
+            std::chrono::duration<double, std::milli>(reply->roundTrip).count();
         PutStatus(line, reply->message.status);
         replies.push_back(std::move(line));
     }
     if (run.format == OutputFormat::Table) {
-        out << FormatMac(run.mac) << ": " << run.count << " sent, " << replies.size() << " answered\n";
+        out << FormatMac(run.mac) << ": " << run.count << " sent, "
+            << replies.size() << " answered\n";
     } else if (run.format == OutputFormat::Csv) {
-        PrintCsv({"seq", "from", "timeMs", "status", "statusCode"}, replies, out);
+        PrintCsv({"seq", "from", "timeMs", "status", "statusCode"}, replies,
+                 out);
     } else {
         nlohmann::json document = ResultDocument(run);
         document["sent"] = run.count;

@@ -42,7 +42,8 @@ std::vector<std::string> PlanCells(const DeviceDescription& device);
 // false, with `error` set, when the header is not a plan's (no mac column,
 // an unknown or repeated column).  `folder` is where password files are
 // looked for; `credentials` are those of the command line.
-bool ReadPlan(std::istream& text, const std::string& folder, const std::optional<Credentials>& credentials,
+bool ReadPlan(std::istream& text, const std::string& folder,
+              const std::optional<Credentials>& credentials,
               std::vector<PlanRow>& rows, std::string& error);
 
 // The settings a row asks of a device: its current ones with the row's
@@ -57,11 +58,13 @@ struct PlannedSettings {
 // device: a static address without an address or netmask known, or
 // settings that StaticSettingsProblem refuses (a foreign gateway only
 // with `force`).
-std::optional<PlannedSettings> PlanFor(const PlanRow& row, const DeviceDescription& device, bool force,
-                                       std::string& problem);
+std::optional<PlannedSettings> PlanFor(const PlanRow& row,
+                                       const DeviceDescription& device,
+                                       bool force, std::string& problem);
 
 // Whether the device already has these settings, as its hello says.
-bool AlreadyHas(const DeviceDescription& device, const PlannedSettings& planned);
+bool AlreadyHas(const DeviceDescription& device,
+                const PlannedSettings& planned);
 
 }  // namespace peer
 

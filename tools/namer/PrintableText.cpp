@@ -32,9 +32,13 @@ std::optional<std::string> UnescapeText(const std::string& printable) {
         } else if (i + 1 < printable.size() && printable[i + 1] == '\\') {
             raw += '\\';
             ++i;
-        } else if (i + 3 < printable.size() && printable[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(printable[i + 2])) &&
-                   std::isxdigit(static_cast<unsigned char>(printable[i + 3]))) {
-            raw += static_cast<char>(std::stoi(printable.substr(i + 2, 2), nullptr, 16));
+        } else if (i + 3 < printable.size() && printable[i + 1] == 'x' &&
+                   std::isxdigit(
+                       static_cast<unsigned char>(printable[i + 2])) &&
+                   std::isxdigit(
+                       static_cast<unsigned char>(printable[i + 3]))) {
+            raw += static_cast<char>(
+                std::stoi(printable.substr(i + 2, 2), nullptr, 16));
             i += 3;
         } else {
             return std::nullopt;

@@ -61,7 +61,8 @@ const char* NameOf(const Named (&table)[N], uint32_t value) {
 }
 
 template <size_t N>
-std::optional<uint32_t> ValueOf(const Named (&table)[N], const std::string& name) {
+std::optional<uint32_t> ValueOf(const Named (&table)[N],
+                                const std::string& name) {
     for (const Named& entry : table)
         if (name == entry.name) return entry.value;
     return std::nullopt;

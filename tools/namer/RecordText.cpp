@@ -25,16 +25,19 @@ std::string HexBytes(const Bytes& value) {
     return text.empty() ? "(empty)" : text;
 }
 
-std::string Malformed(const Bytes& value) { return "malformed: " + HexBytes(value); }
+std::string Malformed(const Bytes& value) {
+    return "malformed: " + HexBytes(value);
+}
 
 std::string SettingsText(const NetworkSettings& s) {
-    return std::string(s.automatic ? "automatic" : "static") + " netmask " + FormatIpv4(s.netmask) +
-           " gateway " + FormatIpv4(s.gateway) + " extra " + FormatIpv4(s.extra) + " text " +
-           QuotedText(s.text);
+    return std::string(s.automatic ? "automatic" : "static") + " netmask " +
+           FormatIpv4(s.netmask) + " gateway " + FormatIpv4(s.gateway) +
+           " extra " + FormatIpv4(s.extra) + " text " + QuotedText(s.text);
 }
 
 bool IsText(uint8_t type) {
-    return type == Record::Name || (type >= Record::DeviceText37 && type <= Record::DeviceText40);
+    return type == Record::Name ||
+           (type >= Record::DeviceText37 && type <= Record::DeviceText40);
 }
 
 }  // namespace
@@ -54,7 +57,9 @@ std::string RecordValueText(const WireRecord& record) {
         if (value.size() != 4) return Malformed(value);
         return FormatIpv4(*DecodeU32(value));
     case Record::NetworkSettings:
-        if (std::optional<NetworkSettings> settings = DecodeNetworkSettings(value)) return SettingsText(*settings);
+        if (std::optional<NetworkSettings> settings =
+                DecodeNetworkSettings(value))
+            return SettingsText(*settings);
         return Malformed(value);
     case Record::Name:
     case Record::DeviceText37:
@@ -79,7 +84,8 @@ nlohmann::json RecordToJson(const WireRecord& record) {
     return {{"type", record.type},
             {"name", RecordTypeName(record.type)},
             {"held", true},
-            {"value", IsText(record.type) ? DecodeText(record.value) : RecordValueText(record)}};
+            {"value", IsText(record.type) ? DecodeText(record.value)
+                                          : RecordValueText(record)}};
 }
 
 }  // namespace peer

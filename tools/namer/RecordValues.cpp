@@ -23,7 +23,8 @@ void AppendString(Bytes& out, const std::string& text) {
     const size_t start = out.size();
     out.resize(start + VarintSize(n) + text.size());
     uint32_t pos = 0;
-    WriteString(reinterpret_cast<const uint8_t*>(text.data()), n, out.data() + start, pos);
+    WriteString(reinterpret_cast<const uint8_t*>(text.data()), n,
+                out.data() + start, pos);
 }
 
 void AppendU32(Bytes& out, uint32_t value) {
@@ -51,7 +52,8 @@ Bytes EncodeHwAddress(uint64_t mac) {
 
 std::optional<uint64_t> DecodeHwAddress(const Bytes& value) {
     uint64_t mac = 0;
-    if (!ReadHardwareAddressValue(value.data(), End(value), mac)) return std::nullopt;
+    if (!ReadHardwareAddressValue(value.data(), End(value), mac))
+        return std::nullopt;
     return mac;
 }
 
@@ -67,7 +69,9 @@ std::optional<uint32_t> DecodeU32(const Bytes& value) {
     return ReadU32(value.data(), End(value), pos);
 }
 
-Bytes EncodeDeviceKind(DeviceKind kind) { return Bytes{kind.type, kind.subtype}; }
+Bytes EncodeDeviceKind(DeviceKind kind) {
+    return Bytes{kind.type, kind.subtype};
+}
 
 std::optional<DeviceKind> DecodeDeviceKind(const Bytes& value) {
     if (value.size() < 2) return std::nullopt;
@@ -78,9 +82,13 @@ std::optional<DeviceKind> DecodeDeviceKind(const Bytes& value) {
 }
 
 Bytes EncodeNetworkSettings(const NetworkSettings& settings) {
-    const SettingsValue v = {settings.automatic, settings.netmask, settings.gateway, settings.extra,
-                             reinterpret_cast<const uint8_t*>(settings.text.data()),
-                             static_cast<uint32_t>(settings.text.size())};
+    const SettingsValue v = {
+        settings.automatic,
+        settings.netmask,
+        settings.gateway,
+        settings.extra,
+        reinterpret_cast<const uint8_t*>(settings.text.data()),
+        static_cast<uint32_t>(settings.text.size())};
     Bytes out(SettingsValueSize(v));
     uint32_t pos = 0;
     WriteSettingsValue(v, out.data(), pos);
@@ -90,31 +98,43 @@ Bytes EncodeNetworkSettings(const NetworkSettings& settings) {
 std::optional<NetworkSettings> DecodeNetworkSettings(const Bytes& value) {
     SettingsValue v;
     if (!ReadSettingsValue(value.data(), End(value), v)) return std::nullopt;
-    return NetworkSettings{v.automatic, v.netmask, v.gateway, v.extraAddress,
-                           v.text ? std::string(reinterpret_cast<const char*>(v.text), v.textLength) : std::string()};
+    return NetworkSettings{
+        v.automatic, v.netmask, v.gateway, v.extraAddress,
+        v.text
+            ? std::string(reinterpret_cast<const char*>(v.text), v.textLength)
+            : std::string()};
 }
 
-Bytes EncodeText(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes EncodeText(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
-std::string DecodeText(const Bytes& value) { return std::string(value.begin(), value.end()); }
+std::string DecodeText(const Bytes& value) {
+    return std::string(value.begin(), value.end());
+}
 
 std::vector<Service> DecodeServices(const Bytes& value) {
     std::vector<Service> services;
     ServiceListReader entries(value.data(), End(value));
     ServiceEntry e;
     while (entries.Next(e))
-        services.push_back({std::string(value.begin() + e.nameAt, value.begin() + e.nameAt + e.nameLength), e.value});
+        services.push_back(
+            {std::string(value.begin() + e.nameAt,
+                         value.begin() + e.nameAt + e.nameLength),
+             e.value});
     return services;
 }
 
 Bytes EncodeKnownDevices(const std::vector<uint32_t>& addresses) {
     Bytes out(addresses.size() * ::KnownDeviceEntrySize(0));
     uint32_t pos = 0;
-    for (uint32_t address : addresses) WriteKnownDeviceEntry(address, nullptr, 0, out.data(), pos);
+    for (uint32_t address : addresses)
+        WriteKnownDeviceEntry(address, nullptr, 0, out.data(), pos);
     return out;
 }
 
-Bytes EncodeCredentials(const std::string& user, const std::string& password, uint64_t clockMs) {
+Bytes EncodeCredentials(const std::string& user, const std::string& password,
+                        uint64_t clockMs) {
     Bytes out;
     AppendString(out, ScrambleText(user, clockMs));
     AppendString(out, ScrambleText(password, clockMs));

@@ -75,7 +75,8 @@ constexpr size_t KnownDeviceEntrySize = 5;
 
 // Scrambles user name and password, each with a seed taken from the
 // millisecond clock value `clockMs` (modulo 64; 0 becomes 1).
-Bytes EncodeCredentials(const std::string& user, const std::string& password, uint64_t clockMs);
+Bytes EncodeCredentials(const std::string& user, const std::string& password,
+                        uint64_t clockMs);
 
 }  // namespace peer
 

@@ -16,23 +16,29 @@ namespace peer {
 namespace {
 
 // "applied", "accepted" or "refused" with the status, in the run's format.
-void PrintOutcome(const Invocation& run, uint32_t status, const char* result, std::ostream& out) {
+void PrintOutcome(const Invocation& run, uint32_t status, const char* result,
+                  std::ostream& out) {
     if (run.format == OutputFormat::Table) {
         ReportStatus(run, status, out);
         if (run.address && status == StatusOk)
-            out << (std::string(result) == "applied" ? "applied: seen at " : "accepted, not yet seen at ")
+            out << (std::string(result) == "applied"
+                        ? "applied: seen at "
+                        : "accepted, not yet seen at ")
                 << FormatIpv4(*run.address) << '\n';
         return;
     }
     nlohmann::json document = ResultDocument(run, status);
     document["result"] = result;
-    document["address"] = run.address ? nlohmann::json(FormatIpv4(*run.address)) : nlohmann::json(nullptr);
-    PrintResult(run, document, {"mac", "result", "status", "statusCode", "address"}, out);
+    document["address"] = run.address ? nlohmann::json(FormatIpv4(*run.address))
+                                      : nlohmann::json(nullptr);
+    PrintResult(run, document,
+                {"mac", "result", "status", "statusCode", "address"}, out);
 }
 
 }  // namespace
 
-int RunSetIp(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err) {
+int RunSetIp(const Invocation& run, DatagramChannel& channel, std::ostream& out,
+             std::ostream& err) {
     std::optional<std::string> name = run.name;
     // Command 4 insists on a name.  The device keeps its name only in its
     // interface records, which it sends in hellos but not in answers to
@@ -45,19 +51,23 @@ int RunSetIp(const Invocation& run, DatagramChannel& channel, std::ostream& out,
     }
     if (!name && !run.notify) {
         if (!device->interfaceName) {
-            err << "namer: " << FormatMac(run.mac) << " did not say its current name; give --name\n";
+            err << "namer: " << FormatMac(run.mac)
+                << " did not say its current name; give --name\n";
             return ExitFailure;
         }
         name = device->interfaceName;
-        if (run.format == OutputFormat::Table) out << "name: " << QuotedText(*name) << " (kept)\n";
+        if (run.format == OutputFormat::Table)
+            out << "name: " << QuotedText(*name) << " (kept)\n";
     }
-    const SettingsOutcome outcome = SendSettings(run, channel, device, name, err);
+    const SettingsOutcome outcome =
+        SendSettings(run, channel, device, name, err);
     if (!outcome.answered) return ExitFailure;
     if (outcome.status != StatusOk) {
         PrintOutcome(run, outcome.status, "refused", out);
         return ExitFailure;
     }
-    PrintOutcome(run, outcome.status, outcome.seen ? "applied" : "accepted", out);
+    PrintOutcome(run, outcome.status, outcome.seen ? "applied" : "accepted",
+                 out);
     return ExitSuccess;
 }
 

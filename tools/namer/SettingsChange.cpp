@@ -19,14 +19,16 @@ constexpr auto kConfirmPause = std::chrono::milliseconds(100);
 // confirmation wait: its own stack holds the new address then.  Sent by
 // unicast when the address is on a subnet here, otherwise as a broadcast
 // with flag 0x40 (whose answer still leaves from the device's address).
-bool SeenAt(const Invocation& run, DatagramChannel& channel, const std::optional<DeviceDescription>& device,
-            uint32_t address) {
+bool SeenAt(const Invocation& run, DatagramChannel& channel,
+            const std::optional<DeviceDescription>& device, uint32_t address) {
     DeviceDescription moved;
     moved.address = address;
     moved.settings = run.settings;
     const std::vector<LocalInterface>& interfaces = channel.Interfaces();
     if (device) PlaceDevice(moved, device->heardOnIndex, interfaces);
-    if (const LocalInterface* local = InterfaceHolding(address, interfaces, AnyInterface); !moved.heardOn && local)
+    if (const LocalInterface* local =
+            InterfaceHolding(address, interfaces, AnyInterface);
+        !moved.heardOn && local)
         PlaceDevice(moved, local->index, interfaces);
     Invocation asked = run;
     asked.target.address = LimitedBroadcast;
@@ -36,10 +38,12 @@ bool SeenAt(const Invocation& run, DatagramChannel& channel, const std::optional
     ping.command = Command::Ping;
     ping.mac = run.mac;
     const Clock::time_point deadline = Clock::now() + run.confirmWait;
-    for (Clock::time_point now = Clock::now(); now < deadline; now = Clock::now()) {
+    for (Clock::time_point now = Clock::now(); now < deadline;
+         now = Clock::now()) {
         ExchangeOptions options;
         options.route = route;
-        options.timeout = std::min<Clock::duration>(kConfirmAttempt, deadline - now);
+        options.timeout =
+            std::min<Clock::duration>(kConfirmAttempt, deadline - now);
         const std::optional<Reply> reply = Exchange(channel, ping, options);
         if (reply && reply->from.address == address) return true;
         if (reply) std::this_thread::sleep_for(kConfirmPause);
@@ -50,13 +54,19 @@ bool SeenAt(const Invocation& run, DatagramChannel& channel, const std::optional
 }  // namespace
 
 SettingsOutcome SendSettings(const Invocation& run, DatagramChannel& channel,
-                             const std::optional<DeviceDescription>& device, const std::optional<std::string>& name,
+                             const std::optional<DeviceDescription>& device,
+                             const std::optional<std::string>& name,
                              std::ostream& err) {
     AddressedRequest request;
-    request.command = run.notify ? Command::SetNetworkSettingsNotify : Command::SetNetworkSettings;
-    if (name) request.records.push_back(WireRecord{Record::Name, EncodeText(*name)});
-    if (run.address) request.records.push_back(WireRecord{Record::Address, EncodeU32(*run.address)});
-    request.records.push_back(WireRecord{Record::NetworkSettings, EncodeNetworkSettings(run.settings)});
+    request.command = run.notify ? Command::SetNetworkSettingsNotify
+                                 : Command::SetNetworkSettings;
+    if (name)
+        request.records.push_back(WireRecord{Record::Name, EncodeText(*name)});
+    if (run.address)
+        request.records.push_back(
+            WireRecord{Record::Address, EncodeU32(*run.address)});
+    request.records.push_back(WireRecord{Record::NetworkSettings,
+                                         EncodeNetworkSettings(run.settings)});
     Route route = PlanRoute(run, device, channel.Interfaces());
     if (run.credentials) {
         request.records.push_back(CredentialsRecord(*run.credentials));
@@ -67,7 +77,8 @@ SettingsOutcome SendSettings(const Invocation& run, DatagramChannel& channel,
     if (!reply) return outcome;
     outcome.answered = true;
     outcome.status = reply->message.status;
-    outcome.seen = outcome.status == StatusOk && run.address && SeenAt(run, channel, device, *run.address);
+    outcome.seen = outcome.status == StatusOk && run.address &&
+                   SeenAt(run, channel, device, *run.address);
     return outcome;
 }
 

@@ -27,7 +27,8 @@ struct SettingsOutcome {
 // warning on `err`); after an ok with a static address, pings the device
 // at its new address for run.confirmWait.
 SettingsOutcome SendSettings(const Invocation& run, DatagramChannel& channel,
-                             const std::optional<DeviceDescription>& device, const std::optional<std::string>& name,
+                             const std::optional<DeviceDescription>& device,
+                             const std::optional<std::string>& name,
                              std::ostream& err);
 
 }  // namespace peer

@@ -25,18 +25,25 @@ bool SubnetEdge(uint32_t address, uint32_t netmask) {
 
 }  // namespace
 
-std::optional<std::string> StaticSettingsProblem(uint32_t address, uint32_t netmask, uint32_t gateway,
+std::optional<std::string> StaticSettingsProblem(uint32_t address,
+                                                 uint32_t netmask,
+                                                 uint32_t gateway,
                                                  bool foreignGateway) {
     if (netmask == 0 || !Contiguous(netmask))
-        return "netmask " + FormatIpv4(netmask) + " is not a run of one bits from the top";
-    if (!HostAddress(address)) return FormatIpv4(address) + " is not a host address";
+        return "netmask " + FormatIpv4(netmask) +
+               " is not a run of one bits from the top";
+    if (!HostAddress(address))
+        return FormatIpv4(address) + " is not a host address";
     if (SubnetEdge(address, netmask))
-        return FormatIpv4(address) + " is the " + ((address & ~netmask) == 0 ? "network" : "broadcast") +
+        return FormatIpv4(address) + " is the " +
+               ((address & ~netmask) == 0 ? "network" : "broadcast") +
                " address of its subnet";
     if (gateway == 0 || foreignGateway) return std::nullopt;
-    if ((gateway & netmask) != (address & netmask) || SubnetEdge(gateway, netmask) || gateway == address)
-        return "gateway " + FormatIpv4(gateway) + " is not another host of " + FormatIpv4(address & netmask) + "/" +
-               FormatIpv4(netmask) + " (--force sends it anyway)";
+    if ((gateway & netmask) != (address & netmask) ||
+        SubnetEdge(gateway, netmask) || gateway == address)
+        return "gateway " + FormatIpv4(gateway) + " is not another host of " +
+               FormatIpv4(address & netmask) + "/" + FormatIpv4(netmask) +
+               " (--force sends it anyway)";
     return std::nullopt;
 }
 

@@ -21,7 +21,9 @@ constexpr size_t MaxSettingsTextBytes = 255;
 // broadcast address (subnets of 4 addresses or more); a gateway that is
 // not a usable address of the new subnet, unless `foreignGateway` allows
 // that.
-std::optional<std::string> StaticSettingsProblem(uint32_t address, uint32_t netmask, uint32_t gateway,
+std::optional<std::string> StaticSettingsProblem(uint32_t address,
+                                                 uint32_t netmask,
+                                                 uint32_t gateway,
                                                  bool foreignGateway);
 
 }  // namespace peer

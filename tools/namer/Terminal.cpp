@@ -1,11 +1,11 @@
 // Terminal: termios, window size and ANSI screen control.
 #include "tools/namer/Terminal.h"
 
-#include <atomic>
-#include <csignal>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <atomic>
+#include <csignal>
 
 namespace peer {
 
@@ -18,7 +18,8 @@ void AskToStop(int) { stopAsked = true; }
 void Write(const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        const ssize_t n =
+            write(STDOUT_FILENO, text.data() + done, text.size() - done);
         if (n <= 0) return;
         done += static_cast<size_t>(n);
     }
@@ -26,7 +27,8 @@ void Write(const std::string& text) {
 
 winsize Size() {
     winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) size.ws_col = 80;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
+        size.ws_col = 80;
     if (size.ws_row == 0) size.ws_row = 24;
     return size;
 }
@@ -43,7 +45,8 @@ Terminal::~Terminal() {
 
 bool Terminal::Enter() {
     if (isatty(STDOUT_FILENO) != 1) return false;
-    keyboard_ = isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &saved_) == 0;
+    keyboard_ =
+        isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &saved_) == 0;
     if (keyboard_) {
         termios raw = saved_;
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
@@ -64,7 +67,8 @@ std::optional<char> Terminal::Key() {
     if (!keyboard_) return std::nullopt;
     pollfd input{STDIN_FILENO, POLLIN, 0};
     char key = 0;
-    if (poll(&input, 1, 0) != 1 || read(STDIN_FILENO, &key, 1) != 1) return std::nullopt;
+    if (poll(&input, 1, 0) != 1 || read(STDIN_FILENO, &key, 1) != 1)
+        return std::nullopt;
     return key;
 }
 

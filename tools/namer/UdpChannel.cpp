@@ -1,15 +1,15 @@
 // UdpChannel: POSIX sockets.
 #include "tools/namer/UdpChannel.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <iostream>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
 
 #include "namer/wire/Protocol.h"
 #include "tools/namer/AddressText.h"
@@ -21,7 +21,9 @@ namespace {
 
 constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
 
-std::string Failed(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string Failed(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
 
 }  // namespace
 
@@ -29,7 +31,8 @@ UdpChannel::~UdpChannel() {
     for (const Socket& socket : sockets_) close(socket.fd);
 }
 
-bool UdpChannel::OpenSocket(uint32_t address, uint16_t port, const LocalInterface* device, bool shared,
+bool UdpChannel::OpenSocket(uint32_t address, uint16_t port,
+                            const LocalInterface* device, bool shared,
                             Socket& out, std::string& error) {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -39,12 +42,15 @@ bool UdpChannel::OpenSocket(uint32_t address, uint16_t port, const LocalInterfac
     const int on = 1;
     bool ok = setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0 &&
               setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) == 0 &&
-              (!shared || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0);
+              (!shared ||
+               setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0);
     if (!ok) error = Failed("setsockopt");
     // The kernel caps SO_RCVBUF at net.core.rmem_max; SO_RCVBUFFORCE passes
     // the cap when the tool runs as root.  A smaller buffer still works.
-    if (ok && setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &kReceiveBufferBytes, sizeof kReceiveBufferBytes) != 0)
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kReceiveBufferBytes, sizeof kReceiveBufferBytes);
+    if (ok && setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &kReceiveBufferBytes,
+                         sizeof kReceiveBufferBytes) != 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kReceiveBufferBytes,
+                   sizeof kReceiveBufferBytes);
     if (ok && device && deviceBinding_ &&
         setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, device->name.c_str(),
                    static_cast<socklen_t>(device->name.size())) != 0) {
@@ -56,7 +62,8 @@ bool UdpChannel::OpenSocket(uint32_t address, uint16_t port, const LocalInterfac
         }
     }
     const sockaddr_in local = ToSockaddr(Endpoint{address, port});
-    if (ok && bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    if (ok && bind(fd, reinterpret_cast<const sockaddr*>(&local),
+                   sizeof local) != 0) {
         error = Failed("bind");
         ok = false;
     }
@@ -71,7 +78,8 @@ bool UdpChannel::OpenSocket(uint32_t address, uint16_t port, const LocalInterfac
     return true;
 }
 
-bool UdpChannel::Open(const UdpChannelSetup& setup, std::ostream& notes, std::string& error, bool& usage) {
+bool UdpChannel::Open(const UdpChannelSetup& setup, std::ostream& notes,
+                      std::string& error, bool& usage) {
     usage = false;
     interfaces_ = ListLocalInterfaces();
     if (!SelectInterfaces(interfaces_, setup.interfaces, error)) {
@@ -84,10 +92,12 @@ bool UdpChannel::Open(const UdpChannelSetup& setup, std::ostream& notes, std::st
 
     Socket socket;
     if (setup.requests) {
-        if (!OpenSocket(setup.bindAddress, 0, nullptr, false, socket, error)) return false;
+        if (!OpenSocket(setup.bindAddress, 0, nullptr, false, socket, error))
+            return false;
         sockets_.push_back(socket);
         for (const LocalInterface* local : selected) {
-            if (!OpenSocket(setup.bindAddress, 0, local, false, socket, error)) return false;
+            if (!OpenSocket(setup.bindAddress, 0, local, false, socket, error))
+                return false;
             sockets_.push_back(socket);
         }
     }
@@ -102,10 +112,14 @@ bool UdpChannel::Open(const UdpChannelSetup& setup, std::ostream& notes, std::st
     if (!deviceBinding_ || listeners.empty()) listeners.assign(1, nullptr);
     for (const LocalInterface* local : listeners) {
         if (!OpenSocket(listenAddress, NamerPort, local, true, socket, error)) {
-            if (errno == EADDRINUSE) error = "held by a socket on this host that does not share it (a device's?)";
+            if (errno == EADDRINUSE)
+                error =
+                    "held by a socket on this host that does not share it (a "
+                    "device's?)";
             error = "port " + std::to_string(NamerPort) + ": " + error;
             if (setup.watching) return false;
-            notes << "namer: cannot listen on " << error << "; only answers sent straight back are seen\n";
+            notes << "namer: cannot listen on " << error
+                  << "; only answers sent straight back are seen\n";
             for (auto it = sockets_.begin(); it != sockets_.end();) {
                 if (!it->protocolPort) {
                     ++it;
@@ -121,9 +135,12 @@ bool UdpChannel::Open(const UdpChannelSetup& setup, std::ostream& notes, std::st
         // Refused just now: this listener stays unbound and hears them all.
         if (!deviceBinding_) break;
     }
-    hearsProtocolPort_ = std::any_of(sockets_.begin(), sockets_.end(), [](const Socket& s) { return s.protocolPort; });
+    hearsProtocolPort_ =
+        std::any_of(sockets_.begin(), sockets_.end(),
+                    [](const Socket& s) { return s.protocolPort; });
     if (!deviceBinding_)
-        notes << "namer: cannot bind sockets to interfaces (this kernel wants CAP_NET_RAW for it): "
+        notes << "namer: cannot bind sockets to interfaces (this kernel wants "
+                 "CAP_NET_RAW for it): "
                  "each datagram names its interface instead\n";
     return true;
 }
@@ -159,7 +176,8 @@ bool UdpChannel::Send(const Bytes& bytes, Endpoint to, unsigned via) {
     const ssize_t sent = sendmsg(from->fd, &message, 0);
     if (sent < 0) {
         std::cerr << "namer: send to " << FormatIpv4(to.address);
-        if (const LocalInterface* local = InterfaceByIndex(interfaces_, via)) std::cerr << " on " << local->name;
+        if (const LocalInterface* local = InterfaceByIndex(interfaces_, via))
+            std::cerr << " on " << local->name;
         std::cerr << ": " << std::strerror(errno) << '\n';
         return false;
     }
@@ -174,7 +192,8 @@ std::optional<uint64_t> UdpChannel::DroppedDatagrams() const {
     for (const Socket& socket : sockets_) {
         uint32_t meminfo[SK_MEMINFO_VARS] = {};
         socklen_t size = sizeof meminfo;
-        if (getsockopt(socket.fd, SOL_SOCKET, SO_MEMINFO, meminfo, &size) != 0 ||
+        if (getsockopt(socket.fd, SOL_SOCKET, SO_MEMINFO, meminfo, &size) !=
+                0 ||
             size < (SK_MEMINFO_DROPS + 1) * sizeof(uint32_t))
             return std::nullopt;
         total += meminfo[SK_MEMINFO_DROPS];
@@ -202,8 +221,10 @@ bool UdpChannel::ReadOne(const Socket& socket, Datagram& out) {
     out.received = Clock::now();
     out.toProtocolPort = socket.protocolPort;
     out.arrivedOn = socket.via;
-    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
-        if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_PKTINFO) continue;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header;
+         header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_PKTINFO)
+            continue;
         in_pktinfo info;
         std::memcpy(&info, CMSG_DATA(header), sizeof info);
         out.arrivedOn = static_cast<unsigned>(info.ipi_ifindex);
@@ -213,15 +234,21 @@ bool UdpChannel::ReadOne(const Socket& socket, Datagram& out) {
 
 bool UdpChannel::Receive(Datagram& out, Clock::time_point deadline) {
     std::vector<pollfd> waiting(sockets_.size());
-    const bool anySelected = std::any_of(interfaces_.begin(), interfaces_.end(),
-                                         [](const LocalInterface& local) { return local.selected; });
+    const bool anySelected =
+        std::any_of(interfaces_.begin(), interfaces_.end(),
+                    [](const LocalInterface& local) { return local.selected; });
     for (;;) {
         const Clock::time_point now = Clock::now();
         if (now >= deadline || sockets_.empty()) return false;
-        for (size_t i = 0; i < sockets_.size(); ++i) waiting[i] = pollfd{sockets_[i].fd, POLLIN, 0};
+        for (size_t i = 0; i < sockets_.size(); ++i)
+            waiting[i] = pollfd{sockets_[i].fd, POLLIN, 0};
         // Rounded up so that the wait never ends just before the deadline.
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-        const int ready = poll(waiting.data(), waiting.size(), static_cast<int>(std::min<long long>(left, 60000)));
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - now)
+                .count();
+        const int ready =
+            poll(waiting.data(), waiting.size(),
+                 static_cast<int>(std::min<long long>(left, 60000)));
         if (ready < 0) {
             if (errno == EINTR) continue;
             std::cerr << "namer: poll: " << std::strerror(errno) << '\n';
@@ -238,8 +265,11 @@ bool UdpChannel::Receive(Datagram& out, Clock::time_point deadline) {
             }
             nextToRead_ = i + 1;
             // A listener that hears every interface keeps to the selected ones.
-            const LocalInterface* arrived = InterfaceByIndex(interfaces_, out.arrivedOn);
-            if (sockets_[i].protocolPort && anySelected && !(arrived && arrived->selected)) continue;
+            const LocalInterface* arrived =
+                InterfaceByIndex(interfaces_, out.arrivedOn);
+            if (sockets_[i].protocolPort && anySelected &&
+                !(arrived && arrived->selected))
+                continue;
             return true;
         }
     }

@@ -30,10 +30,11 @@
 namespace peer {
 
 struct UdpChannelSetup {
-    uint32_t bindAddress = 0;                // local address of the request sockets
-    std::vector<std::string> interfaces;     // empty: every broadcast-capable one
-    bool requests = true;                    // false: listeners only
-    bool watching = false;                   // listeners take every datagram and must open (watch)
+    uint32_t bindAddress = 0;  // local address of the request sockets
+    std::vector<std::string> interfaces;  // empty: every broadcast-capable one
+    bool requests = true;                 // false: listeners only
+    bool watching =
+        false;  // listeners take every datagram and must open (watch)
 };
 
 class UdpChannel : public DatagramChannel {
@@ -46,11 +47,14 @@ public:
     // Opens the sockets.  Notes on what the channel does without go to
     // `notes`, once each.  On failure `error` says why; `usage` tells
     // whether the setup itself was wrong (an unknown interface).
-    bool Open(const UdpChannelSetup& setup, std::ostream& notes, std::string& error, bool& usage);
+    bool Open(const UdpChannelSetup& setup, std::ostream& notes,
+              std::string& error, bool& usage);
 
     bool Send(const Bytes& bytes, Endpoint to, unsigned via) override;
     bool Receive(Datagram& out, Clock::time_point deadline) override;
-    const std::vector<LocalInterface>& Interfaces() const override { return interfaces_; }
+    const std::vector<LocalInterface>& Interfaces() const override {
+        return interfaces_;
+    }
     bool HearsProtocolPort() const override { return hearsProtocolPort_; }
     std::optional<uint64_t> DroppedDatagrams() const override;
 
@@ -61,7 +65,8 @@ private:
         bool protocolPort = false;
     };
 
-    bool OpenSocket(uint32_t address, uint16_t port, const LocalInterface* device, bool shared, Socket& out,
+    bool OpenSocket(uint32_t address, uint16_t port,
+                    const LocalInterface* device, bool shared, Socket& out,
                     std::string& error);
     bool ReadOne(const Socket& socket, Datagram& out);
 

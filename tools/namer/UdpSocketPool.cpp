@@ -1,15 +1,15 @@
 // UdpSocketPool: non-blocking POSIX sockets under epoll.
 #include "tools/namer/UdpSocketPool.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
-#include <iostream>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
 
 #include "tools/namer/SocketAddress.h"
 
@@ -19,7 +19,9 @@ namespace {
 
 constexpr int kMaxEvents = 64;
 
-std::string Failure(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string Failure(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
 
 }  // namespace
 
@@ -30,13 +32,15 @@ UdpSocketPool::~UdpSocketPool() {
 }
 
 int UdpSocketPool::OpenSocket(std::string& error) const {
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd =
+        socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         error = Failure("socket");
         return -1;
     }
     const sockaddr_in address = ToSockaddr(Endpoint{localAddress_, 0});
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
+        0) {
         error = Failure("bind");
         close(fd);
         return -1;
@@ -55,7 +59,8 @@ bool UdpSocketPool::Watch(size_t socket, std::string& error) {
     return true;
 }
 
-bool UdpSocketPool::Open(size_t count, uint32_t localAddress, std::string& error) {
+bool UdpSocketPool::Open(size_t count, uint32_t localAddress,
+                         std::string& error) {
     localAddress_ = localAddress;
     buffer_.resize(kMaxDatagram);
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
@@ -75,23 +80,27 @@ bool UdpSocketPool::Open(size_t count, uint32_t localAddress, std::string& error
 
 bool UdpSocketPool::Send(size_t socket, const Bytes& bytes, Endpoint to) {
     const sockaddr_in address = ToSockaddr(to);
-    const ssize_t sent = sendto(sockets_[socket], bytes.data(), bytes.size(), 0,
-                                reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const ssize_t sent =
+        sendto(sockets_[socket], bytes.data(), bytes.size(), 0,
+               reinterpret_cast<const sockaddr*>(&address), sizeof address);
     return sent >= 0 && static_cast<size_t>(sent) == bytes.size();
 }
 
-PoolWait UdpSocketPool::Receive(size_t& socket, Datagram& out, Clock::time_point deadline) {
+PoolWait UdpSocketPool::Receive(size_t& socket, Datagram& out,
+                                Clock::time_point deadline) {
     for (;;) {
         while (!ready_.empty()) {
             const size_t index = ready_.back();
             ready_.pop_back();
             sockaddr_in from{};
             socklen_t fromLength = sizeof from;
-            const ssize_t n = recvfrom(sockets_[index], buffer_.data(), buffer_.size(), MSG_DONTWAIT,
-                                       reinterpret_cast<sockaddr*>(&from), &fromLength);
+            const ssize_t n = recvfrom(
+                sockets_[index], buffer_.data(), buffer_.size(), MSG_DONTWAIT,
+                reinterpret_cast<sockaddr*>(&from), &fromLength);
             if (n < 0) {
                 // EAGAIN: a socket renewed since the wait, or read already.
-                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                    continue;
                 std::cerr << "namer: receive: " << std::strerror(errno) << '\n';
                 return PoolWait::Failed;
             }
@@ -105,15 +114,20 @@ PoolWait UdpSocketPool::Receive(size_t& socket, Datagram& out, Clock::time_point
         const Clock::time_point now = Clock::now();
         if (now >= deadline) return PoolWait::Deadline;
         // Rounded up so that the wait never ends just before the deadline.
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - now)
+                .count();
         epoll_event events[kMaxEvents];
-        const int ready = epoll_wait(epoll_, events, kMaxEvents, static_cast<int>(std::min<long long>(left, 60000)));
+        const int ready =
+            epoll_wait(epoll_, events, kMaxEvents,
+                       static_cast<int>(std::min<long long>(left, 60000)));
         if (ready < 0) {
             if (errno == EINTR) continue;
             std::cerr << "namer: epoll_wait: " << std::strerror(errno) << '\n';
             return PoolWait::Failed;
         }
-        for (int i = 0; i < ready; ++i) ready_.push_back(static_cast<size_t>(events[i].data.u64));
+        for (int i = 0; i < ready; ++i)
+            ready_.push_back(static_cast<size_t>(events[i].data.u64));
     }
 }
 

@@ -27,7 +27,8 @@ public:
 
     size_t Size() const override { return sockets_.size(); }
     bool Send(size_t socket, const Bytes& bytes, Endpoint to) override;
-    PoolWait Receive(size_t& socket, Datagram& out, Clock::time_point deadline) override;
+    PoolWait Receive(size_t& socket, Datagram& out,
+                     Clock::time_point deadline) override;
     bool Renew(size_t socket) override;
 
 private:
@@ -38,7 +39,8 @@ private:
     uint32_t localAddress_ = 0;
     std::vector<int> sockets_;
     std::vector<uint8_t> buffer_;  // one received datagram
-    std::vector<size_t> ready_;  // reported by the last epoll_wait, not yet read
+    std::vector<size_t>
+        ready_;  // reported by the last epoll_wait, not yet read
 };
 
 }  // namespace peer

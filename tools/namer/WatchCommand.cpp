@@ -21,22 +21,29 @@ std::string LocalTime(std::chrono::system_clock::time_point when) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
     std::tm parts{};
     localtime_r(&seconds, &parts);
-    const long ms = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000);
+    const long ms =
+        static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              when.time_since_epoch())
+                              .count() %
+                          1000);
     char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03ld", parts.tm_hour, parts.tm_min, parts.tm_sec, ms);
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03ld", parts.tm_hour,
+                  parts.tm_min, parts.tm_sec, ms);
     return text;
 }
 
-std::string EventLine(const char* event, const Endpoint& from, const DeviceDescription& device,
+std::string EventLine(const char* event, const Endpoint& from,
+                      const DeviceDescription& device,
                       std::chrono::system_clock::time_point when) {
     const std::vector<std::string> cells = DeviceTableRow(device);
     const std::vector<std::string> header = DeviceTableHeader();
-    std::string line = LocalTime(when) + " " + event + " from " + FormatIpv4(from.address) + ":" +
+    std::string line = LocalTime(when) + " " + event + " from " +
+                       FormatIpv4(from.address) + ":" +
                        std::to_string(from.port);
     for (size_t i = 0; i < cells.size(); ++i) {
         std::string key = header[i];
-        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : key)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         line += " " + key + "=" + cells[i];
     }
     return line;
@@ -44,15 +51,17 @@ std::string EventLine(const char* event, const Endpoint& from, const DeviceDescr
 
 // The announcement a datagram carries: "hello" or "boot-up" and the
 // device, placed on the interface it arrived on.
-std::optional<std::pair<const char*, DeviceDescription>> Announcement(const Datagram& datagram,
-                                                                     const DatagramChannel& channel) {
-    std::optional<Message> message = DecodeMessage(datagram.bytes.data(), datagram.bytes.size());
+std::optional<std::pair<const char*, DeviceDescription>> Announcement(
+    const Datagram& datagram, const DatagramChannel& channel) {
+    std::optional<Message> message =
+        DecodeMessage(datagram.bytes.data(), datagram.bytes.size());
     if (!message || message->IsResponse()) return std::nullopt;
     const char* event = message->command == Command::Hello    ? "hello"
                         : message->command == Command::BootUp ? "boot-up"
                                                               : nullptr;
     if (!event) return std::nullopt;
-    std::optional<DeviceDescription> device = DescribeDevice(*message, datagram.from.address);
+    std::optional<DeviceDescription> device =
+        DescribeDevice(*message, datagram.from.address);
     if (!device) return std::nullopt;
     PlaceDevice(*device, datagram.arrivedOn, channel.Interfaces());
     return std::make_pair(event, std::move(*device));
@@ -63,28 +72,35 @@ constexpr auto kRedrawEvery = std::chrono::seconds(1);
 // Longest wait for datagrams before the keyboard is looked at.
 constexpr auto kKeyLatency = std::chrono::milliseconds(100);
 
-int RunLiveTable(const Invocation& run, DatagramChannel& channel, std::ostream& err) {
+int RunLiveTable(const Invocation& run, DatagramChannel& channel,
+                 std::ostream& err) {
     Terminal terminal;
     if (!terminal.Enter()) {
         err << "namer: watch --table needs a terminal\n";
         return ExitUsage;
     }
     const Clock::time_point start = Clock::now();
-    const Clock::time_point end = run.watchDuration ? start + *run.watchDuration : Clock::time_point::max();
+    const Clock::time_point end = run.watchDuration ? start + *run.watchDuration
+                                                    : Clock::time_point::max();
     LiveTable table(start, run.silentAge);
     SortColumn sort = SortColumn::Mac;
     Clock::time_point nextQuery = start, nextDraw = start;
     bool sent = true;
-    for (Clock::time_point now = start; now < end && !terminal.Interrupted(); now = Clock::now()) {
+    for (Clock::time_point now = start; now < end && !terminal.Interrupted();
+         now = Clock::now()) {
         if (now >= nextQuery) {
             sent = SendDiscoveryQuery(channel, run.target);
             nextQuery = now + run.queryEvery;
         }
         Datagram datagram;
         bool changed = false;
-        while (channel.Receive(datagram, std::min({now + kKeyLatency, nextQuery, end}))) {
-            if (std::optional<std::pair<const char*, DeviceDescription>> heard = Announcement(datagram, channel)) {
-                table.Heard(heard->second, std::string(heard->first) == "boot-up", Clock::now());
+        while (channel.Receive(datagram,
+                               std::min({now + kKeyLatency, nextQuery, end}))) {
+            if (std::optional<std::pair<const char*, DeviceDescription>> heard =
+                    Announcement(datagram, channel)) {
+                table.Heard(heard->second,
+                            std::string(heard->first) == "boot-up",
+                            Clock::now());
                 changed = true;
             }
         }
@@ -92,14 +108,17 @@ int RunLiveTable(const Invocation& run, DatagramChannel& channel, std::ostream& 
         while (std::optional<char> key = terminal.Key()) {
             if (*key == 'q' || *key == 'Q') quit = true;
             if (*key == 'r' || *key == 'R') nextQuery = Clock::now();
-            if (*key == 's' || *key == 'S') sort = static_cast<SortColumn>((static_cast<int>(sort) + 1) % SortColumnCount);
+            if (*key == 's' || *key == 'S')
+                sort = static_cast<SortColumn>((static_cast<int>(sort) + 1) %
+                                               SortColumnCount);
             changed = true;
         }
         if (quit) break;
         now = Clock::now();
         if (!changed && now < nextDraw) continue;
         table.Expire(now);
-        std::vector<std::string> screen = RenderLiveTable(table, now, sort, terminal.Width(), true);
+        std::vector<std::string> screen =
+            RenderLiveTable(table, now, sort, terminal.Width(), true);
         if (!sent) screen[0] += "  (the query could not be sent)";
         terminal.Draw(screen);
         nextDraw = now + kRedrawEvery;
@@ -109,10 +128,12 @@ int RunLiveTable(const Invocation& run, DatagramChannel& channel, std::ostream& 
 
 }  // namespace
 
-int RunWatch(const Invocation& run, DatagramChannel& channel, std::ostream& out, std::ostream& err) {
+int RunWatch(const Invocation& run, DatagramChannel& channel, std::ostream& out,
+             std::ostream& err) {
     if (run.liveTable) return RunLiveTable(run, channel, err);
-    const Clock::time_point deadline =
-        run.watchDuration ? Clock::now() + *run.watchDuration : Clock::time_point::max();
+    const Clock::time_point deadline = run.watchDuration
+                                           ? Clock::now() + *run.watchDuration
+                                           : Clock::time_point::max();
     int seen = 0;
     if (run.format == OutputFormat::Csv) {
         std::vector<std::string> header{"time", "event", "source_port"};
@@ -120,13 +141,16 @@ int RunWatch(const Invocation& run, DatagramChannel& channel, std::ostream& out,
         out << CsvLine(header) << std::endl;
     }
     Datagram datagram;
-    while ((!run.watchCount || seen < *run.watchCount) && channel.Receive(datagram, deadline)) {
-        std::optional<std::pair<const char*, DeviceDescription>> heard = Announcement(datagram, channel);
+    while ((!run.watchCount || seen < *run.watchCount) &&
+           channel.Receive(datagram, deadline)) {
+        std::optional<std::pair<const char*, DeviceDescription>> heard =
+            Announcement(datagram, channel);
         if (!heard) continue;
         const char* event = heard->first;
         const DeviceDescription* device = &heard->second;
         const auto now = std::chrono::system_clock::now();
-        const double time = std::chrono::duration<double>(now.time_since_epoch()).count();
+        const double time =
+            std::chrono::duration<double>(now.time_since_epoch()).count();
         if (run.format == OutputFormat::Json) {
             nlohmann::json line = JsonDocument("watch");
             line.update(DeviceToJson(*device));
@@ -135,15 +159,18 @@ int RunWatch(const Invocation& run, DatagramChannel& channel, std::ostream& out,
             line["time"] = time;
             out << JsonText(line) << std::endl;
         } else if (run.format == OutputFormat::Csv) {
-            std::vector<std::string> fields{CsvValue(time), event, std::to_string(datagram.from.port)};
-            for (std::string& field : DeviceCsvRow(*device)) fields.push_back(std::move(field));
+            std::vector<std::string> fields{CsvValue(time), event,
+                                            std::to_string(datagram.from.port)};
+            for (std::string& field : DeviceCsvRow(*device))
+                fields.push_back(std::move(field));
             out << CsvLine(fields) << std::endl;
         } else {
             out << EventLine(event, datagram.from, *device, now) << std::endl;
         }
         ++seen;
     }
-    if (run.watchCount) return seen >= *run.watchCount ? ExitSuccess : ExitFailure;
+    if (run.watchCount)
+        return seen >= *run.watchCount ? ExitSuccess : ExitFailure;
     return seen > 0 ? ExitSuccess : ExitFailure;
 }
 

@@ -50,10 +50,12 @@ void AddSettingOptions(CLI::App& app, std::vector<CLI::Option*>& options) {
         const SettingName& setting = kSettingNames[i];
         const std::string flag = std::string("--") + setting.name;
         CLI::Option* option = setting.valueName
-                                  ? app.add_option(flag, setting.help)->type_name(setting.valueName)
+                                  ? app.add_option(flag, setting.help)
+                                        ->type_name(setting.valueName)
                                   : app.add_flag(flag, setting.help);
         if (setting.repeatable)
-            option->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+            option->expected(1)->multi_option_policy(
+                CLI::MultiOptionPolicy::TakeAll);
         options.push_back(option);
     }
 }
@@ -66,8 +68,9 @@ SettingSource FlagSettings(const std::vector<CLI::Option*>& options) {
         const CLI::Option* option = options[i];
         if (option->count() == 0) continue;
         const std::string name = kSettingNames[i].name;
-        flags[name] = {kSettingNames[i].valueName ? option->results()
-                                                  : std::vector<std::string>{"true"},
+        flags[name] = {kSettingNames[i].valueName
+                           ? option->results()
+                           : std::vector<std::string>{"true"},
                        "--" + name};
     }
     return flags;
@@ -83,27 +86,31 @@ CommandLine Fail(const std::string& text) {
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-    CLI::App app("Reference host of the device name service: announces this "
-                 "machine and answers peers on UDP port 1069.",
-                 "namerd");
+    CLI::App app(
+        "Reference host of the device name service: announces this "
+        "machine and answers peers on UDP port 1069.",
+        "namerd");
     app.footer(kFooter);
     app.set_version_flag("--version", std::string("namerd ") + NAMERD_VERSION);
     std::string configPath;
     CLI::Option* config =
-        app.add_option("--config", configPath, "Read settings from this JSON file first")
+        app.add_option("--config", configPath,
+                       "Read settings from this JSON file first")
             ->type_name("FILE");
     std::vector<CLI::Option*> options;
     AddSettingOptions(app, options);
     std::string user;
     CLI::Option* hashPassword =
-        app.add_option("--hash-password", user,
-                       "Read a password from stdin (no echo on a terminal) and print "
-                       "a users-file line USER:HASH. USER defaults to admin")
+        app.add_option(
+               "--hash-password", user,
+               "Read a password from stdin (no echo on a terminal) and print "
+               "a users-file line USER:HASH. USER defaults to admin")
             ->type_name("[USER]")
             ->expected(0, 1);
 
     std::vector<const char*> argv{"namerd"};
-    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
     try {
         app.parse(static_cast<int>(argv.size()), argv.data());
     } catch (const CLI::CallForHelp&) {

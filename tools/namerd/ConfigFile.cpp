@@ -64,7 +64,8 @@ ConfigOutcome ReadConfigFile(const std::string& path) {
     }
     content.resize(static_cast<size_t>(file.gcount()));
     if (content.size() > kConfigFileMax) {
-        outcome.error = where + ": larger than " + std::to_string(kConfigFileMax) + " bytes";
+        outcome.error = where + ": larger than " +
+                        std::to_string(kConfigFileMax) + " bytes";
         return outcome;
     }
     json document;
@@ -78,7 +79,8 @@ ConfigOutcome ReadConfigFile(const std::string& path) {
         outcome.error = where + ": must hold a JSON object";
         return outcome;
     }
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    const std::filesystem::path folder =
+        std::filesystem::path(path).parent_path();
     for (const auto& [key, value] : document.items()) {
         const SettingName* name = FindName(key);
         const std::string origin = where + ": \"" + key + "\"";
@@ -94,8 +96,10 @@ ConfigOutcome ReadConfigFile(const std::string& path) {
         }
         for (const json& element : list) {
             std::string text;
-            if (!ScalarText(element, text) || (value.is_array() && !element.is_string())) {
-                outcome.error = origin + ": unsupported value " + element.dump();
+            if (!ScalarText(element, text) ||
+                (value.is_array() && !element.is_string())) {
+                outcome.error =
+                    origin + ": unsupported value " + element.dump();
                 return outcome;
             }
             if (IsPathSetting(key) && !text.empty())

@@ -12,7 +12,8 @@ CredentialBackoff::CredentialBackoff(SteadyNow now) : now_(std::move(now)) {}
 milliseconds CredentialBackoff::PauseLeft() {
     std::lock_guard<std::mutex> hold(lock_);
     const SteadyTime now = now_();
-    return now < pauseEnd_ ? std::chrono::ceil<milliseconds>(pauseEnd_ - now) : milliseconds(0);
+    return now < pauseEnd_ ? std::chrono::ceil<milliseconds>(pauseEnd_ - now)
+                           : milliseconds(0);
 }
 
 milliseconds CredentialBackoff::Record(bool accepted) {
@@ -28,7 +29,8 @@ milliseconds CredentialBackoff::Record(bool accepted) {
     if (failures_ <= kFailuresBeforePause) return milliseconds(0);
     // Doubling stops well before the shift could overflow.
     const int doublings = std::min(failures_ - kFailuresBeforePause - 1, 16);
-    const milliseconds pause = std::min(kFirstPause * (1 << doublings), kLongestPause);
+    const milliseconds pause =
+        std::min(kFirstPause * (1 << doublings), kLongestPause);
     pauseEnd_ = now + pause;
     return pause;
 }

@@ -28,36 +28,42 @@ std::string MakeDecoyHash(const UserHashes& users) {
         }
     }
     const std::optional<std::string> decoy =
-        model ? HashWithSetting(kDecoyPassword, *model) : MakePasswordHash(kDecoyPassword);
+        model ? HashWithSetting(kDecoyPassword, *model)
+              : MakePasswordHash(kDecoyPassword);
     return decoy.value_or("");
 }
 
 CredentialChecker::CredentialChecker(UserHashes users, SteadyNow now)
-    : users_(std::move(users)), decoyHash_(MakeDecoyHash(users_)), backoff_(std::move(now)) {}
+    : users_(std::move(users)),
+      decoyHash_(MakeDecoyHash(users_)),
+      backoff_(std::move(now)) {}
 
-int32_t CredentialChecker::Check(const std::string& user, const char* password) {
+int32_t CredentialChecker::Check(const std::string& user,
+                                 const char* password) {
     const std::string what = "credentials of user " + Quoted(user);
     const std::chrono::milliseconds pauseLeft = backoff_.PauseLeft();
     if (pauseLeft.count() > 0) {
         LogDetail(what + ": not checked, checks pause for another " +
-                  std::to_string(pauseLeft.count()) + " ms after failed ones, status " +
-                  std::to_string(kBusy));
+                  std::to_string(pauseLeft.count()) +
+                  " ms after failed ones, status " + std::to_string(kBusy));
         return kBusy;
     }
     const auto found = users_.find(user);
     const bool known = found != users_.end();
     // An unknown user costs a check of the decoy, as long as a known one.
-    const bool matches = PasswordMatches(password, known ? found->second : decoyHash_) && known;
+    const bool matches =
+        PasswordMatches(password, known ? found->second : decoyHash_) && known;
     const std::chrono::milliseconds pause = backoff_.Record(matches);
     if (matches) {
         LogLine(what + ": accepted");
         return 0;
     }
-    LogLine(what + ": refused (" + (known ? "wrong password" : "unknown user") + "), status " +
-            std::to_string(kCredentialsRefused) +
-            (pause.count() > 0 ? "; failed checks in a row: the next check waits " +
-                                     std::to_string(pause.count()) + " ms"
-                               : ""));
+    LogLine(what + ": refused (" + (known ? "wrong password" : "unknown user") +
+            "), status " + std::to_string(kCredentialsRefused) +
+            (pause.count() > 0
+                 ? "; failed checks in a row: the next check waits " +
+                       std::to_string(pause.count()) + " ms"
+                 : ""));
     return kCredentialsRefused;
 }
 

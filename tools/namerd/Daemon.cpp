@@ -40,9 +40,10 @@ std::string PrepareHost(const DaemonOptions& options, HostSetup& setup) {
     if (!options.usersFile.empty()) {
         UsersOutcome users = LoadUsersFile(options.usersFile);
         if (!users.error.empty()) return users.error;
-        LogLine("users file " + options.usersFile + ": " + std::to_string(users.users.size()) +
-                " user(s)");
-        setup.credentials = std::make_unique<CredentialChecker>(std::move(users.users));
+        LogLine("users file " + options.usersFile + ": " +
+                std::to_string(users.users.size()) + " user(s)");
+        setup.credentials =
+            std::make_unique<CredentialChecker>(std::move(users.users));
     }
     setup.settingsHook = options.settingsHook;
     setup.hostHook = options.hostHook;
@@ -51,27 +52,33 @@ std::string PrepareHost(const DaemonOptions& options, HostSetup& setup) {
 }
 
 std::string DeviceLine(const DeviceInfo& device) {
-    return "device " + FormatMac(device.mac) + ", type " + std::to_string(device.deviceType) +
-           " subtype " + std::to_string(device.deviceSubtype) + ", texts " +
-           Quoted(device.record37Text) + " " + Quoted(device.record38Text) + " " +
-           Quoted(device.record39Text) + " " + Quoted(device.record40Text);
+    return "device " + FormatMac(device.mac) + ", type " +
+           std::to_string(device.deviceType) + " subtype " +
+           std::to_string(device.deviceSubtype) + ", texts " +
+           Quoted(device.record37Text) + " " + Quoted(device.record38Text) +
+           " " + Quoted(device.record39Text) + " " +
+           Quoted(device.record40Text);
 }
 
 std::string InterfaceLine(const InterfaceInfo& info) {
-    return "interface " + std::string(info.name) + ": address " + FormatIpv4(info.address) +
-           " netmask " + FormatIpv4(info.netmask) + " gateway " + FormatIpv4(info.gateway);
+    return "interface " + std::string(info.name) + ": address " +
+           FormatIpv4(info.address) + " netmask " + FormatIpv4(info.netmask) +
+           " gateway " + FormatIpv4(info.gateway);
 }
 
 // An error line when the hello of an interface would not fit a datagram
 // that a device can take in; empty otherwise.
-std::string HelloProblem(const DeviceInfo& device, const std::vector<InterfaceInfo>& infos,
+std::string HelloProblem(const DeviceInfo& device,
+                         const std::vector<InterfaceInfo>& infos,
                          const std::vector<ServiceEntry>& services) {
     for (const InterfaceInfo& info : infos) {
         const size_t size = HelloSize(device, info, services);
         if (size > kHelloMax)
-            return "the " + std::to_string(services.size()) + " services make the hello of " +
-                   info.name + " " + std::to_string(size) + " bytes, more than the " +
-                   std::to_string(kHelloMax) + " a device takes in; publish fewer or shorter ones";
+            return "the " + std::to_string(services.size()) +
+                   " services make the hello of " + info.name + " " +
+                   std::to_string(size) + " bytes, more than the " +
+                   std::to_string(kHelloMax) +
+                   " a device takes in; publish fewer or shorter ones";
     }
     return {};
 }
@@ -79,17 +86,21 @@ std::string HelloProblem(const DeviceInfo& device, const std::vector<InterfaceIn
 }  // namespace
 
 int RunDaemon(const DaemonOptions& options, const LibraryApi& library) {
-    signal(SIGCHLD, SIG_DFL);  // hooks are waited for; an inherited "ignore" would reap them
+    signal(
+        SIGCHLD,
+        SIG_DFL);  // hooks are waited for; an inherited "ignore" would reap them
     SetDetailedLogging(options.verbose);
     LogLine(std::string("starting, version ") + NAMERD_VERSION);
 
-    static HostSetup setup;  // the callbacks read it until the library has stopped
+    static HostSetup
+        setup;  // the callbacks read it until the library has stopped
     const std::string problem = PrepareHost(options, setup);
     if (!problem.empty()) {
         LogLine(problem);
         return 2;
     }
-    const InterfaceChoice chosen = ChooseInterfaces(ListIPv4Interfaces(), options.interfaces);
+    const InterfaceChoice chosen =
+        ChooseInterfaces(ListIPv4Interfaces(), options.interfaces);
     if (!chosen.error.empty()) {
         LogLine(chosen.error);
         return chosen.usageError ? 2 : 1;
@@ -100,8 +111,10 @@ int RunDaemon(const DaemonOptions& options, const LibraryApi& library) {
     // would also match a record 33 cut short.
     const std::optional<uint64_t> mac = ChooseDeviceMac(options);
     if (!mac) {
-        LogLine("no up interface other than the loopback has a hardware address that is not all "
-                "zeros; give one with --mac");
+        LogLine(
+            "no up interface other than the loopback has a hardware address "
+            "that is not all "
+            "zeros; give one with --mac");
         return 1;
     }
     const DeviceInfo device =
@@ -111,7 +124,8 @@ int RunDaemon(const DaemonOptions& options, const LibraryApi& library) {
     const std::string routes = ReadRouteTable();
     std::vector<InterfaceInfo> infos;
     for (const HostInterface& interface : chosen.interfaces) {
-        infos.push_back(MakeInterfaceInfo(interface, DefaultGateway(routes, interface.name)));
+        infos.push_back(MakeInterfaceInfo(
+            interface, DefaultGateway(routes, interface.name)));
         LogLine(InterfaceLine(infos.back()));
     }
     const std::string tooLarge = HelloProblem(device, infos, options.services);
@@ -123,9 +137,10 @@ int RunDaemon(const DaemonOptions& options, const LibraryApi& library) {
     for (const InterfaceInfo& info : infos) infoPointers.push_back(&info);
 
     const LibraryCallbacks callbacks = BindCallbacks(setup);
-    if (!library.initialize(&device, infoPointers.data(), static_cast<int32_t>(infos.size()),
-                            callbacks.onHostCommand, callbacks.onCheckCredentials,
-                            callbacks.onApplySettings)) {
+    if (!library.initialize(
+            &device, infoPointers.data(), static_cast<int32_t>(infos.size()),
+            callbacks.onHostCommand, callbacks.onCheckCredentials,
+            callbacks.onApplySettings)) {
         LogLine("the library could not be initialised");
         return 1;
     }
@@ -133,14 +148,17 @@ int RunDaemon(const DaemonOptions& options, const LibraryApi& library) {
     // hellos carry them already.
     for (const ServiceEntry& service : options.services) {
         library.addServiceRecord(service.name.c_str(), service.port);
-        LogLine("service " + Quoted(service.name) + " = " + std::to_string(service.port));
+        LogLine("service " + Quoted(service.name) + " = " +
+                std::to_string(service.port));
     }
 
     const sigset_t stopSignals = StopSignals();
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     if (library.start() != 1) {
-        LogLine("cannot start: UDP port 1069 or 51069 cannot be opened (in use by another "
-                "program?)");
+        LogLine(
+            "cannot start: UDP port 1069 or 51069 cannot be opened (in use by "
+            "another "
+            "program?)");
         library.stop();
         return 1;
     }
@@ -148,7 +166,8 @@ int RunDaemon(const DaemonOptions& options, const LibraryApi& library) {
     LogLine("boot-up complete");
 
     const int received = WaitForStopSignal();
-    LogLine(std::string("received SIG") + sigabbrev_np(received) + ", stopping");
+    LogLine(std::string("received SIG") + sigabbrev_np(received) +
+            ", stopping");
     library.stop();
     LogLine("stopped");
     return 0;

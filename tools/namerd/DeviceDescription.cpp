@@ -20,7 +20,8 @@ void CopyText(char (&field)[N], const std::string& text) {
 
 }  // namespace
 
-DeviceInfo MakeDeviceInfo(const DaemonOptions& options, uint64_t mac, const std::string& text39) {
+DeviceInfo MakeDeviceInfo(const DaemonOptions& options, uint64_t mac,
+                          const std::string& text39) {
     DeviceInfo device;
     std::memset(&device, 0, sizeof device);
     device.deviceType = options.deviceType;
@@ -33,7 +34,8 @@ DeviceInfo MakeDeviceInfo(const DaemonOptions& options, uint64_t mac, const std:
     return device;
 }
 
-InterfaceInfo MakeInterfaceInfo(const HostInterface& interface, uint32_t gateway) {
+InterfaceInfo MakeInterfaceInfo(const HostInterface& interface,
+                                uint32_t gateway) {
     InterfaceInfo info;
     std::memset(&info, 0, sizeof info);
     info.address = interface.address;

@@ -14,11 +14,13 @@
 namespace namerd {
 
 // The texts must fit their fields (the option checks make sure of it).
-DeviceInfo MakeDeviceInfo(const DaemonOptions& options, uint64_t mac, const std::string& text39);
+DeviceInfo MakeDeviceInfo(const DaemonOptions& options, uint64_t mac,
+                          const std::string& text39);
 
 // The interface with its gateway; the address is fixed (autoAddress 0) and
 // the settings text empty.
-InterfaceInfo MakeInterfaceInfo(const HostInterface& interface, uint32_t gateway);
+InterfaceInfo MakeInterfaceInfo(const HostInterface& interface,
+                                uint32_t gateway);
 
 // This machine's host name, cut to the field of text 39.
 std::string HostNameText();

@@ -36,7 +36,8 @@ public:
         struct sigaction restore;
         memset(&restore, 0, sizeof restore);
         restore.sa_handler = RestoreTerminalAndDie;
-        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal, &restore, nullptr);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaction(signal, &restore, nullptr);
         struct termios quiet = savedTerminal;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         active_ = tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
@@ -58,7 +59,8 @@ bool ReadLine(char* buffer, size_t size, bool& tooLong) {
     tooLong = false;
     char c;
     ssize_t got;
-    while ((got = read(STDIN_FILENO, &c, 1)) == 1 || (got < 0 && errno == EINTR)) {
+    while ((got = read(STDIN_FILENO, &c, 1)) == 1 ||
+           (got < 0 && errno == EINTR)) {
         if (got < 0) continue;
         any = true;
         if (c == '\n') break;
@@ -77,7 +79,8 @@ bool ReadLine(char* buffer, size_t size, bool& tooLong) {
 int RunHashPassword(const std::string& user) {
     if (!IsValidUserName(user)) {
         std::fprintf(stderr,
-                     "namerd: --hash-password: a user name needs 1 to %zu characters, no ':' "
+                     "namerd: --hash-password: a user name needs 1 to %zu "
+                     "characters, no ':' "
                      "and no control characters\n",
                      kUserNameMax);
         return 2;
@@ -94,12 +97,15 @@ int RunHashPassword(const std::string& user) {
         gotLine = ReadLine(password, sizeof password, tooLong);
     }
     const size_t length = strlen(password);
-    const std::string tooLongText =
-        "the password is longer than " + std::to_string(kPasswordMax) + " characters";
-    const char* problem = !gotLine || length == 0            ? "no password given on stdin"
-                          : tooLong || length > kPasswordMax ? tooLongText.c_str()
-                                                             : nullptr;
-    const std::optional<std::string> hash = problem ? std::nullopt : MakePasswordHash(password);
+    const std::string tooLongText = "the password is longer than " +
+                                    std::to_string(kPasswordMax) +
+                                    " characters";
+    const char* problem = !gotLine || length == 0 ? "no password given on stdin"
+                          : tooLong || length > kPasswordMax
+                              ? tooLongText.c_str()
+                              : nullptr;
+    const std::optional<std::string> hash =
+        problem ? std::nullopt : MakePasswordHash(password);
     explicit_bzero(password, sizeof password);
     if (problem) {
         std::fprintf(stderr, "namerd: --hash-password: %s\n", problem);

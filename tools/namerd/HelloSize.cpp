@@ -28,13 +28,16 @@ size_t FieldLength(const char (&field)[N]) {
 size_t HelloSize(const DeviceInfo& device, const InterfaceInfo& interface,
                  const std::vector<ServiceEntry>& services) {
     const size_t settingsText = FieldLength(interface.settingsText);
-    size_t payload = Record(6)                                  // 33 hardware address
-                     + Record(FieldLength(interface.name))      // 34 name
-                     + Record(4)                                // 35 address
-                     + Record(13 + Varint(settingsText) + settingsText)  // 36 settings
-                     + Record(2)                                // 32 type and subtype
-                     + Record(FieldLength(device.record37Text)) + Record(FieldLength(device.record40Text)) +
-                     Record(FieldLength(device.record39Text)) + Record(FieldLength(device.record38Text));
+    size_t payload =
+        Record(6)                              // 33 hardware address
+        + Record(FieldLength(interface.name))  // 34 name
+        + Record(4)                            // 35 address
+        + Record(13 + Varint(settingsText) + settingsText)  // 36 settings
+        + Record(2)  // 32 type and subtype
+        + Record(FieldLength(device.record37Text)) +
+        Record(FieldLength(device.record40Text)) +
+        Record(FieldLength(device.record39Text)) +
+        Record(FieldLength(device.record38Text));
     if (!services.empty()) {
         size_t list = 0;
         for (const ServiceEntry& service : services)

@@ -22,7 +22,8 @@ void HookGate::Finish(const std::string& kind) {
     std::lock_guard<std::mutex> hold(lock_);
     const SteadyTime now = now_();
     const SteadyTime::duration took = now - runStart_;
-    nextStart_[kind] = now + std::max<SteadyTime::duration>(kShortestHookPause, took);
+    nextStart_[kind] =
+        now + std::max<SteadyTime::duration>(kShortestHookPause, took);
     running_ = false;
 }
 

@@ -28,7 +28,8 @@ constexpr int32_t kNotSupported = 2;
 
 std::vector<char*> PointerArray(const std::vector<std::string>& texts) {
     std::vector<char*> pointers;
-    for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+    for (const std::string& text : texts)
+        pointers.push_back(const_cast<char*>(text.c_str()));
     pointers.push_back(nullptr);
     return pointers;
 }
@@ -52,7 +53,8 @@ int DescriptorOf(const char* name) {
 // open descriptor, or per number below the limit.
 bool MarkCloseOnExecFrom3(int limit) {
     if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return true;
-    const int listing = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int listing =
+        open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) {
         for (int fd = 3; fd < limit; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
         return true;
@@ -62,9 +64,11 @@ bool MarkCloseOnExecFrom3(int limit) {
     bool marked = true;
     while ((got = getdents64(listing, entries, sizeof entries)) > 0) {
         for (ssize_t at = 0; at < got;) {
-            const dirent64* entry = reinterpret_cast<const dirent64*>(entries + at);
+            const dirent64* entry =
+                reinterpret_cast<const dirent64*>(entries + at);
             const int fd = DescriptorOf(entry->d_name);
-            if (fd > 2 && fd != listing && fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) marked = false;
+            if (fd > 2 && fd != listing && fcntl(fd, F_SETFD, FD_CLOEXEC) != 0)
+                marked = false;
             at += entry->d_reclen;
         }
     }
@@ -82,8 +86,9 @@ int DescriptorLimit() {
 
 // The child's side: set up the process and exec; on failure report errno
 // through `errorPipe` (closed on a successful exec) and exit.
-[[noreturn]] void BecomeHook(const char* path, char* const* argv, char* const* envp,
-                             int errorPipe, int descriptorLimit) {
+[[noreturn]] void BecomeHook(const char* path, char* const* argv,
+                             char* const* envp, int errorPipe,
+                             int descriptorLimit) {
     setpgid(0, 0);
     sigset_t none;
     sigemptyset(&none);
@@ -91,7 +96,8 @@ int DescriptorLimit() {
     struct sigaction defaults;
     std::memset(&defaults, 0, sizeof defaults);
     defaults.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &defaults, nullptr);
+    for (int signal = 1; signal < NSIG; ++signal)
+        sigaction(signal, &defaults, nullptr);
 
     const int devNull = open("/dev/null", O_RDONLY);
     if (devNull >= 0 && dup2(devNull, STDIN_FILENO) >= 0 &&
@@ -134,7 +140,8 @@ void KillAndReap(pid_t pid) {
 
 HookOutcome RunHook(const HookRequest& request) {
     std::vector<std::string> argvTexts{request.path};
-    argvTexts.insert(argvTexts.end(), request.arguments.begin(), request.arguments.end());
+    argvTexts.insert(argvTexts.end(), request.arguments.begin(),
+                     request.arguments.end());
     const std::vector<char*> argv = PointerArray(argvTexts);
     const std::vector<char*> envp = PointerArray(request.environment);
 
@@ -148,7 +155,8 @@ HookOutcome RunHook(const HookRequest& request) {
     }
     const pid_t pid = fork();
     if (pid == 0)
-        BecomeHook(request.path.c_str(), argv.data(), envp.data(), errorPipe[1], descriptorLimit);
+        BecomeHook(request.path.c_str(), argv.data(), envp.data(), errorPipe[1],
+                   descriptorLimit);
     close(errorPipe[1]);
     if (pid < 0) {
         outcome.value = errno;
@@ -159,7 +167,8 @@ HookOutcome RunHook(const HookRequest& request) {
 
     int execError = 0;
     ssize_t got;
-    while ((got = read(errorPipe[0], &execError, sizeof execError)) < 0 && errno == EINTR) {
+    while ((got = read(errorPipe[0], &execError, sizeof execError)) < 0 &&
+           errno == EINTR) {
     }
     close(errorPipe[0]);
     if (got == static_cast<ssize_t>(sizeof execError)) {
@@ -186,17 +195,20 @@ HookOutcome RunHook(const HookRequest& request) {
 }
 
 int32_t HookResult(const HookOutcome& outcome) {
-    return outcome.kind == HookOutcome::Kind::Exited ? outcome.value : kNotSupported;
+    return outcome.kind == HookOutcome::Kind::Exited ? outcome.value
+                                                     : kNotSupported;
 }
 
-std::string DescribeOutcome(const HookOutcome& outcome, std::chrono::milliseconds timeout) {
+std::string DescribeOutcome(const HookOutcome& outcome,
+                            std::chrono::milliseconds timeout) {
     switch (outcome.kind) {
     case HookOutcome::Kind::Exited:
         return "exited with status " + std::to_string(outcome.value);
     case HookOutcome::Kind::Signalled:
         return std::string("died of signal ") + strsignal(outcome.value);
     case HookOutcome::Kind::TimedOut:
-        return "timed out after " + std::to_string(timeout.count()) + " ms and was killed";
+        return "timed out after " + std::to_string(timeout.count()) +
+               " ms and was killed";
     case HookOutcome::Kind::NotStarted:
         break;
     }

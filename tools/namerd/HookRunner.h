@@ -17,8 +17,8 @@
 namespace namerd {
 
 struct HookRequest {
-    std::string path;                    // absolute path of the executable
-    std::vector<std::string> arguments;  // after argv[0], which is `path`
+    std::string path;                      // absolute path of the executable
+    std::vector<std::string> arguments;    // after argv[0], which is `path`
     std::vector<std::string> environment;  // "NAME=value" entries, complete
     std::chrono::milliseconds timeout{10000};
 };
@@ -43,7 +43,8 @@ HookOutcome RunHook(const HookRequest& request);
 int32_t HookResult(const HookOutcome& outcome);
 
 // "exited with status 3", "timed out after 10 s and was killed", ...
-std::string DescribeOutcome(const HookOutcome& outcome, std::chrono::milliseconds timeout);
+std::string DescribeOutcome(const HookOutcome& outcome,
+                            std::chrono::milliseconds timeout);
 
 }  // namespace namerd
 

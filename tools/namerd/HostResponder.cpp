@@ -29,11 +29,13 @@ bool IsHostCommandCode(int32_t code) {
 // always logged when `alwaysLogBusy` (the runs that follow a credential
 // check are rare), else only in detail, since a peer can ask for the others
 // as often as it likes.
-int32_t RunAndLog(const HostSetup& setup, const std::string& kind, const HookRequest& request,
-                  const std::string& what, bool alwaysLogBusy) {
+int32_t RunAndLog(const HostSetup& setup, const std::string& kind,
+                  const HookRequest& request, const std::string& what,
+                  bool alwaysLogBusy) {
     if (!setup.hookGate->TryStart(kind)) {
-        const std::string line = what + ": busy (a hook runs or this one ran moments ago), result " +
-                                 std::to_string(kBusy);
+        const std::string line =
+            what + ": busy (a hook runs or this one ran moments ago), result " +
+            std::to_string(kBusy);
         if (alwaysLogBusy)
             LogLine(line);
         else
@@ -44,18 +46,21 @@ int32_t RunAndLog(const HostSetup& setup, const std::string& kind, const HookReq
     const HookOutcome outcome = RunHook(request);
     setup.hookGate->Finish(kind);
     const int32_t result = HookResult(outcome);
-    LogLine(what + ": hook " + DescribeOutcome(outcome, request.timeout) + ", result " +
-            std::to_string(result));
+    LogLine(what + ": hook " + DescribeOutcome(outcome, request.timeout) +
+            ", result " + std::to_string(result));
     return result;
 }
 
 }  // namespace
 
-const char* const kHookPath = "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+const char* const kHookPath =
+    "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
-int32_t AnswerCredentials(const HostSetup& setup, const CredentialBlock& block) {
+int32_t AnswerCredentials(const HostSetup& setup,
+                          const CredentialBlock& block) {
     const std::optional<std::string> user = FieldText(block.userName);
-    if (!user || strnlen(block.password, sizeof block.password) == sizeof block.password) {
+    if (!user || strnlen(block.password, sizeof block.password) ==
+                     sizeof block.password) {
         LogLine("credentials: refused (texts not terminated), status " +
                 std::to_string(kCredentialsRefused));
         return kCredentialsRefused;
@@ -63,7 +68,8 @@ int32_t AnswerCredentials(const HostSetup& setup, const CredentialBlock& block) 
     return setup.credentials->Check(*user, block.password);
 }
 
-HookRequest SettingsHookRequest(const HostSetup& setup, const InterfaceInfo& proposed) {
+HookRequest SettingsHookRequest(const HostSetup& setup,
+                                const InterfaceInfo& proposed) {
     HookRequest request;
     request.path = setup.settingsHook;
     request.timeout = setup.hookTimeout;
@@ -96,34 +102,39 @@ int32_t AnswerSettings(const HostSetup& setup, const InterfaceInfo& proposed) {
     const std::string what =
         "settings for " + setup.firstInterface + " (name " +
         Quoted(name.value_or("")) + ", " +
-        (proposed.autoAddress ? std::string("automatic address")
-                              : "address " + FormatIpv4(proposed.address) + " netmask " +
-                                    FormatIpv4(proposed.netmask) + " gateway " +
-                                    FormatIpv4(proposed.gateway) + " extra " +
-                                    FormatIpv4(proposed.extraAddress)) +
+        (proposed.autoAddress
+             ? std::string("automatic address")
+             : "address " + FormatIpv4(proposed.address) + " netmask " +
+                   FormatIpv4(proposed.netmask) + " gateway " +
+                   FormatIpv4(proposed.gateway) + " extra " +
+                   FormatIpv4(proposed.extraAddress)) +
         ", text " + Quoted(text.value_or("")) + ")";
-    const char* refusal =
-        !name || !IsAcceptedPeerName(*name)
-            ? "the name must have 1 to 15 characters of A-Z a-z 0-9 . _ - and not start with -"
-        : !text || !IsPrintableText(*text) ? "the settings text must be printable ASCII"
-                                           : nullptr;
+    const char* refusal = !name || !IsAcceptedPeerName(*name)
+                              ? "the name must have 1 to 15 characters of A-Z "
+                                "a-z 0-9 . _ - and not start with -"
+                          : !text || !IsPrintableText(*text)
+                              ? "the settings text must be printable ASCII"
+                              : nullptr;
     if (refusal) {
-        LogLine(what + ": refused, " + refusal + "; result " + std::to_string(kTextRefused));
+        LogLine(what + ": refused, " + refusal + "; result " +
+                std::to_string(kTextRefused));
         return kTextRefused;
     }
-    return RunAndLog(setup, "settings", SettingsHookRequest(setup, proposed), what, true);
+    return RunAndLog(setup, "settings", SettingsHookRequest(setup, proposed),
+                     what, true);
 }
 
 int32_t AnswerHostCommand(const HostSetup& setup, int32_t code) {
     const std::string what = "host command " + std::to_string(code);
     if (!IsHostCommandCode(code)) {
-        LogLine(what + ": unknown code, result " + std::to_string(kNotSupported));
+        LogLine(what + ": unknown code, result " +
+                std::to_string(kNotSupported));
         return kNotSupported;
     }
     // 1100 (host status) and 100 (boot action) need no credentials.
     const bool afterCredentials = code == 1099 || code == 101;
-    return RunAndLog(setup, "host " + std::to_string(code), HostHookRequest(setup, code), what,
-                     afterCredentials);
+    return RunAndLog(setup, "host " + std::to_string(code),
+                     HostHookRequest(setup, code), what, afterCredentials);
 }
 
 }  // namespace namerd

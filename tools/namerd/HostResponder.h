@@ -27,7 +27,8 @@ struct HostSetup {
     std::string hostHook;                            // empty: none
     std::chrono::milliseconds hookTimeout{10000};
     std::unique_ptr<HookGate> hookGate = std::make_unique<HookGate>();
-    std::string firstInterface;  // system name of the interface that takes settings
+    std::string
+        firstInterface;  // system name of the interface that takes settings
 };
 
 // The PATH every hook gets.
@@ -48,7 +49,8 @@ int32_t AnswerSettings(const HostSetup& setup, const InterfaceInfo& proposed);
 int32_t AnswerHostCommand(const HostSetup& setup, int32_t code);
 
 // The hook runs that the two answers above make.
-HookRequest SettingsHookRequest(const HostSetup& setup, const InterfaceInfo& proposed);
+HookRequest SettingsHookRequest(const HostSetup& setup,
+                                const InterfaceInfo& proposed);
 HookRequest HostHookRequest(const HostSetup& setup, int32_t code);
 
 }  // namespace namerd

@@ -16,7 +16,8 @@ namespace namerd {
 namespace {
 
 uint32_t HostOrder(const sockaddr* address) {
-    return ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr);
+    return ntohl(
+        reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr);
 }
 
 // Calls `visit` for every entry of the system's interface list.
@@ -24,7 +25,8 @@ template <typename Visit>
 void ForEachAddress(Visit visit) {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return;
-    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) visit(*entry);
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next)
+        visit(*entry);
     freeifaddrs(list);
 }
 
@@ -34,8 +36,9 @@ std::vector<HostInterface> ListIPv4Interfaces() {
     std::vector<HostInterface> interfaces;
     ForEachAddress([&](const ifaddrs& entry) {
         if (!entry.ifa_addr || entry.ifa_addr->sa_family != AF_INET) return;
-        const bool known = std::any_of(interfaces.begin(), interfaces.end(),
-                                       [&](const HostInterface& i) { return i.name == entry.ifa_name; });
+        const bool known = std::any_of(
+            interfaces.begin(), interfaces.end(),
+            [&](const HostInterface& i) { return i.name == entry.ifa_name; });
         if (known) return;
         HostInterface found;
         found.name = entry.ifa_name;
@@ -53,20 +56,25 @@ InterfaceChoice ChooseInterfaces(const std::vector<HostInterface>& present,
     InterfaceChoice choice;
     if (wanted.empty()) {
         for (const HostInterface& candidate : present)
-            if (candidate.up && !candidate.loopback) choice.interfaces.push_back(candidate);
+            if (candidate.up && !candidate.loopback)
+                choice.interfaces.push_back(candidate);
         if (choice.interfaces.empty())
-            choice.error = "no up IPv4 interface other than the loopback; name one with --interface";
+            choice.error =
+                "no up IPv4 interface other than the loopback; name one with "
+                "--interface";
         return choice;
     }
     for (const std::string& name : wanted) {
-        const auto found = std::find_if(present.begin(), present.end(),
-                                        [&](const HostInterface& i) { return i.name == name; });
+        const auto found = std::find_if(
+            present.begin(), present.end(),
+            [&](const HostInterface& i) { return i.name == name; });
         if (found == present.end() || !found->up) {
             choice.interfaces.clear();
             choice.usageError = true;
             choice.error = "--interface " + name +
-                           (found == present.end() ? ": no such interface with an IPv4 address"
-                                                   : ": the interface is down");
+                           (found == present.end()
+                                ? ": no such interface with an IPv4 address"
+                                : ": the interface is down");
             return choice;
         }
         choice.interfaces.push_back(*found);
@@ -77,8 +85,10 @@ InterfaceChoice ChooseInterfaces(const std::vector<HostInterface>& present,
 std::vector<std::string> UpNonLoopbackInterfaceNames() {
     std::vector<std::string> names;
     ForEachAddress([&](const ifaddrs& entry) {
-        const bool wanted = (entry.ifa_flags & IFF_UP) && !(entry.ifa_flags & IFF_LOOPBACK);
-        if (wanted && std::find(names.begin(), names.end(), entry.ifa_name) == names.end())
+        const bool wanted =
+            (entry.ifa_flags & IFF_UP) && !(entry.ifa_flags & IFF_LOOPBACK);
+        if (wanted && std::find(names.begin(), names.end(), entry.ifa_name) ==
+                          names.end())
             names.push_back(entry.ifa_name);
     });
     return names;

@@ -24,7 +24,7 @@ std::vector<HostInterface> ListIPv4Interfaces();
 
 struct InterfaceChoice {
     std::vector<HostInterface> interfaces;
-    std::string error;  // empty on success
+    std::string error;        // empty on success
     bool usageError = false;  // the error is about a named interface
 };
 

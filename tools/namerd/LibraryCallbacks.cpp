@@ -29,7 +29,8 @@ LibraryCallbacks BindCallbacks(const HostSetup& setup) {
     LibraryCallbacks callbacks;
     if (!setup.hostHook.empty()) callbacks.onHostCommand = OnHostCommand;
     if (setup.credentials) callbacks.onCheckCredentials = OnCheckCredentials;
-    if (!setup.settingsHook.empty()) callbacks.onApplySettings = OnApplySettings;
+    if (!setup.settingsHook.empty())
+        callbacks.onApplySettings = OnApplySettings;
     return callbacks;
 }
 

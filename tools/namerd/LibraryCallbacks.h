@@ -11,9 +11,9 @@
 namespace namerd {
 
 struct LibraryCallbacks {
-    HostCommandFn onHostCommand = nullptr;          // with a host hook
+    HostCommandFn onHostCommand = nullptr;           // with a host hook
     CredentialCheckFn onCheckCredentials = nullptr;  // with a users file
-    ApplySettingsFn onApplySettings = nullptr;      // with a settings hook
+    ApplySettingsFn onApplySettings = nullptr;       // with a settings hook
 };
 
 // Makes the callbacks answer from `setup`, which must stay unchanged and

@@ -3,9 +3,9 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
 #include <cmath>
 #include <set>
-#include <sys/stat.h>
 
 #include "tools/namerd/AddressText.h"
 #include "tools/namerd/TrustedFile.h"
@@ -25,7 +25,8 @@ bool IsDecimal(const std::string& text) {
     return true;
 }
 
-std::optional<unsigned long> ParseNumber(const std::string& text, unsigned long max) {
+std::optional<unsigned long> ParseNumber(const std::string& text,
+                                         unsigned long max) {
     if (!IsDecimal(text)) return std::nullopt;
     const unsigned long value = std::stoul(text);
     if (value > max) return std::nullopt;
@@ -36,7 +37,8 @@ std::optional<unsigned long> ParseNumber(const std::string& text, unsigned long 
 std::optional<double> ParseSeconds(const std::string& text) {
     const size_t dot = text.find('.');
     const std::string whole = text.substr(0, dot);
-    const std::string fraction = dot == std::string::npos ? "0" : text.substr(dot + 1);
+    const std::string fraction =
+        dot == std::string::npos ? "0" : text.substr(dot + 1);
     if (!IsDecimal(whole) || !IsDecimal(fraction)) return std::nullopt;
     return std::stod(whole + "." + fraction);
 }
@@ -56,7 +58,8 @@ public:
     // source give more).
     const std::string* Single(const char* name) const {
         const SettingValue* setting = Find(name);
-        return setting && !setting->values.empty() ? &setting->values.back() : nullptr;
+        return setting && !setting->values.empty() ? &setting->values.back()
+                                                   : nullptr;
     }
 
     void Fail(const char* name, const std::string& problem) {
@@ -87,15 +90,19 @@ void ReadInterfaces(Checker& check, DaemonOptions& options) {
 void ReadByte(Checker& check, const char* name, uint8_t& target) {
     if (const std::string* text = check.Single(name)) {
         const auto value = ParseNumber(*text, 255);
-        if (!value) return check.Fail(name, "must be a number from 0 to 255, not " + *text);
+        if (!value)
+            return check.Fail(name,
+                              "must be a number from 0 to 255, not " + *text);
         target = static_cast<uint8_t>(*value);
     }
 }
 
-void ReadText(Checker& check, const char* name, size_t max, std::string& target) {
+void ReadText(Checker& check, const char* name, size_t max,
+              std::string& target) {
     if (const std::string* text = check.Single(name)) {
         if (text->size() > max)
-            return check.Fail(name, "longer than " + std::to_string(max) + " characters");
+            return check.Fail(
+                name, "longer than " + std::to_string(max) + " characters");
         target = *text;
     }
 }
@@ -116,7 +123,9 @@ void ReadServices(Checker& check, DaemonOptions& options) {
                                              " characters: " + entry);
         const auto port = ParseNumber(entry.substr(equals + 1), 65535);
         if (!port)
-            return check.Fail("service", "the port must be a number from 0 to 65535: " + entry);
+            return check.Fail(
+                "service",
+                "the port must be a number from 0 to 65535: " + entry);
         service.port = static_cast<uint16_t>(*port);
         if (!seen.insert(service.name).second)
             return check.Fail("service", service.name + " is given twice");
@@ -131,8 +140,7 @@ void ReadTrustedPath(Checker& check, const char* name, std::string& target) {
     if (!text) return;
     if (text->empty()) return check.Fail(name, "empty path");
     const TrustedPath trusted = ResolveTrustedPath(*text);
-    if (!trusted.error.empty())
-        return check.Fail(name, trusted.error);
+    if (!trusted.error.empty()) return check.Fail(name, trusted.error);
     target = trusted.path;
 }
 
@@ -148,11 +156,13 @@ void ReadHook(Checker& check, const char* name, std::string& target) {
 void ReadHookTimeout(Checker& check, DaemonOptions& options) {
     if (const std::string* text = check.Single("hook-timeout")) {
         const auto seconds = ParseSeconds(*text);
-        const long long milliseconds = seconds ? std::llround(*seconds * 1000) : 0;
+        const long long milliseconds =
+            seconds ? std::llround(*seconds * 1000) : 0;
         if (!seconds || milliseconds < 1 || *seconds > kHookTimeoutMaxSeconds)
-            return check.Fail("hook-timeout",
-                              "must be a number of seconds above 0 and at most 3600, not " +
-                                  *text);
+            return check.Fail(
+                "hook-timeout",
+                "must be a number of seconds above 0 and at most 3600, not " +
+                    *text);
         options.hookTimeout = std::chrono::milliseconds(milliseconds);
     }
 }

@@ -24,13 +24,16 @@ struct CryptWorkArea {
 
 std::optional<std::string> MakePasswordHash(const char* password) {
     char salt[CRYPT_GENSALT_OUTPUT_SIZE];
-    if (!crypt_gensalt_rn(nullptr, 0, nullptr, 0, salt, sizeof salt)) return std::nullopt;
+    if (!crypt_gensalt_rn(nullptr, 0, nullptr, 0, salt, sizeof salt))
+        return std::nullopt;
     return HashWithSetting(password, salt);
 }
 
-std::optional<std::string> HashWithSetting(const char* password, const std::string& setting) {
+std::optional<std::string> HashWithSetting(const char* password,
+                                           const std::string& setting) {
     CryptWorkArea work;
-    const char* hash = crypt_rn(password, setting.c_str(), work.data.get(), sizeof *work.data);
+    const char* hash =
+        crypt_rn(password, setting.c_str(), work.data.get(), sizeof *work.data);
     if (!hash) return std::nullopt;
     return std::string(hash);
 }
@@ -44,14 +47,17 @@ std::string MethodAndCost(std::string_view hash) {
     std::vector<std::string_view> fields;
     for (size_t start = 0;;) {
         const size_t end = hash.find('$', start);
-        fields.push_back(hash.substr(start, end == std::string_view::npos ? end : end - start));
+        fields.push_back(hash.substr(
+            start, end == std::string_view::npos ? end : end - start));
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
     // "$id$...$salt$hash" ends in salt and hash; bcrypt ("$2b$12$<salt
     // and hash>") joins the two in one field.
-    const bool bcrypt = fields.size() > 1 && !fields[1].empty() && fields[1][0] == '2';
-    const size_t kept = fields.size() >= 3 ? fields.size() - (bcrypt ? 1 : 2) : 0;
+    const bool bcrypt =
+        fields.size() > 1 && !fields[1].empty() && fields[1][0] == '2';
+    const size_t kept =
+        fields.size() >= 3 ? fields.size() - (bcrypt ? 1 : 2) : 0;
     std::string part;
     for (size_t i = 0; i < kept; ++i) part.append(fields[i]).append("$");
     return part;
@@ -59,10 +65,12 @@ std::string MethodAndCost(std::string_view hash) {
 
 bool IsAcceptedHash(std::string_view hash) {
     const std::string text(hash);
-    if (text.size() < 4 || text[0] != '$' || crypt_checksalt(text.c_str()) != CRYPT_SALT_OK)
+    if (text.size() < 4 || text[0] != '$' ||
+        crypt_checksalt(text.c_str()) != CRYPT_SALT_OK)
         return false;
     const size_t lastDollar = text.rfind('$');
-    return std::count(text.begin(), text.end(), '$') >= 3 && lastDollar + 1 < text.size();
+    return std::count(text.begin(), text.end(), '$') >= 3 &&
+           lastDollar + 1 < text.size();
 }
 
 bool EqualInConstantTime(std::string_view a, std::string_view b) {

@@ -20,7 +20,8 @@ std::optional<std::string> MakePasswordHash(const char* password);
 // The hash of `password` made with the method, cost and salt of
 // `setting` (a complete hash or its "$id$[params$]salt" part); empty on
 // failure.  Costs one hash computation of that method.
-std::optional<std::string> HashWithSetting(const char* password, const std::string& setting);
+std::optional<std::string> HashWithSetting(const char* password,
+                                           const std::string& setting);
 
 // True when hashing `password` with the settings of `hash` gives `hash`;
 // the two hash texts are compared in constant time.

@@ -27,7 +27,8 @@ bool ParseUnsigned(const std::string& text, int base, unsigned long& value) {
 
 }  // namespace
 
-uint32_t DefaultGateway(std::string_view routeTable, std::string_view interfaceName) {
+uint32_t DefaultGateway(std::string_view routeTable,
+                        std::string_view interfaceName) {
     std::istringstream lines{std::string(routeTable)};
     std::string line;
     std::getline(lines, line);  // the header
@@ -36,15 +37,21 @@ uint32_t DefaultGateway(std::string_view routeTable, std::string_view interfaceN
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
         std::string name, destination, via, flags, refCount, use, metric, mask;
-        if (!(fields >> name >> destination >> via >> flags >> refCount >> use >> metric >> mask))
+        if (!(fields >> name >> destination >> via >> flags >> refCount >>
+              use >> metric >> mask))
             continue;
-        unsigned long destinationValue, viaValue, flagsValue, metricValue, maskValue;
-        if (name != interfaceName || !ParseUnsigned(destination, 16, destinationValue) ||
-            !ParseUnsigned(via, 16, viaValue) || !ParseUnsigned(flags, 16, flagsValue) ||
-            !ParseUnsigned(metric, 10, metricValue) || !ParseUnsigned(mask, 16, maskValue))
+        unsigned long destinationValue, viaValue, flagsValue, metricValue,
+            maskValue;
+        if (name != interfaceName ||
+            !ParseUnsigned(destination, 16, destinationValue) ||
+            !ParseUnsigned(via, 16, viaValue) ||
+            !ParseUnsigned(flags, 16, flagsValue) ||
+            !ParseUnsigned(metric, 10, metricValue) ||
+            !ParseUnsigned(mask, 16, maskValue))
             continue;
         const bool isDefault = destinationValue == 0 && maskValue == 0;
-        const bool usable = (flagsValue & (kRouteUp | kRouteGateway)) == (kRouteUp | kRouteGateway);
+        const bool usable = (flagsValue & (kRouteUp | kRouteGateway)) ==
+                            (kRouteUp | kRouteGateway);
         if (isDefault && usable && metricValue < bestMetric) {
             bestMetric = metricValue;
             gateway = ntohl(static_cast<uint32_t>(viaValue));

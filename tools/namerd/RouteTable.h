@@ -21,7 +21,8 @@ namespace namerd {
 // The gateway (host order) of the up default route (destination and mask
 // 0, gateway flag set) of `interfaceName` with the lowest metric; 0 when
 // there is none.  Malformed lines are skipped.
-uint32_t DefaultGateway(std::string_view routeTable, std::string_view interfaceName);
+uint32_t DefaultGateway(std::string_view routeTable,
+                        std::string_view interfaceName);
 
 // The text of /proc/net/route; empty when it cannot be read.
 std::string ReadRouteTable();

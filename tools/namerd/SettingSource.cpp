@@ -11,10 +11,12 @@ const SettingName kSettingNames[] = {
      "except the loopback"},
     {"mac", "XX:XX:XX:XX:XX:XX", false,
      "Device hardware address, not all zeros. Default: that of the first up, "
-     "non-loopback interface that has one; without either namerd does not start"},
+     "non-loopback interface that has one; without either namerd does not "
+     "start"},
     {"type", "N", false, "Device type, 0 to 255. Default: 0"},
     {"subtype", "N", false, "Device subtype, 0 to 255. Default: 0"},
-    {"text37", "TEXT", false, "Device text 37, at most 15 characters. Default: namerd"},
+    {"text37", "TEXT", false,
+     "Device text 37, at most 15 characters. Default: namerd"},
     {"text38", "TEXT", false,
      "Device text 38, at most 15 characters. Default: the version"},
     {"text39", "TEXT", false,

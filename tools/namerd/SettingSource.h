@@ -13,7 +13,8 @@ namespace namerd {
 
 struct SettingValue {
     std::vector<std::string> values;
-    std::string origin;  // "--type" or "config /etc/namerd/namerd.json: \"type\""
+    std::string
+        origin;  // "--type" or "config /etc/namerd/namerd.json: \"type\""
 };
 
 // Keyed by the long option name without dashes ("interface", "text37").

@@ -17,7 +17,8 @@ namespace {
 // What is wrong with `info`, or empty.
 std::string Problem(const struct stat& info, bool folder) {
     if (info.st_uid != 0 && info.st_uid != geteuid())
-        return " is owned by uid " + std::to_string(info.st_uid) + ", not by root";
+        return " is owned by uid " + std::to_string(info.st_uid) +
+               ", not by root";
     const bool othersMayWrite = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
     if (othersMayWrite && !(folder && (info.st_mode & S_ISVTX)))
         return " is writable by group or others";
@@ -28,8 +29,8 @@ std::string Problem(const struct stat& info, bool folder) {
 
 TrustedPath ResolveTrustedPath(const std::string& path) {
     TrustedPath result;
-    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
-                                                              std::free);
+    const std::unique_ptr<char, decltype(&std::free)> resolved(
+        realpath(path.c_str(), nullptr), std::free);
     if (!resolved) {
         result.error = path + ": " + std::strerror(errno);
         return result;
@@ -43,8 +44,9 @@ TrustedPath ResolveTrustedPath(const std::string& path) {
         }
         const std::string problem = Problem(info, folder);
         if (!problem.empty()) {
-            result.error = (folder ? "its folder " : "") + current.string() + problem +
-                           " (namerd takes only files that root alone can change)";
+            result.error =
+                (folder ? "its folder " : "") + current.string() + problem +
+                " (namerd takes only files that root alone can change)";
             return result;
         }
         if (current == current.root_path()) break;

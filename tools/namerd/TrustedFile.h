@@ -17,8 +17,9 @@
 namespace namerd {
 
 struct TrustedPath {
-    std::string path;   // resolved; empty on failure
-    std::string error;  // "PATH is writable by group or others", ...; empty on success
+    std::string path;  // resolved; empty on failure
+    std::string
+        error;  // "PATH is writable by group or others", ...; empty on success
 };
 
 // Cost: one realpath and one stat per folder of the resolved path.

@@ -43,20 +43,24 @@ UsersOutcome ParseUsers(std::string_view text) {
         ++lineNumber;
         const size_t end = text.find('\n');
         const std::string_view line = Trimmed(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        text = end == std::string_view::npos ? std::string_view()
+                                             : text.substr(end + 1);
         if (line.empty() || line[0] == '#') continue;
 
         const std::string where = "line " + std::to_string(lineNumber) + ": ";
         const size_t colon = line.find(':');
-        if (colon == std::string_view::npos) return Failure(where + "expected user:HASH");
+        if (colon == std::string_view::npos)
+            return Failure(where + "expected user:HASH");
         const std::string user(line.substr(0, colon));
         const std::string_view hash = line.substr(colon + 1);
         if (!IsValidUserName(user))
-            return Failure(where + "a user name needs 1 to " + std::to_string(kUserNameMax) +
+            return Failure(where + "a user name needs 1 to " +
+                           std::to_string(kUserNameMax) +
                            " characters, no ':' and no control characters");
         if (!IsAcceptedHash(hash))
             return Failure(where + "the entry of " + user +
-                           " is not a salted password hash (make one with namerd --hash-password)");
+                           " is not a salted password hash (make one with "
+                           "namerd --hash-password)");
         if (!outcome.users.emplace(user, std::string(hash)).second)
             return Failure(where + user + " is listed twice");
     }
@@ -65,11 +69,14 @@ UsersOutcome ParseUsers(std::string_view text) {
 
 UsersOutcome LoadUsersFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file) return Failure("users file " + path + ": cannot read: " + std::strerror(errno));
+    if (!file)
+        return Failure("users file " + path +
+                       ": cannot read: " + std::strerror(errno));
     std::ostringstream content;
     content << file.rdbuf();
     UsersOutcome outcome = ParseUsers(content.str());
-    if (!outcome.error.empty()) outcome.error = "users file " + path + ": " + outcome.error;
+    if (!outcome.error.empty())
+        outcome.error = "users file " + path + ": " + outcome.error;
     return outcome;
 }
 

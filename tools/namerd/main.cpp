@@ -11,15 +11,18 @@
 namespace {
 
 const namerd::LibraryApi kLinkedLibrary = {
-    ZizOvedi_Initialize, ZizOvedi_Start, ZizOvedi_WaitForBootupComplete, ZizOvedi_Stop,
+    ZizOvedi_Initialize,
+    ZizOvedi_Start,
+    ZizOvedi_WaitForBootupComplete,
+    ZizOvedi_Stop,
     ZizOvedi_AddServiceRecord,
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const namerd::CommandLine command =
-        namerd::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const namerd::CommandLine command = namerd::ParseCommandLine(
+        std::vector<std::string>(argv + 1, argv + argc));
     switch (command.action) {
     case namerd::Action::Serve:
         return namerd::RunDaemon(command.options, kLinkedLibrary);

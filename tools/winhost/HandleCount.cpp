@@ -18,13 +18,18 @@ bool ReadHandleCount(unsigned long& count) {
     NTSTATUS status;
     for (;;) {
         ULONG needed = 0;
-        status = NtQuerySystemInformation(SystemHandleInformation, buffer.data(), ULONG(buffer.size()), &needed);
-        if (status != kInfoLengthMismatch || buffer.size() >= 64 * 1024 * 1024) break;
+        status =
+            NtQuerySystemInformation(SystemHandleInformation, buffer.data(),
+                                     ULONG(buffer.size()), &needed);
+        if (status != kInfoLengthMismatch || buffer.size() >= 64 * 1024 * 1024)
+            break;
         // Handles come and go between the calls: leave room for more.
-        buffer.resize(needed > buffer.size() ? needed + 16 * 1024 : buffer.size() * 2);
+        buffer.resize(needed > buffer.size() ? needed + 16 * 1024
+                                             : buffer.size() * 2);
     }
     if (status < 0) return false;
-    const auto* list = reinterpret_cast<const SYSTEM_HANDLE_INFORMATION*>(buffer.data());
+    const auto* list =
+        reinterpret_cast<const SYSTEM_HANDLE_INFORMATION*>(buffer.data());
     // Windows keeps the owner's id in the low 16 bits of the field and
     // other data above them; Wine keeps the whole id.
     const ULONG self = GetCurrentProcessId() & 0xFFFF;

@@ -12,7 +12,8 @@ std::string recordFile;
 void AppendLine(const std::string& line) {
     FILE* file = std::fopen(recordFile.c_str(), "ab");
     if (file == nullptr) {
-        std::fprintf(stderr, "winhost: cannot append to %s\n", recordFile.c_str());
+        std::fprintf(stderr, "winhost: cannot append to %s\n",
+                     recordFile.c_str());
         return;
     }
     std::fprintf(file, "%s\n", line.c_str());
@@ -34,8 +35,9 @@ bool FieldEquals(const char (&field)[N], const char* expected) {
 // A host-order IPv4 number in dotted form, most significant byte first.
 std::string Dotted(uint32_t address) {
     char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", unsigned(address >> 24), unsigned(address >> 16 & 0xFF),
-                  unsigned(address >> 8 & 0xFF), unsigned(address & 0xFF));
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", unsigned(address >> 24),
+                  unsigned(address >> 16 & 0xFF), unsigned(address >> 8 & 0xFF),
+                  unsigned(address & 0xFF));
     return text;
 }
 
@@ -49,16 +51,19 @@ int32_t ZIZOVEDI_CALL RecordHostCommand(int32_t code) {
 }
 
 int32_t ZIZOVEDI_CALL CheckCredentials(CredentialBlock* credentials) {
-    const bool accepted =
-        FieldEquals(credentials->userName, "admin") && FieldEquals(credentials->password, "secret");
+    const bool accepted = FieldEquals(credentials->userName, "admin") &&
+                          FieldEquals(credentials->password, "secret");
     AppendLine(accepted ? "credentials accepted" : "credentials refused");
     return accepted ? 0 : kCredentialsRefused;
 }
 
 int32_t ZIZOVEDI_CALL RecordAppliedSettings(InterfaceInfo* proposed) {
-    AppendLine("apply auto=" + std::to_string(proposed->autoAddress) + " address=" + Dotted(proposed->address) +
-               " netmask=" + Dotted(proposed->netmask) + " gateway=" + Dotted(proposed->gateway) +
-               " extra=" + Dotted(proposed->extraAddress) + " name=\"" + FieldText(proposed->name) +
-               "\" text=\"" + FieldText(proposed->settingsText) + "\"");
+    AppendLine("apply auto=" + std::to_string(proposed->autoAddress) +
+               " address=" + Dotted(proposed->address) +
+               " netmask=" + Dotted(proposed->netmask) +
+               " gateway=" + Dotted(proposed->gateway) +
+               " extra=" + Dotted(proposed->extraAddress) + " name=\"" +
+               FieldText(proposed->name) + "\" text=\"" +
+               FieldText(proposed->settingsText) + "\"");
     return 0;
 }

@@ -14,8 +14,11 @@ int TryBind(uint16_t port, bool& probed) {
     SOCKET probe = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     BOOL on = TRUE;
     if (probe == INVALID_SOCKET ||
-        setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on) != 0) {
-        std::fprintf(stderr, "winhost: no probe socket for port %u (error %d)\n", port, WSAGetLastError());
+        setsockopt(probe, SOL_SOCKET, SO_REUSEADDR,
+                   reinterpret_cast<const char*>(&on), sizeof on) != 0) {
+        std::fprintf(stderr,
+                     "winhost: no probe socket for port %u (error %d)\n", port,
+                     WSAGetLastError());
         if (probe != INVALID_SOCKET) closesocket(probe);
         probed = false;
         return 0;
@@ -24,7 +27,10 @@ int TryBind(uint16_t port, bool& probed) {
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
     local.sin_addr.s_addr = htonl(INADDR_ANY);
-    const int result = bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 ? 0 : WSAGetLastError();
+    const int result =
+        bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0
+            ? 0
+            : WSAGetLastError();
     closesocket(probe);
     return result;
 }

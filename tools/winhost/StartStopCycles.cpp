@@ -12,11 +12,13 @@ namespace {
 
 // One cycle, `pauseMs` between start and stop; raises `longestStopMs` to
 // the stop's duration when that is longer.
-CyclesResult Cycle(const LibraryExports& library, DWORD pauseMs, ULONGLONG& longestStopMs) {
+CyclesResult Cycle(const LibraryExports& library, DWORD pauseMs,
+                   ULONGLONG& longestStopMs) {
     const DeviceInfo device = TestDevice();
     const InterfaceInfo wine0 = TestInterface();
     const InterfaceInfo* interfaces[] = {&wine0};
-    if (library.initialize(&device, interfaces, 1, nullptr, nullptr, nullptr) == nullptr)
+    if (library.initialize(&device, interfaces, 1, nullptr, nullptr, nullptr) ==
+        nullptr)
         return CyclesResult::InitializeFailed;
     if (library.start() != 1) {
         library.stop();
@@ -32,7 +34,8 @@ CyclesResult Cycle(const LibraryExports& library, DWORD pauseMs, ULONGLONG& long
 
 }  // namespace
 
-CyclesResult RunStartStopCycles(const LibraryExports& library, unsigned long count) {
+CyclesResult RunStartStopCycles(const LibraryExports& library,
+                                unsigned long count) {
     ULONGLONG longestStopMs = 0;
     CyclesResult result = Cycle(library, 0, longestStopMs);
     unsigned long before = 0;
@@ -43,9 +46,11 @@ CyclesResult RunStartStopCycles(const LibraryExports& library, unsigned long cou
     unsigned long after = 0;
     if (result != CyclesResult::Passed) return result;
     if (!ReadHandleCount(after)) return CyclesResult::NoHandleCount;
-    std::printf("winhost: %lu cycles, handles %lu -> %lu, longest stop %llu ms\n", count, before, after,
-                longestStopMs);
+    std::printf(
+        "winhost: %lu cycles, handles %lu -> %lu, longest stop %llu ms\n",
+        count, before, after, longestStopMs);
     std::fflush(stdout);
     if (after > before + kHandleSlack) return CyclesResult::HandlesLeaked;
-    return longestStopMs > kSlowStopMs ? CyclesResult::StopTooSlow : CyclesResult::Passed;
+    return longestStopMs > kSlowStopMs ? CyclesResult::StopTooSlow
+                                       : CyclesResult::Passed;
 }

@@ -25,8 +25,16 @@
 constexpr unsigned long kHandleSlack = 3;
 constexpr unsigned long kSlowStopMs = 1500;
 
-enum class CyclesResult { Passed, InitializeFailed, StartFailed, NoHandleCount, HandlesLeaked, StopTooSlow };
+enum class CyclesResult {
+    Passed,
+    InitializeFailed,
+    StartFailed,
+    NoHandleCount,
+    HandlesLeaked,
+    StopTooSlow
+};
 
-CyclesResult RunStartStopCycles(const LibraryExports& library, unsigned long count);
+CyclesResult RunStartStopCycles(const LibraryExports& library,
+                                unsigned long count);
 
 #endif

@@ -25,7 +25,8 @@ DeviceInfo TestDevice() {
     device.mac = 0x0257494E4530ull;
     SetText(device.record37Text, "WineHost");
     SetText(device.record38Text, "1.0.0");
-    SetText(device.record39Text, sizeof(void*) == 8 ? "x86-64 test build" : "i686 test build");
+    SetText(device.record39Text,
+            sizeof(void*) == 8 ? "x86-64 test build" : "i686 test build");
     SetText(device.record40Text, "zizovedidll under Wine");
     return device;
 }

@@ -57,7 +57,8 @@ int Usage() {
 }
 
 // A whole decimal number from `min` to `max`; false for anything else.
-bool ParseNumber(const char* text, unsigned long min, unsigned long max, unsigned long& value) {
+bool ParseNumber(const char* text, unsigned long min, unsigned long max,
+                 unsigned long& value) {
     char* end = nullptr;
     value = std::strtoul(text, &end, 10);
     return end != text && *end == '\0' && value >= min && value <= max;
@@ -68,7 +69,9 @@ void Say(const char* line) {
     std::fflush(stdout);
 }
 
-bool FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const char* path) {
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
 
 // Polls every 100 ms; true when the stop file appeared, false when the time
 // limit passed first.
@@ -96,21 +99,25 @@ int Serve(const char* recordFile, const char* stopFile, unsigned long seconds) {
     const DeviceInfo device = TestDevice();
     const InterfaceInfo wine0 = TestInterface();
     const InterfaceInfo* interfaces[] = {&wine0};
-    if (library.initialize(&device, interfaces, 1, RecordHostCommand, CheckCredentials,
+    if (library.initialize(&device, interfaces, 1, RecordHostCommand,
+                           CheckCredentials,
                            RecordAppliedSettings) == nullptr) {
         std::fprintf(stderr, "winhost: ZizOvedi_Initialize failed\n");
         return ExitInitializeFailed;
     }
     if (library.start() != 1) {
         const int32_t waited = library.waitForBootupComplete();
-        std::fprintf(stderr, "winhost: ZizOvedi_Start failed; ZizOvedi_WaitForBootupComplete returned %d\n",
+        std::fprintf(stderr,
+                     "winhost: ZizOvedi_Start failed; "
+                     "ZizOvedi_WaitForBootupComplete returned %d\n",
                      int(waited));
         library.stop();
         return ExitStartFailed;
     }
     Say("started");
     if (library.waitForBootupComplete() != 0) {
-        std::fprintf(stderr, "winhost: ZizOvedi_WaitForBootupComplete failed\n");
+        std::fprintf(stderr,
+                     "winhost: ZizOvedi_WaitForBootupComplete failed\n");
         library.stop();
         return ExitBootUpWaitFailed;
     }
@@ -122,7 +129,8 @@ int Serve(const char* recordFile, const char* stopFile, unsigned long seconds) {
     library.updateNetworkInfo();
     Say("serving");
 
-    Say(ServeUntilStopped(stopFile, seconds) ? "stop file seen" : "time limit reached");
+    Say(ServeUntilStopped(stopFile, seconds) ? "stop file seen"
+                                             : "time limit reached");
     library.stop();
     Say("stopped");
     return ExitOk;
@@ -141,10 +149,13 @@ int Cycles(unsigned long count) {
         std::fprintf(stderr, "winhost: ZizOvedi_Start failed\n");
         return ExitStartFailed;
     case CyclesResult::NoHandleCount:
-        std::fprintf(stderr, "winhost: cannot read the process's handle count\n");
+        std::fprintf(stderr,
+                     "winhost: cannot read the process's handle count\n");
         return ExitCyclesFailed;
     case CyclesResult::HandlesLeaked:
-        std::fprintf(stderr, "winhost: the cycles left more than %lu handles behind\n", kHandleSlack);
+        std::fprintf(stderr,
+                     "winhost: the cycles left more than %lu handles behind\n",
+                     kHandleSlack);
         return ExitCyclesFailed;
     case CyclesResult::StopTooSlow:
         std::fprintf(stderr, "winhost: a stop took over %lu ms\n", kSlowStopMs);
@@ -158,7 +169,8 @@ int Cycles(unsigned long count) {
 int main(int argc, char** argv) {
     unsigned long number = 0;
     if (argc == 3 && std::strcmp(argv[1], "cycles") == 0)
-        return ParseNumber(argv[2], 1, 100000, number) ? Cycles(number) : Usage();
+        return ParseNumber(argv[2], 1, 100000, number) ? Cycles(number)
+                                                       : Usage();
     if (argc >= 3 && std::strcmp(argv[1], "probe") == 0) {
         std::vector<uint16_t> ports;
         for (int i = 2; i < argc; ++i) {
@@ -167,6 +179,7 @@ int main(int argc, char** argv) {
         }
         return ProbePorts(ports) ? ExitOk : ExitProbeFailed;
     }
-    if (argc == 4 && ParseNumber(argv[3], 1, 1000000, number)) return Serve(argv[1], argv[2], number);
+    if (argc == 4 && ParseNumber(argv[3], 1, 1000000, number))
+        return Serve(argv[1], argv[2], number);
     return Usage();
 }

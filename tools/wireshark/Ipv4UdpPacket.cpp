@@ -33,9 +33,12 @@ uint16_t InternetChecksum(const std::vector<uint8_t>& bytes, std::size_t size) {
 
 }  // namespace
 
-std::vector<uint8_t> Ipv4UdpPacket(const UdpEndpoint& source, const UdpEndpoint& destination,
-                                   uint16_t identification, const std::vector<uint8_t>& payload) {
-    const uint16_t udpLength = static_cast<uint16_t>(UdpHeaderSize + payload.size());
+std::vector<uint8_t> Ipv4UdpPacket(const UdpEndpoint& source,
+                                   const UdpEndpoint& destination,
+                                   uint16_t identification,
+                                   const std::vector<uint8_t>& payload) {
+    const uint16_t udpLength =
+        static_cast<uint16_t>(UdpHeaderSize + payload.size());
     std::vector<uint8_t> packet;
     packet.reserve(Ipv4HeaderSize + udpLength);
 

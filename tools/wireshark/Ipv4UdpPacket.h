@@ -45,7 +45,9 @@ struct UdpEndpoint {
 // The IPv4 packet that carries `payload` from `source` to `destination`.
 // The payload must leave room for the headers in the 16-bit total length
 // (at most 65507 bytes).
-std::vector<uint8_t> Ipv4UdpPacket(const UdpEndpoint& source, const UdpEndpoint& destination,
-                                   uint16_t identification, const std::vector<uint8_t>& payload);
+std::vector<uint8_t> Ipv4UdpPacket(const UdpEndpoint& source,
+                                   const UdpEndpoint& destination,
+                                   uint16_t identification,
+                                   const std::vector<uint8_t>& payload);
 
 #endif

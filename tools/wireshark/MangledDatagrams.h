@@ -13,6 +13,7 @@
 
 #include "tools/wireshark/SampleDatagrams.h"
 
-std::vector<SampleDatagram> MangledDatagrams(const std::vector<SampleDatagram>& originals);
+std::vector<SampleDatagram> MangledDatagrams(
+    const std::vector<SampleDatagram>& originals);
 
 #endif

@@ -11,7 +11,8 @@ const uint32_t LinkTypeRawIpv4 = 101;
 
 }  // namespace
 
-PcapFile::PcapFile(const std::string& path) : out(path, std::ios::binary | std::ios::trunc) {
+PcapFile::PcapFile(const std::string& path)
+    : out(path, std::ios::binary | std::ios::trunc) {
     WriteU32(PcapMagic);
     WriteU16(PcapVersionMajor);
     WriteU16(PcapVersionMinor);
@@ -21,13 +22,15 @@ PcapFile::PcapFile(const std::string& path) : out(path, std::ios::binary | std::
     WriteU32(LinkTypeRawIpv4);
 }
 
-void PcapFile::Append(uint32_t seconds, uint32_t microseconds, const std::vector<uint8_t>& packet) {
+void PcapFile::Append(uint32_t seconds, uint32_t microseconds,
+                      const std::vector<uint8_t>& packet) {
     const uint32_t size = static_cast<uint32_t>(packet.size());
     WriteU32(seconds);
     WriteU32(microseconds);
     WriteU32(size);
     WriteU32(size);
-    out.write(reinterpret_cast<const char*>(packet.data()), static_cast<std::streamsize>(size));
+    out.write(reinterpret_cast<const char*>(packet.data()),
+              static_cast<std::streamsize>(size));
 }
 
 bool PcapFile::Good() {
@@ -36,7 +39,8 @@ bool PcapFile::Good() {
 }
 
 void PcapFile::WriteU16(uint16_t v) {
-    const char bytes[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    const char bytes[2] = {static_cast<char>(v & 0xFF),
+                           static_cast<char>(v >> 8)};
     out.write(bytes, sizeof bytes);
 }
 

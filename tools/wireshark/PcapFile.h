@@ -41,7 +41,8 @@ public:
     explicit PcapFile(const std::string& path);
 
     // Appends one packet with its capture time.
-    void Append(uint32_t seconds, uint32_t microseconds, const std::vector<uint8_t>& packet);
+    void Append(uint32_t seconds, uint32_t microseconds,
+                const std::vector<uint8_t>& packet);
 
     // Whether every write so far reached the file; call after the last
     // Append, since the stream buffers.

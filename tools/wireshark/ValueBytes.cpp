@@ -43,7 +43,8 @@ ValueBytes& ValueBytes::Text(const std::string& text) {
 ValueBytes& ValueBytes::String(const std::string& text) {
     const uint32_t n = static_cast<uint32_t>(text.size());
     uint32_t pos = Grow(VarintSize(n) + n);
-    WriteString(reinterpret_cast<const uint8_t*>(text.data()), n, bytes.data(), pos);
+    WriteString(reinterpret_cast<const uint8_t*>(text.data()), n, bytes.data(),
+                pos);
     return *this;
 }
 
@@ -53,10 +54,12 @@ ValueBytes& ValueBytes::HwAddress(uint64_t v) {
     return *this;
 }
 
-ValueBytes& ValueBytes::Settings(bool automatic, uint32_t netmask, uint32_t gateway,
-                                 uint32_t extra, const std::string& text) {
-    const SettingsValue settings = {automatic, netmask, gateway, extra, BytesOf(text),
-                                    static_cast<uint32_t>(text.size())};
+ValueBytes& ValueBytes::Settings(bool automatic, uint32_t netmask,
+                                 uint32_t gateway, uint32_t extra,
+                                 const std::string& text) {
+    const SettingsValue settings = {
+        automatic, netmask,       gateway,
+        extra,     BytesOf(text), static_cast<uint32_t>(text.size())};
     uint32_t pos = Grow(SettingsValueSize(settings));
     WriteSettingsValue(settings, bytes.data(), pos);
     return *this;

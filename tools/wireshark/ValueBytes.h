@@ -22,8 +22,8 @@ public:
     // Six bytes, most significant first.
     ValueBytes& HwAddress(uint64_t v);
     // Record values and entries through namer/wire/RecordValues.h.
-    ValueBytes& Settings(bool automatic, uint32_t netmask, uint32_t gateway, uint32_t extra,
-                         const std::string& text);
+    ValueBytes& Settings(bool automatic, uint32_t netmask, uint32_t gateway,
+                         uint32_t extra, const std::string& text);
     ValueBytes& Service(const std::string& name, uint16_t value);
     ValueBytes& KnownDevice(uint32_t address, const std::string& name);
 

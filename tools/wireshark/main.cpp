@@ -37,8 +37,10 @@ int main(int argc, char** argv) {
     uint32_t index = 0;
     for (const SampleDatagram& datagram : datagrams) {
         const uint16_t identification = static_cast<uint16_t>(index + 1);
-        file.Append(FirstSecond + index / PacketsPerSecond, index % PacketsPerSecond * MicrosecondsApart,
-                    Ipv4UdpPacket(datagram.source, datagram.destination, identification, datagram.bytes));
+        file.Append(FirstSecond + index / PacketsPerSecond,
+                    index % PacketsPerSecond * MicrosecondsApart,
+                    Ipv4UdpPacket(datagram.source, datagram.destination,
+                                  identification, datagram.bytes));
         std::cout << datagram.name << '\n';
         ++index;
     }
