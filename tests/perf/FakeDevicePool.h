@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "namer/wire/Protocol.h"
-#include "tools/namer/DatagramPool.h"
-#include "tools/namer/Message.h"
-#include "tools/namer/RecordValues.h"
+#include "tools/namer/load/DatagramPool.h"
+#include "tools/namer/peer/Message.h"
+#include "tools/namer/peer/RecordValues.h"
 
 namespace perftest {
 
@@ -39,7 +39,7 @@ enum class Answer {
     None          // silence
 };
 
-constexpr uint64_t kFakeMac = 0x027700000001ull;
+constexpr uint64_t FakeMac = 0x027700000001ull;
 
 class FakeDevicePool : public peer::DatagramPool {
 public:
@@ -173,7 +173,7 @@ private:
     static Bytes Hello() {
         return peer::EncodeRequest(
             Command::Hello, 0,
-            {peer::WireRecord{Record::HardwareAddress, Record33(kFakeMac)}});
+            {peer::WireRecord{Record::HardwareAddress, Record33(FakeMac)}});
     }
 
     Bytes AnswerTo(const Bytes& request) const {
@@ -183,7 +183,7 @@ private:
         case Answer::Device:
         case Answer::OtherDevice: {
             const uint64_t mac =
-                answer == Answer::Device ? kFakeMac : kFakeMac + 1;
+                answer == Answer::Device ? FakeMac : FakeMac + 1;
             return peer::EncodeRequest(
                 Command::Ping, FlagResponse,
                 {peer::WireRecord{Record::HardwareAddress, Record33(mac)}});

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <random>
 
-#include "tools/namer/LatencySummary.h"
+#include "tools/namer/load/LatencySummary.h"
 
 namespace perftest {
 namespace {
@@ -39,7 +39,7 @@ TEST_P(Percentiles, AreTheNearestRankSamples) {
     EXPECT_EQ(summary.max, std::chrono::milliseconds(c.max));
 }
 
-const Case kCases[] = {
+const Case SummaryCases[] = {
     {"no_samples", {}, 0, 0, 0, 0},
     {"one_sample", {5}, 5, 5, 5, 5},
     {"one_to_ten", Range(1, 10), 5, 9, 10, 10},
@@ -53,7 +53,7 @@ const Case kCases[] = {
      1, 1, 1, 400},
 };
 
-INSTANTIATE_TEST_SUITE_P(Samples, Percentiles, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Samples, Percentiles, testing::ValuesIn(SummaryCases),
                          [](const testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.name);
                          });

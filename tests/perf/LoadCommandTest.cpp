@@ -8,25 +8,37 @@
 #include <sstream>
 
 #include "tests/perf/FakeDevicePool.h"
-#include "tools/namer/CommandLine.h"
-#include "tools/namer/LoadCommand.h"
+#include "tools/namer/cli/CommandLine.h"
+#include "tools/namer/load/LoadMeasurements.h"
 
 namespace perftest {
 namespace {
 
 using namespace std::chrono_literals;
-using peer::LoadParse;
 using peer::LoadSettings;
 using testing::HasSubstr;
 
-const char* const kMac = "02:77:00:00:00:01";
+const char* const DeviceMac = "02:77:00:00:00:01";
+
+// `namer load` and the words after it, through the tool's command line.
+struct LoadParse {
+    peer::ParseOutcome outcome;
+    const LoadSettings* settings = nullptr;  // set when the load is to run
+    int exitCode = 0;
+};
 
 LoadParse Parse(std::vector<const char*> words,
                 std::string* errText = nullptr) {
-    words.insert(words.begin(), "load");
+    words.insert(words.begin(), {"namer", "load"});
+    std::istringstream in;
     std::ostringstream out, err;
-    LoadParse parsed = peer::ParseLoadCommandLine(
-        static_cast<int>(words.size()), words.data(), out, err);
+    LoadParse parsed;
+    parsed.outcome = peer::ParseCommandLine(static_cast<int>(words.size()),
+                                            words.data(), in, out, err);
+    parsed.exitCode = parsed.outcome.exitCode;
+    if (parsed.outcome.invocation)
+        parsed.settings =
+            peer::RequestOf<LoadSettings>(*parsed.outcome.invocation);
     if (errText) *errText = err.str();
     return parsed;
 }
@@ -48,45 +60,45 @@ TEST_P(LoadUsage, IsRefusedWithAReason) {
     EXPECT_THAT(err, HasSubstr(c.message));
 }
 
-const UsageCase kUsageCases[] = {
-    {"no_target", {kMac}, "--target"},
-    {"broadcast_target", {kMac, "--target", "255.255.255.255"}, "unicast"},
-    {"multicast_target", {kMac, "--target", "224.0.0.1"}, "unicast"},
-    {"unspecified_target", {kMac, "--target", "0.0.0.0"}, "unicast"},
+const UsageCase UsageCases[] = {
+    {"no_target", {DeviceMac}, "--target"},
+    {"broadcast_target", {DeviceMac, "--target", "255.255.255.255"}, "unicast"},
+    {"multicast_target", {DeviceMac, "--target", "224.0.0.1"}, "unicast"},
+    {"unspecified_target", {DeviceMac, "--target", "0.0.0.0"}, "unicast"},
     {"bad_mac",
      {"02:77:00:00:01", "--target", "10.77.0.11"},
      "hardware address"},
     {"empty_window",
-     {kMac, "--target", "10.77.0.11", "--window", "0"},
+     {DeviceMac, "--target", "10.77.0.11", "--window", "0"},
      "--window"},
     {"window_past_the_socket_limit",
-     {kMac, "--target", "10.77.0.11", "--window", "513"},
+     {DeviceMac, "--target", "10.77.0.11", "--window", "513"},
      "--window"},
     {"no_duration",
-     {kMac, "--target", "10.77.0.11", "--duration", "0"},
+     {DeviceMac, "--target", "10.77.0.11", "--duration", "0"},
      "--duration"},
     {"echo_with_baseline",
-     {kMac, "--target", "10.77.0.11", "--echo", "--baseline-port", "7007"},
+     {DeviceMac, "--target", "10.77.0.11", "--echo", "--baseline-port", "7007"},
      "excludes"},
     {"flood_with_baseline",
-     {kMac, "--target", "10.77.0.11", "--queries-per-second", "10",
+     {DeviceMac, "--target", "10.77.0.11", "--queries-per-second", "10",
       "--baseline-port", "7007"},
      "excludes"},
     {"query_ports_without_flood",
-     {kMac, "--target", "10.77.0.11", "--query-ports", "4"},
+     {DeviceMac, "--target", "10.77.0.11", "--query-ports", "4"},
      "requires"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Options, LoadUsage, testing::ValuesIn(kUsageCases),
+INSTANTIATE_TEST_SUITE_P(Options, LoadUsage, testing::ValuesIn(UsageCases),
                          [](const testing::TestParamInfo<UsageCase>& info) {
                              return std::string(info.param.name);
                          });
 
 TEST(LoadOptions, DefaultsMeasureTheDeviceOnItsPort) {
-    const LoadParse parsed = Parse({kMac, "--target", "10.77.0.11"});
+    const LoadParse parsed = Parse({DeviceMac, "--target", "10.77.0.11"});
     ASSERT_TRUE(parsed.settings);
     const peer::LoadPlan& plan = parsed.settings->plan;
-    EXPECT_EQ(plan.mac, kFakeMac);
+    EXPECT_EQ(plan.mac, FakeMac);
     EXPECT_EQ(plan.target.address, 0x0A4D000Bu);
     EXPECT_EQ(plan.target.port, NamerPort);
     EXPECT_FALSE(plan.echo);
@@ -100,8 +112,8 @@ TEST(LoadOptions, DefaultsMeasureTheDeviceOnItsPort) {
 
 TEST(LoadOptions, FloodAndTimingsAreTaken) {
     const LoadParse parsed =
-        Parse({kMac, "--target", "10.77.0.11", "--window", "4", "--duration",
-               "2.5", "--warmup", "0", "--timeout", "0.2",
+        Parse({DeviceMac, "--target", "10.77.0.11", "--window", "4",
+               "--duration", "2.5", "--warmup", "0", "--timeout", "0.2",
                "--queries-per-second", "3000", "--query-ports", "100"});
     ASSERT_TRUE(parsed.settings);
     const peer::LoadPlan& plan = parsed.settings->plan;
@@ -136,13 +148,12 @@ private:
 class Measurements : public testing::Test {
 protected:
     Measurements() {
-        settings.plan.mac = kFakeMac;
+        settings.plan.mac = FakeMac;
         settings.plan.target = Endpoint{0x0A4D000B, NamerPort};
         settings.plan.window = 2;
         settings.plan.duration = 150ms;
         settings.plan.timeout =
             1s;  // long enough that a busy machine loses no ping
-        settings.json = true;
     }
 
     int Run() {
@@ -157,10 +168,12 @@ protected:
             EXPECT_EQ(sockets, pools[next]->Size());
             return std::make_unique<BorrowedPool>(*pools[next++]);
         };
-        const int code = peer::RunLoadMeasurements(settings, open, out, err);
-        if (code == peer::ExitSuccess)
-            report = nlohmann::json::parse(out.str());
-        return code;
+        const std::unique_ptr<peer::Writer> json =
+            peer::MakeWriter(peer::OutputFormat::Json, out, false);
+        const bool measured =
+            peer::RunLoadMeasurements(settings, open, *json, err);
+        if (measured) report = nlohmann::json::parse(out.str());
+        return measured ? peer::ExitSuccess : peer::ExitFailure;
     }
 
     LoadSettings settings;
@@ -227,13 +240,14 @@ TEST_F(Measurements, SocketsThatCannotOpenFailTheCommand) {
     EXPECT_THAT(err.str(), HasSubstr("cannot open 2 UDP sockets"));
 }
 
-TEST(LoadCommand, IsRecognisedByItsFirstWord) {
-    const char* load[] = {"namer", "load", kMac};
-    const char* ping[] = {"namer", "ping", kMac};
-    const char* bare[] = {"namer"};
-    EXPECT_TRUE(peer::IsLoadCommand(3, load));
-    EXPECT_FALSE(peer::IsLoadCommand(3, ping));
-    EXPECT_FALSE(peer::IsLoadCommand(1, bare));
+// load is a verb of the command line that opens sockets of its own, not
+// the tool's channel.
+TEST(LoadCommand, IsAVerbThatNeedsNoChannel) {
+    const LoadParse load =
+        Parse({DeviceMac, "--target", "10.77.0.11", "--json"});
+    ASSERT_TRUE(load.settings);
+    EXPECT_FALSE(load.outcome.invocation->command->Needs(false).open);
+    EXPECT_EQ(load.outcome.invocation->format, peer::OutputFormat::Json);
 }
 
 }  // namespace

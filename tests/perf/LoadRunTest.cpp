@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "tests/perf/FakeDevicePool.h"
-#include "tools/namer/LoadRun.h"
+#include "tools/namer/load/LoadRun.h"
 
 namespace perftest {
 namespace {
@@ -24,7 +24,7 @@ using peer::RunLoad;
 LoadPlan Plan(size_t window, Clock::duration duration,
               Clock::duration timeout = 1s) {
     LoadPlan plan;
-    plan.mac = kFakeMac;
+    plan.mac = FakeMac;
     plan.target = Endpoint{0x0A4D000B, NamerPort};
     plan.window = window;
     plan.duration = duration;
@@ -112,7 +112,7 @@ TEST_P(AnswerMatching, AcceptsOnlyTheAnswerOfItsMode) {
     }
 }
 
-const MatchCase kMatchCases[] = {
+const MatchCase MatchCases[] = {
     {"device_answer_for_device", false, Answer::Device, true},
     {"other_device_answer_for_device", false, Answer::OtherDevice, false},
     {"reflection_for_device", false, Answer::Reflect, false},
@@ -120,7 +120,7 @@ const MatchCase kMatchCases[] = {
     {"device_answer_for_echo", true, Answer::Device, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Modes, AnswerMatching, testing::ValuesIn(kMatchCases),
+INSTANTIATE_TEST_SUITE_P(Modes, AnswerMatching, testing::ValuesIn(MatchCases),
                          [](const testing::TestParamInfo<MatchCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -196,13 +196,12 @@ TEST_P(SilentTarget, EveryPingIsLostAndTheRunEndsOnTime) {
     EXPECT_EQ(result.sendFailures > 0, c.refuseSends);
 }
 
-const SilenceCase kSilenceCases[] = {
+const SilenceCase SilenceCases[] = {
     {"no_answer", Answer::None, false},
     {"sends_refused", Answer::Device, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Targets, SilentTarget,
-                         testing::ValuesIn(kSilenceCases),
+INSTANTIATE_TEST_SUITE_P(Targets, SilentTarget, testing::ValuesIn(SilenceCases),
                          [](const testing::TestParamInfo<SilenceCase>& info) {
                              return std::string(info.param.name);
                          });

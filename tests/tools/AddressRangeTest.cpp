@@ -2,8 +2,8 @@
 // what a second run keeps.
 #include <gtest/gtest.h>
 
-#include "tools/namer/AddressRange.h"
-#include "tools/namer/AddressText.h"
+#include "tools/namer/peer/AddressRange.h"
+#include "tools/namer/peer/AddressText.h"
 
 namespace {
 
@@ -70,21 +70,21 @@ TEST_P(Ranges, AssignsFreeAddressesByHardwareAddress) {
         EXPECT_NE(address, Ip("10.1.2.51"));  // held: never probed
 }
 
-const std::optional<peer::DeviceKind> kType5Sub1 = peer::DeviceKind{5, 1};
+const std::optional<peer::DeviceKind> Type5Sub1 = peer::DeviceKind{5, 1};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Ranges,
     testing::ValuesIn(std::vector<RangeCase>{
         {"SkipsHeldAndAnsweringAddresses",
          "10.1.2.50-10.1.2.60",
-         kType5Sub1,
+         Type5Sub1,
          {Ip("10.1.2.52")},
          false,
          false,
          {"10.1.2.50", "10.1.2.53", "10.1.2.54", "10.1.2.55"}},
         {"InterfaceNotKnown",
          "10.1.2.50-10.1.2.60",
-         kType5Sub1,
+         Type5Sub1,
          {},
          false,
          true,
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
           "invalid: no free address left in the range"}},
         {"ProbeCannotRun",
          "10.1.2.60-10.1.2.70",
-         kType5Sub1,
+         Type5Sub1,
          {},
          true,
          false,

@@ -2,7 +2,7 @@
 // refused, and that printing gives back what parsing took.
 #include <gtest/gtest.h>
 
-#include "tools/namer/AddressText.h"
+#include "tools/namer/peer/AddressText.h"
 
 namespace {
 

@@ -13,9 +13,8 @@
 #include "FakeChannel.h"
 #include "RunNamer.h"
 #include "tests/support/Datagram.h"
-#include "tools/namer/CommandLine.h"
-#include "tools/namer/Commands.h"
-#include "tools/namer/RecordValues.h"
+#include "tools/namer/cli/CommandLine.h"
+#include "tools/namer/peer/RecordValues.h"
 
 namespace {
 
@@ -100,7 +99,7 @@ Outcome RunApply(Bench& bench, const std::string& plan,
     return RunNamer(args, channel, more);
 }
 
-const std::string kPlan =
+const std::string PlanText =
     "mac,address,netmask,gateway\n"
     "02:77:00:00:00:01,10.77.0.11,,\n"      // already so
     "02:77:00:00:00:02,10.77.1.12,,\n"      // moves
@@ -118,9 +117,9 @@ void SetUpBench(Bench& bench) {
     bench.devices[0x027700000006ull] = Bench::Device{0x0A4D0010u};
 }
 
-const char* const kResults[] = {"unchanged",  "applied", "refused",
-                                "no-answer",  "missing", "invalid row",
-                                "invalid row"};
+const char* const ResultCases[] = {"unchanged",  "applied", "refused",
+                                   "no-answer",  "missing", "invalid row",
+                                   "invalid row"};
 
 class ApplyJobs : public testing::TestWithParam<int> {};
 
@@ -128,12 +127,12 @@ TEST_P(ApplyJobs, OneResultPerRowThenNothingLeftToDo) {
     Bench bench;
     SetUpBench(bench);
     const Outcome first = RunApply(
-        bench, kPlan, {"--jobs", std::to_string(GetParam()), "--json"});
+        bench, PlanText, {"--jobs", std::to_string(GetParam()), "--json"});
     EXPECT_EQ(first.exitCode, peer::ExitFailure);
     const nlohmann::json document = nlohmann::json::parse(first.out);
-    ASSERT_EQ(document["rows"].size(), std::size(kResults));
-    for (size_t i = 0; i < std::size(kResults); ++i) {
-        EXPECT_EQ(document["rows"][i]["result"], kResults[i]) << i;
+    ASSERT_EQ(document["rows"].size(), std::size(ResultCases));
+    for (size_t i = 0; i < std::size(ResultCases); ++i) {
+        EXPECT_EQ(document["rows"][i]["result"], ResultCases[i]) << i;
         EXPECT_EQ(document["rows"][i]["line"], i + 2);
     }
     EXPECT_EQ(document["rows"][2]["status"], "host status 10");

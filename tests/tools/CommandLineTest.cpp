@@ -4,11 +4,18 @@
 
 #include <sstream>
 
-#include "tools/namer/CommandLine.h"
+#include "tools/namer/cli/CommandLine.h"
+#include "tools/namer/peer/Announcement.h"
+#include "tools/namer/peer/Discovery.h"
+#include "tools/namer/peer/HostCommand.h"
+#include "tools/namer/peer/Ping.h"
+#include "tools/namer/peer/ReadRecords.h"
+#include "tools/namer/peer/SettingsChange.h"
 
 namespace {
 
 using peer::Invocation;
+using peer::RequestOf;
 
 struct Parsed {
     peer::ParseOutcome outcome;
@@ -47,8 +54,8 @@ TEST_P(UsageErrors, ExitTwoWithOneClearLine) {
     EXPECT_TRUE(parsed.out.empty());
 }
 
-const std::string kMac = "02:77:00:00:00:01";
-const std::string kLongText(63, 'x');
+const std::string DeviceMac = "02:77:00:00:00:01";
+const std::string LongText(63, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageErrors,
@@ -63,52 +70,54 @@ INSTANTIATE_TEST_SUITE_P(
         {"ZeroRounds", {"discover", "--rounds", "0"}},
         {"PingWithoutMac", {"ping"}},
         {"PingBadMac", {"ping", "02:77:00:00:00"}},
-        {"NegativeRetries", {"ping", kMac, "--retries", "-1"}},
-        {"GetWithoutTypes", {"get", kMac}},
-        {"GetUnknownTypeWord", {"get", kMac, "colour"}},
-        {"GetTypeAbove255", {"get", kMac, "256"}},
-        {"SetIpWithoutSettings", {"set-ip", kMac}},
+        {"NegativeRetries", {"ping", DeviceMac, "--retries", "-1"}},
+        {"GetWithoutTypes", {"get", DeviceMac}},
+        {"GetUnknownTypeWord", {"get", DeviceMac, "colour"}},
+        {"GetTypeAbove255", {"get", DeviceMac, "256"}},
+        {"SetIpWithoutSettings", {"set-ip", DeviceMac}},
         {"SetIpDhcpAndAddress",
-         {"set-ip", kMac, "--dhcp", "--address", "10.77.0.50", "--netmask",
+         {"set-ip", DeviceMac, "--dhcp", "--address", "10.77.0.50", "--netmask",
           "255.255.0.0"}},
         {"SetIpAddressWithoutNetmask",
-         {"set-ip", kMac, "--address", "10.77.0.50"}},
+         {"set-ip", DeviceMac, "--address", "10.77.0.50"}},
         {"SetIpGatewayWithDhcp",
-         {"set-ip", kMac, "--dhcp", "--gateway", "10.77.0.1"}},
+         {"set-ip", DeviceMac, "--dhcp", "--gateway", "10.77.0.1"}},
         {"SetIpUserWithoutPassword",
-         {"set-ip", kMac, "--dhcp", "--user", "admin"}},
+         {"set-ip", DeviceMac, "--dhcp", "--user", "admin"}},
         {"SetIpPasswordWithoutUser",
-         {"set-ip", kMac, "--dhcp", "--password", "pw"}},
+         {"set-ip", DeviceMac, "--dhcp", "--password", "pw"}},
         {"SetIpTwoPasswordSources",
-         {"set-ip", kMac, "--dhcp", "--user", "a", "--password", "p",
+         {"set-ip", DeviceMac, "--dhcp", "--user", "a", "--password", "p",
           "--password-file", "-"}},
         {"SetIpPasswordTooLong",
-         {"set-ip", kMac, "--dhcp", "--user", "a", "--password", kLongText}},
+         {"set-ip", DeviceMac, "--dhcp", "--user", "a", "--password",
+          LongText}},
         {"SetIpNameTooLong",
-         {"set-ip", kMac, "--dhcp", "--name", kLongText + "y"}},
+         {"set-ip", DeviceMac, "--dhcp", "--name", LongText + "y"}},
         {"SetIpSettingsTextTooLong",
-         {"set-ip", kMac, "--dhcp", "--settings-text", std::string(256, 't')}},
+         {"set-ip", DeviceMac, "--dhcp", "--settings-text",
+          std::string(256, 't')}},
         {"SetIpUnreadablePasswordFile",
-         {"set-ip", kMac, "--dhcp", "--user", "a", "--password-file",
+         {"set-ip", DeviceMac, "--dhcp", "--user", "a", "--password-file",
           "/nonexistent/namer-password"}},
-        {"SupportsBadCommand", {"supports", kMac, "reboot"}},
-        {"SupportsCommandTooLarge", {"supports", kMac, "4294967296"}},
+        {"SupportsBadCommand", {"supports", DeviceMac, "reboot"}},
+        {"SupportsCommandTooLarge", {"supports", DeviceMac, "4294967296"}},
         {"WatchHasNoTarget", {"watch", "--target", "10.77.0.10"}},
         // Times beyond any use would overflow the clock's duration.
         {"TimeoutHuge", {"discover", "--timeout", "1e20"}},
-        {"TimeoutNotFinite", {"ping", kMac, "--timeout", "inf"}},
-        {"TimeoutNotANumber", {"ping", kMac, "--timeout", "nan"}},
-        {"IntervalHuge", {"ping", kMac, "--interval", "1e20"}},
+        {"TimeoutNotFinite", {"ping", DeviceMac, "--timeout", "inf"}},
+        {"TimeoutNotANumber", {"ping", DeviceMac, "--timeout", "nan"}},
+        {"IntervalHuge", {"ping", DeviceMac, "--interval", "1e20"}},
         {"DurationHuge", {"watch", "--duration", "1e19"}},
-        {"WaitHuge", {"set-ip", kMac, "--dhcp", "--wait", "1e19"}},
+        {"WaitHuge", {"set-ip", DeviceMac, "--dhcp", "--wait", "1e19"}},
         {"PasswordFileIsADirectory",
-         {"action", kMac, "--user", "a", "--password-file", "/"}},
+         {"action", DeviceMac, "--user", "a", "--password-file", "/"}},
         // Settings that cannot work are not sent.
         {"SetIpNetmaskWithAHole",
-         {"set-ip", kMac, "--address", "10.77.0.50", "--netmask",
+         {"set-ip", DeviceMac, "--address", "10.77.0.50", "--netmask",
           "255.0.255.0"}},
         {"SetIpNetworkAddress",
-         {"set-ip", kMac, "--address", "10.77.0.0", "--netmask",
+         {"set-ip", DeviceMac, "--address", "10.77.0.0", "--netmask",
           "255.255.255.0"}},
         {"JsonAndCsv", {"discover", "--json", "--format", "csv"}},
         {"UnknownFormat", {"discover", "--format", "xml"}},
@@ -127,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"ApplyZeroJobs", {"apply", "/dev/null", "--jobs", "0"}},
         {"ApplyPlanWithoutHeader", {"apply", "/dev/null"}},
         {"SetIpGatewayElsewhere",
-         {"set-ip", kMac, "--address", "10.77.0.50", "--netmask",
+         {"set-ip", DeviceMac, "--address", "10.77.0.50", "--netmask",
           "255.255.255.0", "--gateway", "10.78.0.1"}},
     }),
     [](const testing::TestParamInfo<UsageCase>& info) {
@@ -136,16 +145,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandLine, ForceSendsAGatewayOutsideTheSubnetAndWaitIsKept) {
     const Parsed parsed = Parse(
-        {"set-ip", kMac, "--address", "10.77.0.50", "--netmask",
+        {"set-ip", DeviceMac, "--address", "10.77.0.50", "--netmask",
          "255.255.255.0", "--gateway", "10.78.0.1", "--force", "--wait", "7.5",
          "--interface", "eth1", "--interface", "eth2", "--broadcast-reply"});
     ASSERT_TRUE(parsed.outcome.invocation) << parsed.err;
-    const Invocation& run = *parsed.outcome.invocation;
+    const Invocation& invocation = *parsed.outcome.invocation;
+    const auto& run = *RequestOf<peer::SettingsRequest>(invocation);
     EXPECT_EQ(run.settings.gateway, 0x0A4E0001u);
     EXPECT_EQ(run.confirmWait, std::chrono::milliseconds(7500));
-    EXPECT_EQ(run.interfaces, (std::vector<std::string>{"eth1", "eth2"}));
-    EXPECT_TRUE(run.broadcastReply);
-    EXPECT_EQ(Parse({"set-ip", kMac, "--dhcp"}).outcome.invocation->confirmWait,
+    EXPECT_EQ(invocation.interfaces,
+              (std::vector<std::string>{"eth1", "eth2"}));
+    EXPECT_TRUE(run.device.broadcastReply);
+    EXPECT_EQ(RequestOf<peer::SettingsRequest>(
+                  *Parse({"set-ip", DeviceMac, "--dhcp"}).outcome.invocation)
+                  ->confirmWait,
               std::chrono::seconds(5));
 }
 
@@ -165,12 +178,13 @@ TEST(CommandLine, HelpAndVersionExitZeroOnStdout) {
 TEST(CommandLine, DiscoverDefaultsAndFilters) {
     const Parsed plain = Parse({"discover"});
     ASSERT_TRUE(plain.outcome.invocation);
-    const Invocation& run = *plain.outcome.invocation;
-    EXPECT_EQ(run.verb, peer::Verb::Discover);
+    EXPECT_EQ(std::string(plain.outcome.invocation->verb->name), "discover");
+    const auto& run =
+        *RequestOf<peer::DiscoveryOptions>(*plain.outcome.invocation);
     EXPECT_EQ(run.target.address, 0xFFFFFFFFu);
     EXPECT_EQ(run.target.port, 1069);
-    EXPECT_EQ(run.local.port, 0);
-    EXPECT_EQ(run.timeout, std::chrono::milliseconds(2500));
+    EXPECT_EQ(plain.outcome.invocation->bind, 0u);
+    EXPECT_EQ(run.window, std::chrono::milliseconds(2500));
     EXPECT_TRUE(run.filters.empty());
 
     const Parsed filtered =
@@ -178,7 +192,8 @@ TEST(CommandLine, DiscoverDefaultsAndFilters) {
                "--rounds", "3", "--timeout", "0.5", "--target", "10.77.255.255",
                "--json"});
     ASSERT_TRUE(filtered.outcome.invocation);
-    const Invocation& f = *filtered.outcome.invocation;
+    const auto& f =
+        *RequestOf<peer::DiscoveryOptions>(*filtered.outcome.invocation);
     ASSERT_EQ(f.filters.size(), 3u);
     EXPECT_EQ(f.filters[0].type, 32);
     EXPECT_EQ(f.filters[0].value, (peer::Bytes{5, 0}));  // subtype 0: any
@@ -187,45 +202,53 @@ TEST(CommandLine, DiscoverDefaultsAndFilters) {
     EXPECT_EQ(f.filters[2].type, 40);  // an empty text is a filter too
     EXPECT_TRUE(f.filters[2].value.empty());
     EXPECT_EQ(f.rounds, 3);
-    EXPECT_EQ(f.timeout, std::chrono::milliseconds(500));
+    EXPECT_EQ(f.window, std::chrono::milliseconds(500));
     EXPECT_EQ(f.target.address, 0x0A4DFFFFu);
-    EXPECT_EQ(f.format, peer::OutputFormat::Json);
+    EXPECT_EQ(filtered.outcome.invocation->format, peer::OutputFormat::Json);
 
     const Parsed typed = Parse({"discover", "--type", "5/7"});
-    EXPECT_EQ(typed.outcome.invocation->filters[0].value, (peer::Bytes{5, 7}));
+    EXPECT_EQ(RequestOf<peer::DiscoveryOptions>(*typed.outcome.invocation)
+                  ->filters[0]
+                  .value,
+              (peer::Bytes{5, 7}));
 }
 
 TEST(CommandLine, AddressedCommandsTakeMacTypesAndCommandWords) {
     const Parsed get =
         Parse({"get", "02-77-00-00-00-0A", "text37", "43", "name"});
     ASSERT_TRUE(get.outcome.invocation);
-    EXPECT_EQ(get.outcome.invocation->mac, 0x02770000000Aull);
-    EXPECT_EQ(get.outcome.invocation->types,
-              (std::vector<uint8_t>{37, 43, 34}));
-    EXPECT_EQ(get.outcome.invocation->timeout, std::chrono::seconds(1));
-    EXPECT_EQ(get.outcome.invocation->retries, 2);
+    const auto& read =
+        *RequestOf<peer::ReadRecordsRequest>(*get.outcome.invocation);
+    EXPECT_EQ(read.device.mac, 0x02770000000Aull);
+    EXPECT_EQ(read.types, (std::vector<uint8_t>{37, 43, 34}));
+    EXPECT_EQ(read.device.timeout, std::chrono::seconds(1));
+    EXPECT_EQ(read.device.retries, 2);
 
-    const Parsed supports = Parse({"supports", kMac, "set-ip"});
-    EXPECT_EQ(supports.outcome.invocation->command, 4u);
-    EXPECT_EQ(
-        Parse({"supports", kMac, "4294967295"}).outcome.invocation->command,
-        4294967295u);
+    const auto supported = [](const std::string& command) {
+        return RequestOf<peer::SupportRequest>(
+                   *Parse({"supports", DeviceMac, command}).outcome.invocation)
+            ->command;
+    };
+    EXPECT_EQ(supported("set-ip"), 4u);
+    EXPECT_EQ(supported("4294967295"), 4294967295u);
 
-    const Parsed ping = Parse(
-        {"ping", kMac, "--count", "3", "--interval", "0", "--retries", "0"});
-    EXPECT_EQ(ping.outcome.invocation->count, 3);
-    EXPECT_EQ(ping.outcome.invocation->interval, peer::Clock::duration::zero());
-    EXPECT_EQ(ping.outcome.invocation->retries, 0);
+    const Parsed ping = Parse({"ping", DeviceMac, "--count", "3", "--interval",
+                               "0", "--retries", "0"});
+    const auto& pings = *RequestOf<peer::PingRequest>(*ping.outcome.invocation);
+    EXPECT_EQ(pings.count, 3);
+    EXPECT_EQ(pings.interval, peer::Clock::duration::zero());
+    EXPECT_EQ(pings.device.retries, 0);
 }
 
 TEST(CommandLine, SetIpSettingsAndCredentials) {
     const Parsed fixed =
-        Parse({"set-ip", kMac, "--address", "10.77.0.50", "--netmask",
+        Parse({"set-ip", DeviceMac, "--address", "10.77.0.50", "--netmask",
                "255.255.0.0", "--gateway", "10.77.0.1", "--settings-text",
                "lab", "--user", "admin", "--password-file", "-"},
               "s3cret\r\nignored\n");
     ASSERT_TRUE(fixed.outcome.invocation) << fixed.err;
-    const Invocation& run = *fixed.outcome.invocation;
+    const auto& run =
+        *RequestOf<peer::SettingsRequest>(*fixed.outcome.invocation);
     EXPECT_FALSE(run.notify);
     EXPECT_EQ(run.address, 0x0A4D0032u);
     EXPECT_FALSE(run.settings.automatic);
@@ -237,33 +260,39 @@ TEST(CommandLine, SetIpSettingsAndCredentials) {
     ASSERT_TRUE(run.credentials);
     EXPECT_EQ(run.credentials->user, "admin");
     EXPECT_EQ(run.credentials->password,
-              "s3cret");        // first line, without CR LF
-    EXPECT_EQ(run.retries, 0);  // not repeated unless asked
+              "s3cret");               // first line, without CR LF
+    EXPECT_EQ(run.device.retries, 0);  // not repeated unless asked
 
     const Parsed dhcp =
-        Parse({"set-ip", kMac, "--dhcp", "--notify", "--name", "eth1"});
+        Parse({"set-ip", DeviceMac, "--dhcp", "--notify", "--name", "eth1"});
     ASSERT_TRUE(dhcp.outcome.invocation);
-    EXPECT_TRUE(dhcp.outcome.invocation->settings.automatic);
-    EXPECT_FALSE(dhcp.outcome.invocation->address);
-    EXPECT_TRUE(dhcp.outcome.invocation->notify);
-    EXPECT_EQ(dhcp.outcome.invocation->name, "eth1");
-    EXPECT_FALSE(dhcp.outcome.invocation->credentials);
+    const auto& automatic =
+        *RequestOf<peer::SettingsRequest>(*dhcp.outcome.invocation);
+    EXPECT_TRUE(automatic.settings.automatic);
+    EXPECT_FALSE(automatic.address);
+    EXPECT_TRUE(automatic.notify);
+    EXPECT_EQ(automatic.name, "eth1");
+    EXPECT_FALSE(automatic.credentials);
 
     const std::string longest(62, 'p');
-    EXPECT_TRUE(Parse({"action", kMac, "--user", "u", "--password", longest})
-                    .outcome.invocation);
+    EXPECT_TRUE(
+        Parse({"action", DeviceMac, "--user", "u", "--password", longest})
+            .outcome.invocation);
 }
 
 TEST(CommandLine, WatchStopsAfterCountOrDuration) {
     const Parsed parsed =
         Parse({"watch", "--count", "2", "--timeout", "1.5", "--json"});
     ASSERT_TRUE(parsed.outcome.invocation);
-    const Invocation& run = *parsed.outcome.invocation;
-    EXPECT_EQ(run.watchCount, 2);
-    EXPECT_EQ(run.watchDuration, std::chrono::milliseconds(1500));
+    const auto& run =
+        *RequestOf<peer::WatchRequest>(*parsed.outcome.invocation);
+    EXPECT_EQ(run.count, 2);
+    EXPECT_EQ(run.duration, std::chrono::milliseconds(1500));
     const Parsed forever = Parse({"watch"});
-    EXPECT_FALSE(forever.outcome.invocation->watchDuration);
-    EXPECT_FALSE(forever.outcome.invocation->watchCount);
+    const auto& endless =
+        *RequestOf<peer::WatchRequest>(*forever.outcome.invocation);
+    EXPECT_FALSE(endless.duration);
+    EXPECT_FALSE(endless.count);
 }
 
 }  // namespace

@@ -10,8 +10,7 @@
 #include "RunNamer.h"
 #include "namer/wire/Scramble.h"
 #include "tests/support/Datagram.h"
-#include "tools/namer/CommandLine.h"
-#include "tools/namer/Commands.h"
+#include "tools/namer/cli/CommandLine.h"
 
 namespace {
 
@@ -23,8 +22,8 @@ using testwire::Mac;
 using testwire::Text;
 using testwire::U32;
 
-constexpr uint64_t kMac = 0x027700000001ull;
-const peer::Endpoint kDeviceEndpoint{0x0A4D000Au, 1069};
+constexpr uint64_t DeviceMac = 0x027700000001ull;
+const peer::Endpoint DeviceEndpoint{0x0A4D000Au, 1069};
 
 testwire::Bytes Hello(uint64_t mac, uint32_t address, const std::string& name,
                       const std::string& text37) {
@@ -55,7 +54,7 @@ public:
     uint32_t status = 0;
     std::vector<peer::Message> requests;
     peer::Endpoint pingsFrom =
-        kDeviceEndpoint;  // where its answers to pings come from
+        DeviceEndpoint;  // where its answers to pings come from
 
     FakeChannel::Responder Responder() {
         return [this](const peer::Bytes& bytes, peer::Endpoint,
@@ -66,25 +65,25 @@ public:
             requests.push_back(*request);
             if (request->command == 2) {
                 channel.Deliver(
-                    Hello(kMac, kDeviceEndpoint.address, "eth0", "abc"),
-                    kDeviceEndpoint);
+                    Hello(DeviceMac, DeviceEndpoint.address, "eth0", "abc"),
+                    DeviceEndpoint);
                 return;
             }
             std::vector<testwire::Rec> records;
             if (request->command == 10 && !(request->flags & 0x20))
                 for (const peer::WireRecord& asked : request->records)
                     if (asked.type == 37) records.push_back({37, Text("abc")});
-            records.push_back({33, Mac(kMac)});
+            records.push_back({33, Mac(DeviceMac)});
             channel.Deliver(
                 Datagram(request->command,
                          static_cast<uint8_t>(0x80 | (request->flags & 0x20)),
                          records, request->command == 0 ? 0 : status),
-                request->command == 0 ? pingsFrom : kDeviceEndpoint);
+                request->command == 0 ? pingsFrom : DeviceEndpoint);
         };
     }
 };
 
-const std::string kMacText = "02:77:00:00:00:01";
+const std::string MacText = "02:77:00:00:00:01";
 
 TEST(DiscoverCommand, AlignedTableSortedByHardwareAddress) {
     FakeChannel channel;
@@ -92,7 +91,8 @@ TEST(DiscoverCommand, AlignedTableSortedByHardwareAddress) {
                            FakeChannel& ch) {
         ch.Deliver(Hello(0x027700000002ull, 0x0A4D000Bu, "eth0", "second"),
                    {0x0A4D000Bu, 1069});
-        ch.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "first"), kDeviceEndpoint);
+        ch.Deliver(Hello(DeviceMac, 0x0A4D000Au, "eth0", "first"),
+                   DeviceEndpoint);
     };
     const Outcome run = RunNamer({"discover"}, channel);
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
@@ -109,7 +109,8 @@ TEST(DiscoverCommand, JsonArrayAndNoAnswerExitsOne) {
     FakeChannel channel;
     channel.responder = [](const peer::Bytes&, peer::Endpoint,
                            FakeChannel& ch) {
-        ch.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "first"), kDeviceEndpoint);
+        ch.Deliver(Hello(DeviceMac, 0x0A4D000Au, "eth0", "first"),
+                   DeviceEndpoint);
     };
     const Outcome run = RunNamer({"discover", "--json"}, channel);
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
@@ -118,7 +119,7 @@ TEST(DiscoverCommand, JsonArrayAndNoAnswerExitsOne) {
     EXPECT_EQ(document["command"], "discover");
     const nlohmann::json& list = document["devices"];
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0]["mac"], kMacText);
+    EXPECT_EQ(list[0]["mac"], MacText);
     EXPECT_EQ(list[0]["text37"], "first");
 
     FakeChannel empty;
@@ -133,9 +134,10 @@ TEST(DiscoverCommand, TwoDevicesWithOneAddressAreFlagged) {
     FakeChannel channel;
     channel.responder = [](const peer::Bytes&, peer::Endpoint,
                            FakeChannel& ch) {
-        ch.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "first"), kDeviceEndpoint);
+        ch.Deliver(Hello(DeviceMac, 0x0A4D000Au, "eth0", "first"),
+                   DeviceEndpoint);
         ch.Deliver(Hello(0x027700000002ull, 0x0A4D000Au, "eth0", "second"),
-                   kDeviceEndpoint);
+                   DeviceEndpoint);
         ch.Deliver(Hello(0x027700000003ull, 0x0A4D000Cu, "eth0", "third"),
                    {0x0A4D000Cu, 1069});
     };
@@ -158,8 +160,10 @@ TEST(DiscoverCommand, VerboseReportsEachQueryAndHello) {
     FakeChannel channel;
     channel.responder = [](const peer::Bytes&, peer::Endpoint,
                            FakeChannel& ch) {
-        ch.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "first"), kDeviceEndpoint);
-        ch.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "first"), kDeviceEndpoint);
+        ch.Deliver(Hello(DeviceMac, 0x0A4D000Au, "eth0", "first"),
+                   DeviceEndpoint);
+        ch.Deliver(Hello(DeviceMac, 0x0A4D000Au, "eth0", "first"),
+                   DeviceEndpoint);
     };
     const Outcome run = RunNamer({"discover", "--verbose", "--json"}, channel);
     EXPECT_EQ(run.err,
@@ -215,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GetCommand, PrintsTheAskedRecordsAndTheStatusByName) {
     ScriptedDevice device;
-    const Outcome ok = device.Run({"get", kMacText, "text37"});
+    const Outcome ok = device.Run({"get", MacText, "text37"});
     EXPECT_EQ(ok.exitCode, peer::ExitSuccess);
     EXPECT_EQ(
         ok.out,
@@ -242,7 +246,7 @@ class GetOutcome : public testing::TestWithParam<GetCase> {};
 TEST_P(GetOutcome, JudgedByTheRecordsReturned) {
     ScriptedDevice device;
     device.status = GetParam().status;
-    std::vector<std::string> args{"get", kMacText};
+    std::vector<std::string> args{"get", MacText};
     args.insert(args.end(), GetParam().types.begin(), GetParam().types.end());
     const Outcome run = device.Run(args);
     EXPECT_EQ(run.exitCode, GetParam().exitCode);
@@ -289,7 +293,7 @@ TEST(SetIpCommand, KeepsTheCurrentNameAndSendsScrambledCredentials) {
     device.pingsFrom =
         peer::Endpoint{0x0A4D0032u, 1069};  // it took the new address
     const Outcome run = device.Run(
-        {"set-ip", kMacText, "--address", "10.77.0.50", "--netmask",
+        {"set-ip", MacText, "--address", "10.77.0.50", "--netmask",
          "255.255.0.0", "--user", "admin", "--password", "lab-secret"});
     EXPECT_EQ(run.exitCode, peer::ExitSuccess) << run.err;
     EXPECT_EQ(
@@ -327,7 +331,7 @@ TEST(SetIpCommand, RefusalExitsOneWithTheStatus) {
     ScriptedDevice device;
     device.status = 13;  // a host's own refusal code
     const Outcome run =
-        device.Run({"set-ip", kMacText, "--dhcp", "--name", "eth0", "--user",
+        device.Run({"set-ip", MacText, "--dhcp", "--name", "eth0", "--user",
                     "admin", "--password", "x"});
     EXPECT_EQ(run.exitCode, peer::ExitFailure);
     EXPECT_EQ(run.out, "status: host status 13\n");
@@ -339,7 +343,7 @@ TEST(SetIpCommand, RefusalExitsOneWithTheStatus) {
 
 TEST(SetIpCommand, NotifyVariantNeedsNoName) {
     ScriptedDevice device;
-    const Outcome run = device.Run({"set-ip", kMacText, "--dhcp", "--notify"});
+    const Outcome run = device.Run({"set-ip", MacText, "--dhcp", "--notify"});
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
     ASSERT_EQ(device.requests.size(), 2u);
     EXPECT_EQ(device.requests[1].command, 5u);
@@ -350,7 +354,7 @@ TEST(SetIpCommand, NotifyVariantNeedsNoName) {
 TEST(SetIpCommand, UnknownNameAndNoAnswerExitOne) {
     FakeChannel silent;
     const Outcome run =
-        RunNamer({"set-ip", kMacText, "--dhcp", "--timeout", "0.1"}, silent);
+        RunNamer({"set-ip", MacText, "--dhcp", "--timeout", "0.1"}, silent);
     EXPECT_EQ(run.exitCode, peer::ExitFailure);
     EXPECT_EQ(run.err,
               "namer: 02:77:00:00:00:01 did not answer a discovery query\n");
@@ -359,16 +363,16 @@ TEST(SetIpCommand, UnknownNameAndNoAnswerExitOne) {
     FakeChannel nameless;
     nameless.responder = [](const peer::Bytes&, peer::Endpoint,
                             FakeChannel& ch) {
-        ch.Deliver(Datagram(1, 0, {{33, Mac(kMac)}}), kDeviceEndpoint);
+        ch.Deliver(Datagram(1, 0, {{33, Mac(DeviceMac)}}), DeviceEndpoint);
     };
-    const Outcome unnamed = RunNamer({"set-ip", kMacText, "--dhcp"}, nameless);
+    const Outcome unnamed = RunNamer({"set-ip", MacText, "--dhcp"}, nameless);
     EXPECT_EQ(unnamed.exitCode, peer::ExitFailure);
     EXPECT_EQ(
         unnamed.err,
         "namer: 02:77:00:00:00:01 did not say its current name; give --name\n");
 
     FakeChannel stillSilent;
-    const Outcome named = RunNamer({"set-ip", kMacText, "--dhcp", "--name",
+    const Outcome named = RunNamer({"set-ip", MacText, "--dhcp", "--name",
                                     "eth0", "--target", "10.77.0.10"},
                                    stillSilent);
     EXPECT_EQ(named.exitCode, peer::ExitFailure);
@@ -407,50 +411,50 @@ TEST_P(HostCommands, StatusByNameAndExitCode) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostCommands,
     testing::ValuesIn(std::vector<HostCase>{
-        {"StatusOk", {"status", kMacText}, 0, 7, false, 0, "status: ok\n"},
+        {"StatusOk", {"status", MacText}, 0, 7, false, 0, "status: ok\n"},
         {"StatusNotSupported",
-         {"status", kMacText},
+         {"status", MacText},
          2,
          7,
          false,
          1,
          "status: not supported\n"},
         {"ActionNoCredentials",
-         {"action", kMacText},
+         {"action", MacText},
          5,
          9,
          false,
          1,
          "status: no credentials\n"},
         {"ActionAccepted",
-         {"action", kMacText, "--user", "a", "--password", "b"},
+         {"action", MacText, "--user", "a", "--password", "b"},
          0,
          9,
          false,
          0,
          "status: ok\n"},
         {"SupportsSetIp",
-         {"supports", kMacText, "set-ip"},
+         {"supports", MacText, "set-ip"},
          0,
          4,
          true,
          0,
          "set-ip (4): supported\n"},
         {"SupportsBootAction",
-         {"supports", kMacText, "11"},
+         {"supports", MacText, "11"},
          8,
          11,
          true,
          1,
          "boot-action (11): only during boot-up (boot-up only)\n"},
         {"SupportsUserCommand",
-         {"supports", kMacText, "64"},
+         {"supports", MacText, "64"},
          2,
          64,
          true,
          1,
          "64: not supported (not supported)\n"},
-        {"Ping", {"ping", kMacText}, 0, 0, false, 0, nullptr},
+        {"Ping", {"ping", MacText}, 0, 0, false, 0, nullptr},
     }),
     [](const testing::TestParamInfo<HostCase>& info) {
         return info.param.name;
@@ -482,52 +486,52 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Formats,
     testing::ValuesIn(std::vector<FormatCase>{
         {"StatusJson",
-         {"status", kMacText, "--json"},
+         {"status", MacText, "--json"},
          0,
          0,
          R"({"command":"status","mac":"02:77:00:00:00:01","status":"ok","statusCode":0,"version":1})"
          "\n"},
         {"HostStatusCsv",
-         {"status", kMacText, "--format", "csv"},
+         {"status", MacText, "--format", "csv"},
          13,
          1,
          "\"mac\",\"status\",\"status_code\"\n\"02:77:00:00:00:01\",\"host "
          "status 13\",\"13\"\n"},
         {"ActionTableHostStatus",
-         {"action", kMacText, "--format", "table"},
+         {"action", MacText, "--format", "table"},
          10,
          1,
          "status: host status 10\n"},
         {"SupportsJson",
-         {"supports", kMacText, "set-ip", "--format", "json"},
+         {"supports", MacText, "set-ip", "--format", "json"},
          2,
          1,
          R"({"asked":4,"askedName":"set-ip","command":"supports","mac":"02:77:00:00:00:01",)"
          R"("status":"not supported","statusCode":2,"supported":false,"version":1})"
          "\n"},
         {"GetCsv",
-         {"get", kMacText, "text37", "99", "--format", "csv"},
+         {"get", MacText, "text37", "99", "--format", "csv"},
          9,
          1,
          "\"type\",\"name\",\"held\",\"value\"\n\"37\",\"text37\",\"true\","
          "\"abc\"\n"
          "\"99\",\"record 99\",\"false\",\"\"\n"},
         {"GetJson",
-         {"get", kMacText, "text37", "--json"},
+         {"get", MacText, "text37", "--json"},
          9,
          0,
          R"({"command":"get","mac":"02:77:00:00:00:01","records":[{"held":true,"name":"text37","type":37,)"
          R"("value":"abc"}],"status":"unknown record","statusCode":9,"version":1})"
          "\n"},
         {"SetIpRefusedJson",
-         {"set-ip", kMacText, "--dhcp", "--name", "eth0", "--json"},
+         {"set-ip", MacText, "--dhcp", "--name", "eth0", "--json"},
          5,
          1,
          R"({"address":null,"command":"set-ip","mac":"02:77:00:00:00:01","result":"refused",)"
          R"("status":"no credentials","statusCode":5,"version":1})"
          "\n"},
         {"SetIpAcceptedCsv",
-         {"set-ip", kMacText, "--dhcp", "--name", "eth0", "--format", "csv"},
+         {"set-ip", MacText, "--dhcp", "--name", "eth0", "--format", "csv"},
          0,
          0,
          "\"mac\",\"result\",\"status\",\"status_code\",\"address\"\n"
@@ -563,7 +567,7 @@ TEST(Formats, JsonAndAnotherFormatDisagree) {
 TEST(Formats, PingJsonHasEveryReply) {
     ScriptedDevice device;
     const Outcome run = device.Run(
-        {"ping", kMacText, "--count", "2", "--interval", "0", "--json"});
+        {"ping", MacText, "--count", "2", "--interval", "0", "--json"});
     const nlohmann::json document = nlohmann::json::parse(run.out);
     EXPECT_EQ(document["sent"], 2);
     EXPECT_EQ(document["answered"], 2);
@@ -577,7 +581,7 @@ TEST(Formats, PingJsonHasEveryReply) {
 TEST(PingCommand, OneLinePerAnswerAndASummary) {
     ScriptedDevice device;
     const Outcome run =
-        device.Run({"ping", kMacText, "--count", "2", "--interval", "0"});
+        device.Run({"ping", MacText, "--count", "2", "--interval", "0"});
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
     EXPECT_EQ(run.out.find("reply from 10.77.0.10: seq=1 time="), 0u)
         << run.out;
@@ -587,7 +591,7 @@ TEST(PingCommand, OneLinePerAnswerAndASummary) {
 
     FakeChannel silent;
     const Outcome lost = RunNamer(
-        {"ping", kMacText, "--retries", "1", "--timeout", "0.01"}, silent);
+        {"ping", MacText, "--retries", "1", "--timeout", "0.01"}, silent);
     EXPECT_EQ(lost.exitCode, peer::ExitFailure);
     EXPECT_EQ(silent.sent.size(), 2u);
     EXPECT_EQ(lost.out, "02:77:00:00:00:01: 1 sent, 0 answered\n");
@@ -595,14 +599,16 @@ TEST(PingCommand, OneLinePerAnswerAndASummary) {
 
 TEST(WatchCommand, PrintsHellosAndBootUpProbesOnly) {
     FakeChannel channel;
-    channel.Deliver(Datagram(3, 0, {{33, Mac(kMac)}, {34, Text("eth0")}}),
-                    kDeviceEndpoint);
-    channel.Deliver(Datagram(0, 0x80, {{33, Mac(kMac)}}),
-                    kDeviceEndpoint);  // a response: skipped
+    channel.Deliver(Datagram(3, 0, {{33, Mac(DeviceMac)}, {34, Text("eth0")}}),
+                    DeviceEndpoint);
+    channel.Deliver(Datagram(0, 0x80, {{33, Mac(DeviceMac)}}),
+                    DeviceEndpoint);  // a response: skipped
     channel.Deliver(Datagram(2, 0, {}),
                     {0x0A4D0001u, 40000});  // a query: skipped
-    channel.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "abc"), kDeviceEndpoint);
-    channel.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "more"), kDeviceEndpoint);
+    channel.Deliver(Hello(DeviceMac, 0x0A4D000Au, "eth0", "abc"),
+                    DeviceEndpoint);
+    channel.Deliver(Hello(DeviceMac, 0x0A4D000Au, "eth0", "more"),
+                    DeviceEndpoint);
     const Outcome run = RunNamer({"watch", "--json", "--count", "2"}, channel);
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
     std::istringstream lines(run.out);
@@ -626,7 +632,8 @@ TEST(WatchCommand, PrintsHellosAndBootUpProbesOnly) {
 
 TEST(WatchCommand, TextLineNamesEventSourceAndFields) {
     FakeChannel channel;
-    channel.Deliver(Hello(kMac, 0x0A4D000Au, "eth0", "abc"), kDeviceEndpoint);
+    channel.Deliver(Hello(DeviceMac, 0x0A4D000Au, "eth0", "abc"),
+                    DeviceEndpoint);
     const Outcome run = RunNamer({"watch", "--count", "1"}, channel);
     // After the local time: event, source and the discover columns.
     const std::string rest = run.out.substr(run.out.find(' ') + 1);

@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/Datagram.h"
-#include "tools/namer/DeviceDescription.h"
-#include "tools/namer/PrintableText.h"
-#include "tools/namer/RecordText.h"
+#include "tools/namer/output/DeviceRecord.h"
+#include "tools/namer/peer/DeviceDescription.h"
+#include "tools/namer/peer/PrintableText.h"
+#include "tools/namer/peer/RecordText.h"
 
 namespace {
 
 using testwire::Hex;
 
 // A short hello as a device sends it (flags 0, command 1, status 0).
-const peer::Bytes kHello = Hex(
+const peer::Bytes HelloBytes = Hex(
     "5A594C52 04 00 01 00 45"  // "ZYLR", v4, flags 0, hello, status 0, payload 69
     "21 06 027700000001"       // 33 hardware address 02:77:00:00:00:01
     "22 04 65746830"           // 34 interface name "eth0"
@@ -27,7 +28,7 @@ const peer::Bytes kHello = Hex(
 
 peer::DeviceDescription Described() {
     const std::optional<peer::Message> message =
-        peer::DecodeMessage(kHello.data(), kHello.size());
+        peer::DecodeMessage(HelloBytes.data(), HelloBytes.size());
     EXPECT_TRUE(message);
     const std::optional<peer::DeviceDescription> device =
         peer::DescribeDevice(*message, 0x0A4D000Bu);

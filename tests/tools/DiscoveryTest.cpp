@@ -8,7 +8,7 @@
 
 #include "FakeChannel.h"
 #include "tests/support/Datagram.h"
-#include "tools/namer/Discovery.h"
+#include "tools/namer/peer/Discovery.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using peertest::FakeChannel;
 using testwire::Datagram;
 using testwire::Hex;
 
-const peer::Endpoint kBroadcast{0xFFFFFFFFu, 1069};
+const peer::Endpoint BroadcastAddress{0xFFFFFFFFu, 1069};
 
 struct LabDevice {
     uint64_t mac;
@@ -100,7 +100,7 @@ TEST(Discover, LaterRoundsNameTheFoundDevicesAndFindOnlyNewOnes) {
         b{0x027700000002ull, 0x0A4D000Bu}, c{0x027700000003ull, 0x0A4D000Cu};
     channel.responder = Devices({a, b}, {c});
     peer::DiscoveryOptions options;
-    options.target = kBroadcast;
+    options.target = BroadcastAddress;
     options.rounds = 3;
     std::vector<std::pair<int, uint64_t>> hellos;
     std::vector<std::pair<int, size_t>> queries;
@@ -135,14 +135,14 @@ TEST(Discover, OneRowPerHardwareAddressAndOnlyHellosCount) {
     const LabDevice a{0x027700000001ull, 0x0A4D000Au};
     channel.responder = [&](const peer::Bytes&, peer::Endpoint,
                             FakeChannel& ch) {
-        ch.Deliver(HelloOf(a), kBroadcast);
-        ch.Deliver(HelloOf(a), kBroadcast);  // the same device twice
+        ch.Deliver(HelloOf(a), BroadcastAddress);
+        ch.Deliver(HelloOf(a), BroadcastAddress);  // the same device twice
         ch.Deliver(Datagram(3, 0, {{33, testwire::Mac(0x027700000009ull)}}),
-                   kBroadcast);  // boot-up probe
+                   BroadcastAddress);  // boot-up probe
         ch.Deliver(Datagram(1, 0x80, {{33, testwire::Mac(0x02770000000Aull)}}),
-                   kBroadcast);  // a response
+                   BroadcastAddress);  // a response
         ch.Deliver(Datagram(1, 0, {{35, testwire::U32(1)}}),
-                   kBroadcast);  // no address
+                   BroadcastAddress);  // no address
     };
     peer::DiscoveryOptions options;
     int repeats = 0;
@@ -244,7 +244,7 @@ TEST(Discover, AsksEveryInterfaceForDirectAndBroadcastAnswers) {
     channel.interfaces = {{2, "eth0", true, true, {{0xAC1F0505u, 0xFFFFFF00u}}},
                           {3, "eth1", true, true, {}}};
     peer::DiscoveryOptions options;
-    options.target = kBroadcast;
+    options.target = BroadcastAddress;
     bool sendOk = false;
     peer::Discover(channel, options, peer::DiscoveryEvents{}, sendOk);
     ASSERT_EQ(channel.sent.size(), 3u);
@@ -276,7 +276,7 @@ TEST(Discover, ADeviceOnTwoInterfacesIsOneDeviceWithTwoRows) {
         }
     };
     peer::DiscoveryOptions options;
-    options.target = kBroadcast;
+    options.target = BroadcastAddress;
     bool sendOk = false;
     const auto found =
         peer::Discover(channel, options, peer::DiscoveryEvents{}, sendOk);
@@ -294,11 +294,11 @@ TEST(LookUpDevice, WaitsForTheHelloOfThatDevice) {
         {{0x027700000001ull, 0x0A4D000Au}, {0x027700000002ull, 0x0A4D000Bu}},
         {});
     const std::optional<peer::DeviceDescription> device = peer::LookUpDevice(
-        channel, kBroadcast, 0x027700000002ull, std::chrono::seconds(1));
+        channel, BroadcastAddress, 0x027700000002ull, std::chrono::seconds(1));
     ASSERT_TRUE(device);
     EXPECT_EQ(device->address, 0x0A4D000Bu);
-    EXPECT_FALSE(peer::LookUpDevice(channel, kBroadcast, 0x027700000003ull,
-                                    std::chrono::seconds(1)));
+    EXPECT_FALSE(peer::LookUpDevice(
+        channel, BroadcastAddress, 0x027700000003ull, std::chrono::seconds(1)));
 }
 
 }  // namespace

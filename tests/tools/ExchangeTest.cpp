@@ -3,7 +3,7 @@
 
 #include "FakeChannel.h"
 #include "tests/support/Datagram.h"
-#include "tools/namer/Exchange.h"
+#include "tools/namer/peer/Exchange.h"
 
 namespace {
 
@@ -12,14 +12,14 @@ using testwire::Datagram;
 using testwire::Hex;
 using testwire::Mac;
 
-constexpr uint64_t kMac = 0x027700000001ull;
-constexpr uint64_t kOtherMac = 0x027700000002ull;
-const peer::Endpoint kDevice{0x0A4D000Au, 1069};
+constexpr uint64_t DeviceMac = 0x027700000001ull;
+constexpr uint64_t OtherMac = 0x027700000002ull;
+const peer::Endpoint DeviceAt{0x0A4D000Au, 1069};
 
 peer::AddressedRequest Request(uint32_t command, bool supportQuery = false) {
     peer::AddressedRequest request;
     request.command = command;
-    request.mac = kMac;
+    request.mac = DeviceMac;
     request.supportQuery = supportQuery;
     return request;
 }
@@ -67,13 +67,13 @@ TEST_P(AnswerMatching, NeedsCommandResponseFlagAndAddress) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnswerMatching,
     testing::ValuesIn(std::vector<AnswerCase>{
-        {"Answer", 10, 0x80, kMac, false, true},
-        {"RequestEchoWithoutResponseFlag", 10, 0x00, kMac, false, false},
-        {"OtherCommand", 7, 0x80, kMac, false, false},
-        {"OtherDevice", 10, 0x80, kOtherMac, false, false},
-        {"SupportAnswer", 10, 0xA0, kMac, true, true},
-        {"PlainAnswerToSupportQuery", 10, 0x80, kMac, true, false},
-        {"SupportAnswerToPlainRequest", 10, 0xA0, kMac, false, false},
+        {"Answer", 10, 0x80, DeviceMac, false, true},
+        {"RequestEchoWithoutResponseFlag", 10, 0x00, DeviceMac, false, false},
+        {"OtherCommand", 7, 0x80, DeviceMac, false, false},
+        {"OtherDevice", 10, 0x80, OtherMac, false, false},
+        {"SupportAnswer", 10, 0xA0, DeviceMac, true, true},
+        {"PlainAnswerToSupportQuery", 10, 0x80, DeviceMac, true, false},
+        {"SupportAnswerToPlainRequest", 10, 0xA0, DeviceMac, false, false},
     }),
     [](const testing::TestParamInfo<AnswerCase>& info) {
         return info.param.name;
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AnswerMatching, AnyRecord33OfTheDeviceCounts) {
     const peer::Bytes bytes = Datagram(
-        10, 0x80, {{33, Mac(kOtherMac)}, {37, {}}, {33, Mac(kMac)}}, 9);
+        10, 0x80, {{33, Mac(OtherMac)}, {37, {}}, {33, Mac(DeviceMac)}}, 9);
     EXPECT_TRUE(peer::AnswersRequest(
         *peer::DecodeMessage(bytes.data(), bytes.size()), Request(10)));
 }
@@ -90,12 +90,12 @@ TEST(Exchange, SkipsStrangersAndReturnsTheAnswerWithItsStatus) {
     FakeChannel channel;
     channel.responder = [](const peer::Bytes&, peer::Endpoint,
                            FakeChannel& ch) {
-        ch.Deliver(Hex("00 01 02"), kDevice);  // garbage
-        ch.Deliver(Datagram(1, 0, {{33, Mac(kOtherMac)}}),
-                   kDevice);  // someone's hello
-        ch.Deliver(Datagram(7, 0x80, {{33, Mac(kOtherMac)}}, 0),
-                   kDevice);  // another device
-        ch.Deliver(Datagram(7, 0x80, {{33, Mac(kMac)}}, 12),
+        ch.Deliver(Hex("00 01 02"), DeviceAt);  // garbage
+        ch.Deliver(Datagram(1, 0, {{33, Mac(OtherMac)}}),
+                   DeviceAt);  // someone's hello
+        ch.Deliver(Datagram(7, 0x80, {{33, Mac(OtherMac)}}, 0),
+                   DeviceAt);  // another device
+        ch.Deliver(Datagram(7, 0x80, {{33, Mac(DeviceMac)}}, 12),
                    peer::Endpoint{0x0A4D000Bu, 1069});
     };
     peer::ExchangeOptions options;
@@ -115,7 +115,7 @@ TEST(Exchange, RetriesOnlyWhileNoAnswerCame) {
     channel.responder = [&sends](const peer::Bytes&, peer::Endpoint,
                                  FakeChannel& ch) {
         if (++sends == 3)
-            ch.Deliver(Datagram(0, 0x80, {{33, Mac(kMac)}}), kDevice);
+            ch.Deliver(Datagram(0, 0x80, {{33, Mac(DeviceMac)}}), DeviceAt);
     };
     peer::ExchangeOptions options;
     options.retries = 5;

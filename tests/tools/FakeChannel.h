@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/namer/DatagramChannel.h"
+#include "tools/namer/peer/DatagramChannel.h"
 
 namespace peertest {
 

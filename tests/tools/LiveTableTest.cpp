@@ -2,7 +2,7 @@
 // of the clock: states, removal, duplicates, sorting and safe cells.
 #include <gtest/gtest.h>
 
-#include "tools/namer/LiveTable.h"
+#include "tools/namer/output/LiveTableView.h"
 
 namespace {
 
@@ -10,8 +10,8 @@ using peer::Clock;
 using peer::LiveState;
 using std::chrono::seconds;
 
-const Clock::time_point kStart = Clock::time_point() + std::chrono::hours(1);
-constexpr auto kAge = seconds(30);
+const Clock::time_point RunStart = Clock::time_point() + std::chrono::hours(1);
+constexpr auto SilentAge = seconds(30);
 
 peer::DeviceDescription Device(uint64_t mac, uint32_t address,
                                unsigned heardOn = 2) {
@@ -41,17 +41,17 @@ class LiveStates : public testing::TestWithParam<StateCase> {};
 
 TEST_P(LiveStates, FromTheClock) {
     const StateCase& c = GetParam();
-    peer::LiveTable table(kStart, kAge);
-    table.Heard(Device(1, 0x0A4D000B), false, kStart + c.firstHeard);
-    if (c.probe) table.Heard(Device(1, 0x0A4D000B), true, kStart + *c.probe);
-    table.Heard(Device(1, 0x0A4D000B), false, kStart + c.lastHeard);
-    table.Expire(kStart + c.now);
+    peer::LiveTable table(RunStart, SilentAge);
+    table.Heard(Device(1, 0x0A4D000B), false, RunStart + c.firstHeard);
+    if (c.probe) table.Heard(Device(1, 0x0A4D000B), true, RunStart + *c.probe);
+    table.Heard(Device(1, 0x0A4D000B), false, RunStart + c.lastHeard);
+    table.Expire(RunStart + c.now);
     if (!c.state) {
         EXPECT_TRUE(table.Rows().empty());
         return;
     }
     ASSERT_EQ(table.Rows().size(), 1u);
-    EXPECT_EQ(table.StateOf(table.Rows()[0], kStart + c.now), *c.state);
+    EXPECT_EQ(table.StateOf(table.Rows()[0], RunStart + c.now), *c.state);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LiveStates,
@@ -79,15 +79,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, LiveStates,
                          });
 
 TEST(LiveTable, OneRowPerDeviceAndInterfaceAndDuplicatesMarked) {
-    peer::LiveTable table(kStart, kAge);
-    table.Heard(Device(1, 0x0A4D000B), false, kStart);
+    peer::LiveTable table(RunStart, SilentAge);
+    table.Heard(Device(1, 0x0A4D000B), false, RunStart);
     table.Heard(Device(1, 0x0A4D000B), false,
-                kStart + seconds(1));  // the same row again
+                RunStart + seconds(1));  // the same row again
     table.Heard(Device(1, 0xC0A80A0B, 3), false,
-                kStart);  // the same device on eth1
+                RunStart);  // the same device on eth1
     table.Heard(Device(2, 0x0A4D000B), false,
-                kStart);  // another device, same address
-    table.Heard(Device(3, 0x0A4D000D), false, kStart);
+                RunStart);  // another device, same address
+    table.Heard(Device(3, 0x0A4D000D), false, RunStart);
     ASSERT_EQ(table.Rows().size(), 4u);
     EXPECT_TRUE(table.Duplicate(table.Rows()[0]));
     EXPECT_FALSE(
@@ -96,7 +96,7 @@ TEST(LiveTable, OneRowPerDeviceAndInterfaceAndDuplicatesMarked) {
     EXPECT_FALSE(table.Duplicate(table.Rows()[3]));
 
     const std::vector<std::string> screen = peer::RenderLiveTable(
-        table, kStart + seconds(2), peer::SortColumn::Mac, 200, false);
+        table, RunStart + seconds(2), peer::SortColumn::Mac, 200, false);
     ASSERT_EQ(screen.size(), 6u);  // title, header, four rows
     EXPECT_EQ(screen[0].rfind("namer watch: 4 row(s), sorted by MAC", 0), 0u);
     EXPECT_EQ(screen[1].substr(0, 28), "MAC                ADDRESS  ");
@@ -109,29 +109,29 @@ TEST(LiveTable, OneRowPerDeviceAndInterfaceAndDuplicatesMarked) {
 }
 
 TEST(LiveTable, SortedByTheChosenColumnAndCutToTheWidth) {
-    peer::LiveTable table(kStart, kAge);
-    table.Heard(Device(1, 0x0A4D0030), false, kStart);
-    table.Heard(Device(2, 0x0A4D0010), false, kStart + seconds(5));
+    peer::LiveTable table(RunStart, SilentAge);
+    table.Heard(Device(1, 0x0A4D0030), false, RunStart);
+    table.Heard(Device(2, 0x0A4D0010), false, RunStart + seconds(5));
     const auto firstMac = [&](peer::SortColumn sort) {
-        return peer::RenderLiveTable(table, kStart + seconds(6), sort, 200,
+        return peer::RenderLiveTable(table, RunStart + seconds(6), sort, 200,
                                      false)[2]
             .substr(0, 17);
     };
     EXPECT_EQ(firstMac(peer::SortColumn::Mac), "00:00:00:00:00:01");
     EXPECT_EQ(firstMac(peer::SortColumn::Address), "00:00:00:00:00:02");
     EXPECT_EQ(firstMac(peer::SortColumn::LastSeen), "00:00:00:00:00:02");
-    for (const std::string& line :
-         peer::RenderLiveTable(table, kStart, peer::SortColumn::Mac, 20, false))
+    for (const std::string& line : peer::RenderLiveTable(
+             table, RunStart, peer::SortColumn::Mac, 20, false))
         EXPECT_LE(line.size(), 20u);
 }
 
 TEST(LiveTable, DeviceTextsCannotReachTheTerminalAsControls) {
-    peer::LiveTable table(kStart, kAge);
+    peer::LiveTable table(RunStart, SilentAge);
     peer::DeviceDescription device = Device(1, 0x0A4D000B);
     device.texts[1] = "\x1b[2J\x9b";
-    table.Heard(device, false, kStart + seconds(10));  // new: shown bold
+    table.Heard(device, false, RunStart + seconds(10));  // new: shown bold
     const std::vector<std::string> screen = peer::RenderLiveTable(
-        table, kStart + seconds(11), peer::SortColumn::Mac, 300, true);
+        table, RunStart + seconds(11), peer::SortColumn::Mac, 300, true);
     EXPECT_EQ(screen[2].rfind("\x1b[1m", 0), 0u);
     EXPECT_NE(screen[2].find("\\x1b[2J\\x9b"), std::string::npos);
     EXPECT_EQ(screen[2].find('\x1b', 1),

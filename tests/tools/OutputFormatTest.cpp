@@ -2,7 +2,8 @@
 // a spreadsheet gets, and what a plan file may hold.
 #include <gtest/gtest.h>
 
-#include "tools/namer/OutputFormat.h"
+#include "tools/namer/output/OutputFormat.h"
+#include "tools/namer/peer/CsvLine.h"
 
 namespace {
 

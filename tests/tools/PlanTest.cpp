@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "tools/namer/AddressText.h"
-#include "tools/namer/OutputFormat.h"
-#include "tools/namer/Plan.h"
+#include "tools/namer/output/OutputFormat.h"
+#include "tools/namer/peer/AddressText.h"
+#include "tools/namer/peer/Plan.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "namer/wire/Scramble.h"
 #include "tests/support/Datagram.h"
-#include "tools/namer/RecordValues.h"
+#include "tools/namer/peer/RecordValues.h"
 
 namespace {
 

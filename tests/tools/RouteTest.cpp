@@ -5,8 +5,8 @@
 
 #include "FakeChannel.h"
 #include "tests/support/Datagram.h"
-#include "tools/namer/AddressedCommand.h"
-#include "tools/namer/Exchange.h"
+#include "tools/namer/peer/Exchange.h"
+#include "tools/namer/peer/Route.h"
 
 namespace {
 
@@ -14,8 +14,8 @@ using peertest::FakeChannel;
 using testwire::Datagram;
 using testwire::Mac;
 
-constexpr uint64_t kMac = 0x027700000001ull;
-constexpr uint32_t kBroadcast = 0xFFFFFFFFu;
+constexpr uint64_t DeviceMac = 0x027700000001ull;
+constexpr uint32_t BroadcastAddress = 0xFFFFFFFFu;
 
 // The bench: eth0 10.77.0.1/16, wlan0 192.168.1.5/24, usb0 without an
 // IPv4 address, and docker0 (not selected).
@@ -30,7 +30,7 @@ std::vector<peer::LocalInterface> Bench() {
 
 peer::AddressedRequest Ping() {
     peer::AddressedRequest request;
-    request.mac = kMac;
+    request.mac = DeviceMac;
     return request;
 }
 
@@ -53,7 +53,7 @@ TEST(SendToEveryInterface,
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(channel.sentVia[i], expected[i].first) << i;
         EXPECT_EQ(FlagsOf(channel.sent[i].first), expected[i].second) << i;
-        EXPECT_EQ(channel.sent[i].second.address, kBroadcast);
+        EXPECT_EQ(channel.sent[i].second.address, BroadcastAddress);
         EXPECT_EQ(channel.sent[i].second.port, 1069);
     }
 }
@@ -80,11 +80,11 @@ TEST(Exchange, AnswerOnPort1069CountsAndStraysThereDoNot) {
         const peer::Endpoint other{0xC0A80120u, 1069};
         ch.Deliver(Datagram(0, 0x80, {{33, Mac(0x027700000002ull)}}), other, 3,
                    true);  // another device
-        ch.Deliver(Datagram(10, 0x80, {{33, Mac(kMac)}}), other, 3,
+        ch.Deliver(Datagram(10, 0x80, {{33, Mac(DeviceMac)}}), other, 3,
                    true);  // another command
-        ch.Deliver(Datagram(0, 0xA0, {{33, Mac(kMac)}}), other, 3,
+        ch.Deliver(Datagram(0, 0xA0, {{33, Mac(DeviceMac)}}), other, 3,
                    true);  // a support answer
-        ch.Deliver(Datagram(0, 0x80, {{33, Mac(kMac)}}),
+        ch.Deliver(Datagram(0, 0x80, {{33, Mac(DeviceMac)}}),
                    peer::Endpoint{0xC0A80121u, 1069}, 3, true);
     };
     const std::optional<peer::Reply> reply =
@@ -112,8 +112,8 @@ class PlanRoute : public testing::TestWithParam<RouteCase> {};
 
 TEST_P(PlanRoute, ReachesTheDeviceWhereverItIs) {
     const RouteCase& c = GetParam();
-    peer::Invocation run;
-    run.target = peer::Endpoint{kBroadcast, 1069};
+    peer::Addressing run;
+    run.target = peer::Endpoint{BroadcastAddress, 1069};
     for (size_t i = 0; i < c.extra.size(); ++i) {
         if (c.extra[i] == "--broadcast-reply") run.broadcastReply = true;
         if (c.extra[i] == "--target") run.target.address = 0x0A4D0063u;
@@ -130,20 +130,20 @@ TEST_P(PlanRoute, ReachesTheDeviceWhereverItIs) {
     EXPECT_EQ(route.target.address, c.target);
     EXPECT_EQ(route.via, c.via);
     EXPECT_EQ(route.broadcastReply, c.broadcastReply);
-    EXPECT_EQ(route.escalate, !c.known && c.target == kBroadcast);
+    EXPECT_EQ(route.escalate, !c.known && c.target == BroadcastAddress);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlanRoute,
     testing::ValuesIn(std::vector<RouteCase>{
-        {"NotHeardYet", {}, false, 0, 0, 0, kBroadcast, 0, false},
+        {"NotHeardYet", {}, false, 0, 0, 0, BroadcastAddress, 0, false},
         {"NotHeardYetBroadcastReply",
          {"--broadcast-reply"},
          false,
          0,
          0,
          0,
-         kBroadcast,
+         BroadcastAddress,
          0,
          true},
         {"TargetGiven",
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
          2,
          0xAC1F0514u,
          0xFFFFFF00u,
-         kBroadcast,
+         BroadcastAddress,
          2,
          true},
         {"HeardWhereNoAddressIs",
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
          4,
          0x0A000002u,
          0xFF000000u,
-         kBroadcast,
+         BroadcastAddress,
          4,
          true},
         // Heard on wlan0 but at home on eth0's subnet: unicast by eth0.

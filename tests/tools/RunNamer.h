@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/namer/CommandLine.h"
-#include "tools/namer/Commands.h"
+#include "tools/namer/cli/CommandLine.h"
 
 namespace peertest {
 
@@ -29,13 +28,13 @@ inline Outcome RunNamer(std::vector<std::string> args,
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     std::istringstream in;
     std::ostringstream out, err;
-    const peer::ParseOutcome parsed = peer::ParseCommandLine(
+    peer::ParseOutcome parsed = peer::ParseCommandLine(
         static_cast<int>(argv.size()), argv.data(), in, out, err);
     EXPECT_TRUE(parsed.invocation) << err.str();
     if (!parsed.invocation)
         return Outcome{parsed.exitCode, out.str(), err.str()};
-    const int code =
-        peer::RunInvocation(*parsed.invocation, channel, out, err, false, more);
+    const int code = peer::RunInvocation(*parsed.invocation, &channel, out, err,
+                                         false, more);
     return Outcome{code, out.str(), err.str()};
 }
 

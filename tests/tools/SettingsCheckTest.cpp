@@ -1,8 +1,8 @@
 // Static settings that set-ip refuses to send, and those it lets through.
 #include <gtest/gtest.h>
 
-#include "tools/namer/AddressText.h"
-#include "tools/namer/SettingsCheck.h"
+#include "tools/namer/peer/AddressText.h"
+#include "tools/namer/peer/SettingsCheck.h"
 
 namespace {
 

@@ -1,0 +1,120 @@
+// SetIpVerb: `namer set-ip`: new network settings for one device, its
+// current name kept when none is given, and the outcome (see
+// peer/SettingsChange.h).
+#include "namer/wire/Protocol.h"
+#include "tools/namer/cli/DeviceResult.h"
+#include "tools/namer/cli/Verb.h"
+#include "tools/namer/peer/AddressText.h"
+#include "tools/namer/peer/PrintableText.h"
+#include "tools/namer/peer/ProtocolNames.h"
+#include "tools/namer/peer/SettingsChange.h"
+#include "tools/namer/peer/SettingsCheck.h"
+
+namespace peer {
+
+namespace {
+
+class SetIpVerb : public RequestVerb<SettingsRequest> {
+public:
+    void Define(CLI::App& sub, CommonOptions& common, int retries) override {
+        AddAddressedOptions(&sub, common, retries);
+        CLI::Option* dhcp = sub.add_flag(
+            "--dhcp", dhcp_, "Let the device obtain its address automatically");
+        CLI::Option* address =
+            sub.add_option("--address", address_, "Static address")
+                ->check(Ipv4Check);
+        CLI::Option* netmask =
+            sub.add_option("--netmask", netmask_, "Netmask")->check(Ipv4Check);
+        CLI::Option* gateway =
+            sub.add_option("--gateway", gateway_, "Gateway (default 0.0.0.0)")
+                ->check(Ipv4Check);
+        CLI::Option* extra = sub.add_option("--extra", extra_,
+                                            "Further address (default 0.0.0.0)")
+                                 ->check(Ipv4Check);
+        address->needs(netmask);
+        netmask->needs(address);
+        for (CLI::Option* option : {address, netmask, gateway, extra})
+            dhcp->excludes(option);
+        sub.add_option("--name", request.name,
+                       "Name to give the device (default: the name it has "
+                       "now)");
+        sub.add_option("--settings-text", request.settings.text,
+                       "Settings text to send along");
+        sub.add_flag("--notify", request.notify,
+                     "Use the notifying variant, which also tells the "
+                     "device's host");
+        sub.add_flag("--force", force_,
+                     "Send a gateway that lies outside the new subnet");
+        sub.add_option("--wait", wait_,
+                       "Seconds to look for the device at its new address "
+                       "after it accepted (default 5)")
+            ->check(SecondsCheck(false));
+        AddCredentialOptions(&sub, credentials_);
+    }
+
+    void Convert(CommonOptions& common, std::istream& in) override {
+        request.device = common.Device();
+        if (dhcp_ == !address_.empty())
+            throw UsageError("set-ip needs either --dhcp or --address");
+        request.settings.automatic = dhcp_;
+        if (!dhcp_) {
+            request.address = Ipv4(address_);
+            request.settings.netmask = Ipv4(netmask_);
+            request.settings.gateway = Ipv4(gateway_);
+            request.settings.extra = Ipv4(extra_);
+            if (std::optional<std::string> problem = StaticSettingsProblem(
+                    *request.address, request.settings.netmask,
+                    request.settings.gateway, force_))
+                throw UsageError("set-ip: " + *problem);
+        }
+        if (wait_ > 0) request.confirmWait = Seconds(wait_);
+        if (request.settings.text.size() > MaxSettingsTextBytes)
+            throw UsageError("--settings-text takes at most " +
+                             std::to_string(MaxSettingsTextBytes) + " bytes");
+        if (request.name && request.name->size() > MaxNameBytes)
+            throw UsageError("--name takes at most " +
+                             std::to_string(MaxNameBytes) + " bytes");
+        request.credentials = credentials_.Convert(in);
+    }
+
+    int Run(Session& session) override {
+        Writer& out = session.out;
+        const SettingsOutcome outcome =
+            ChangeSettings(*session.channel, request, session.notes);
+        if (outcome.keptName)
+            out.Text("name: " + QuotedText(*outcome.keptName) + " (kept)");
+        if (!outcome.answered) return ExitFailure;
+        const char* result = outcome.status != StatusOk ? "refused"
+                             : outcome.seen             ? "applied"
+                                                        : "accepted";
+        StartDeviceResult(out, "set-ip", request.device.mac,
+                          {"mac", "result", "status", "statusCode", "address"});
+        AttrStatus(out, outcome.status);
+        out.Attr("result", result);
+        out.Attr("address", request.address
+                                ? nlohmann::json(FormatIpv4(*request.address))
+                                : nlohmann::json(nullptr));
+        out.Text("status: " + StatusName(outcome.status));
+        if (request.address && outcome.status == StatusOk)
+            out.Text(std::string(outcome.seen ? "applied: seen at "
+                                              : "accepted, not yet seen at ") +
+                     FormatIpv4(*request.address));
+        out.End();
+        return outcome.status == StatusOk ? ExitSuccess : ExitFailure;
+    }
+
+private:
+    bool dhcp_ = false;
+    std::string address_, netmask_, gateway_ = "0.0.0.0", extra_ = "0.0.0.0";
+    bool force_ = false;
+    double wait_ = 0;
+    CredentialOptions credentials_;
+};
+
+}  // namespace
+
+std::unique_ptr<VerbCommand> MakeSetIpVerb() {
+    return std::make_unique<SetIpVerb>();
+}
+
+}  // namespace peer

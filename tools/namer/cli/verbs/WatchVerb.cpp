@@ -1,0 +1,208 @@
+// WatchVerb: `namer watch`, every hello and boot-up probe reaching the
+// protocol port: one line (or JSON object, or CSV line) each, or the live
+// table of output/LiveTableView.h.
+#include <algorithm>
+#include <ctime>
+
+#include "tools/namer/cli/Verb.h"
+#include "tools/namer/output/DeviceRecord.h"
+#include "tools/namer/output/LiveTableView.h"
+#include "tools/namer/output/Terminal.h"
+#include "tools/namer/peer/AddressText.h"
+#include "tools/namer/peer/Announcement.h"
+#include "tools/namer/peer/Discovery.h"
+#include "tools/namer/peer/LiveTable.h"
+
+namespace peer {
+
+namespace {
+
+// How often the table is redrawn when nothing arrives (ages move on).
+constexpr auto RedrawEvery = std::chrono::seconds(1);
+// Longest wait for datagrams before the keyboard is looked at.
+constexpr auto KeyLatency = std::chrono::milliseconds(100);
+
+std::string LocalTime(std::chrono::system_clock::time_point when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm parts{};
+    localtime_r(&seconds, &parts);
+    const long ms =
+        static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              when.time_since_epoch())
+                              .count() %
+                          1000);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03ld", parts.tm_hour,
+                  parts.tm_min, parts.tm_sec, ms);
+    return text;
+}
+
+std::string EventLine(const Announcement& heard,
+                      std::chrono::system_clock::time_point when) {
+    const std::vector<std::string> cells = DeviceTableRow(heard.device);
+    const std::vector<std::string> header = DeviceTableHeader();
+    std::string line = LocalTime(when) + " " + heard.event + " from " +
+                       FormatIpv4(heard.from.address) + ":" +
+                       std::to_string(heard.from.port);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        std::string key = header[i];
+        for (char& c : key)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        line += " " + key + "=" + cells[i];
+    }
+    return line;
+}
+
+class WatchVerb : public RequestVerb<WatchRequest> {
+public:
+    void Define(CLI::App& sub, CommonOptions& common, int) override {
+        sub.add_option("--count", count_, "Stop after this many")
+            ->check(CLI::Range(1, 1000000000));
+        sub.add_option("--duration", duration_, "Stop after this many seconds")
+            ->check(SecondsCheck(false));
+        sub.add_option("--timeout", common.timeout, "Same as --duration")
+            ->check(SecondsCheck(false));
+        AddInterfaceOption(&sub, common);
+        AddFormatOptions(&sub, common, "Print one JSON object per line");
+        sub.add_flag("--table", table_,
+                     "A live table of the devices, one row each (the default "
+                     "when stdout is a terminal; keys: q quit, r query now, s "
+                     "sort)");
+        sub.add_option("--age", age_,
+                       "Table: seconds without a word until a device is "
+                       "silent (default 30)")
+            ->check(SecondsCheck(false));
+        sub.add_option("--query-every", queryEvery_,
+                       "Table: seconds between discovery queries, so that "
+                       "quiet devices show (default 10)")
+            ->check(SecondsCheck(false));
+    }
+
+    void Convert(CommonOptions& common, std::istream&) override {
+        if (table_ && !common.TableOutput())
+            throw UsageError("--table and --format disagree");
+        target_ = common.Target();
+        tableAsked_ = table_;
+        tableFormat_ = common.TableOutput();
+        if (count_ > 0) request.count = count_;
+        const double duration = duration_ > 0 ? duration_ : common.timeout;
+        if (duration > 0) request.duration = Seconds(duration);
+    }
+
+    ChannelNeeds Needs(bool terminal) const override {
+        ChannelNeeds needs;
+        needs.requests = LiveTableWanted(terminal);
+        needs.watching = true;
+        return needs;
+    }
+
+    int Run(Session& session) override {
+        if (LiveTableWanted(session.terminal)) return RunLiveTable(session);
+        Writer& out = session.out;
+        out.Start("watch");
+        std::vector<std::string> csvHeader{"time", "event", "source_port"};
+        for (const std::string& key : DeviceCsvHeader())
+            csvHeader.push_back(key);
+        out.StartList("events", ListShape{{}, {}, csvHeader, true});
+        const int seen = WatchAnnouncements(
+            *session.channel, request, [&](const Announcement& heard) {
+                const auto now = std::chrono::system_clock::now();
+                const double time =
+                    std::chrono::duration<double>(now.time_since_epoch())
+                        .count();
+                Row row;
+                row.record = DeviceToJson(heard.device);
+                row.record["event"] = heard.event;
+                row.record["sourcePort"] = heard.from.port;
+                row.record["time"] = time;
+                row.csvCells = {CsvValue(time), heard.event,
+                                std::to_string(heard.from.port)};
+                for (std::string& field : DeviceCsvRow(heard.device))
+                    row.csvCells.push_back(std::move(field));
+                out.Text(EventLine(heard, now));
+                out.Item(row);
+            });
+        out.EndList();
+        out.End();
+        if (request.count)
+            return seen >= *request.count ? ExitSuccess : ExitFailure;
+        return seen > 0 ? ExitSuccess : ExitFailure;
+    }
+
+private:
+    // On a terminal, watch shows its live table unless told otherwise.
+    bool LiveTableWanted(bool terminal) const {
+        return tableAsked_ || (terminal && tableFormat_ && !request.count);
+    }
+
+    int RunLiveTable(Session& session);
+
+    int count_ = 0;
+    double duration_ = 0;
+    bool table_ = false;
+    double age_ = 30;
+    double queryEvery_ = 10;
+    Endpoint target_;
+    bool tableAsked_ = false;
+    bool tableFormat_ = true;
+};
+
+int WatchVerb::RunLiveTable(Session& session) {
+    DatagramChannel& channel = *session.channel;
+    Terminal terminal;
+    if (!terminal.Enter()) {
+        Note(session.notes, "watch --table needs a terminal");
+        return ExitUsage;
+    }
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point end =
+        request.duration ? start + *request.duration : Clock::time_point::max();
+    LiveTable table(start, Seconds(age_));
+    SortColumn sort = SortColumn::Mac;
+    Clock::time_point nextQuery = start, nextDraw = start;
+    bool sent = true;
+    for (Clock::time_point now = start; now < end && !terminal.Interrupted();
+         now = Clock::now()) {
+        if (now >= nextQuery) {
+            sent = SendDiscoveryQuery(channel, target_);
+            nextQuery = now + Seconds(queryEvery_);
+        }
+        Datagram datagram;
+        bool changed = false;
+        while (channel.Receive(datagram,
+                               std::min({now + KeyLatency, nextQuery, end}))) {
+            if (const std::optional<Announcement> heard =
+                    ReadAnnouncement(datagram, channel)) {
+                table.Heard(heard->device, heard->BootUp(), Clock::now());
+                changed = true;
+            }
+        }
+        bool quit = false;
+        while (std::optional<char> key = terminal.Key()) {
+            if (*key == 'q' || *key == 'Q') quit = true;
+            if (*key == 'r' || *key == 'R') nextQuery = Clock::now();
+            if (*key == 's' || *key == 'S')
+                sort = static_cast<SortColumn>((static_cast<int>(sort) + 1) %
+                                               SortColumnCount);
+            changed = true;
+        }
+        if (quit) break;
+        now = Clock::now();
+        if (!changed && now < nextDraw) continue;
+        table.Expire(now);
+        std::vector<std::string> screen =
+            RenderLiveTable(table, now, sort, terminal.Width(), true);
+        if (!sent) screen[0] += "  (the query could not be sent)";
+        terminal.Draw(screen);
+        nextDraw = now + RedrawEvery;
+    }
+    return ExitSuccess;
+}
+
+}  // namespace
+
+std::unique_ptr<VerbCommand> MakeWatchVerb() {
+    return std::make_unique<WatchVerb>();
+}
+
+}  // namespace peer

@@ -1,0 +1,21 @@
+// TextTable: rows of cells printed in aligned columns, two spaces apart.
+#ifndef TOOLS_NAMER_OUTPUT_TEXTTABLE_H
+#define TOOLS_NAMER_OUTPUT_TEXTTABLE_H
+
+#include <string>
+#include <vector>
+
+namespace peer {
+
+using TableRow = std::vector<std::string>;
+
+// The widest cell of each column over all rows.
+std::vector<size_t> ColumnWidths(const std::vector<TableRow>& rows);
+
+// One line without its newline: each cell but the last padded to its
+// column's width; a longer cell pushes the rest to the right.
+std::string FormatRow(const TableRow& cells, const std::vector<size_t>& widths);
+
+}  // namespace peer
+
+#endif

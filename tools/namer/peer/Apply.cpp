@@ -1,0 +1,196 @@
+// Apply: judging the rows and applying them in parallel jobs.
+#include "tools/namer/peer/Apply.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <thread>
+
+#include "tools/namer/peer/AddressText.h"
+#include "tools/namer/peer/Discovery.h"
+#include "tools/namer/peer/PrintableText.h"
+#include "tools/namer/peer/SettingsChange.h"
+
+namespace peer {
+
+namespace {
+
+// Later rounds name the devices found, so a hello lost in the first round
+// is asked for again rather than making its row `missing`.
+constexpr int DiscoveryRounds = 2;
+
+using DeviceMap = std::map<uint64_t, DeviceDescription>;
+
+std::string SettingsSummary(const PlannedSettings& planned) {
+    if (!planned.address) return "automatic address";
+    return FormatIpv4(*planned.address) + "/" +
+           FormatIpv4(planned.settings.netmask) + " gateway " +
+           FormatIpv4(planned.settings.gateway);
+}
+
+// Judges a row without sending anything.
+RowOutcome Judge(const ApplyRequest& request, const PlanRow& row,
+                 const DeviceMap& devices) {
+    RowOutcome outcome;
+    if (row.invalid) {
+        outcome.result = RowResult::Invalid;
+        outcome.detail = *row.invalid;
+        return outcome;
+    }
+    const auto found = devices.find(row.mac);
+    if (found == devices.end()) {
+        outcome.result = RowResult::Missing;
+        return outcome;
+    }
+    std::string problem;
+    outcome.planned = PlanFor(row, found->second, request.force, problem);
+    if (!outcome.planned) {
+        outcome.result = RowResult::Invalid;
+        outcome.detail = problem;
+        return outcome;
+    }
+    outcome.detail = SettingsSummary(*outcome.planned);
+    if (outcome.planned->name != found->second.interfaceName.value_or(""))
+        outcome.detail += " name " + QuotedText(outcome.planned->name);
+    outcome.result = AlreadyHas(found->second, *outcome.planned)
+                         ? RowResult::Unchanged
+                         : RowResult::WouldApply;
+    return outcome;
+}
+
+// The settings request of one row.
+SettingsRequest RowRequest(const ApplyRequest& request, const PlanRow& row,
+                           const PlannedSettings& planned) {
+    SettingsRequest asked;
+    asked.device = request.device;
+    asked.device.mac = row.mac;
+    asked.address = planned.address;
+    asked.settings = planned.settings;
+    asked.name = planned.name;
+    asked.credentials = row.credentials;
+    asked.confirmWait = request.confirmWait;
+    return asked;
+}
+
+// Sends the row's settings and waits for the device at its new address.
+void Apply(const ApplyRequest& request, const PlanRow& row,
+           const DeviceDescription& device, DatagramChannel& channel,
+           RowOutcome& outcome) {
+    const Notes notes = [&outcome](const std::string& line) {
+        outcome.notes.push_back(line);
+    };
+    const SettingsOutcome sent = SendSettings(
+        channel, RowRequest(request, row, *outcome.planned), device, notes);
+    if (!sent.answered) {
+        outcome.result = RowResult::NoAnswer;
+    } else if (sent.status != StatusOk) {
+        outcome.result = RowResult::Refused;
+        outcome.status = sent.status;
+    } else {
+        outcome.status = sent.status;
+        outcome.result =
+            sent.seen ? RowResult::Applied : RowResult::AcceptedUnconfirmed;
+    }
+}
+
+// Runs `pending` (indexes into the rows) with up to request.jobs in flight.
+bool ApplyAll(const ApplyRequest& request, const std::vector<PlanRow>& rows,
+              const std::vector<size_t>& pending, const DeviceMap& devices,
+              DatagramChannel& channel, const ChannelFactory& openChannel,
+              std::vector<RowOutcome>& outcomes, std::string& error) {
+    std::atomic<size_t> next{0};
+    const auto work = [&](DatagramChannel& own) {
+        for (size_t k = next++; k < pending.size(); k = next++) {
+            const PlanRow& row = rows[pending[k]];
+            Apply(request, row, devices.at(row.mac), own, outcomes[pending[k]]);
+        }
+    };
+    const size_t jobs = std::min<size_t>(
+        static_cast<size_t>(std::max(request.jobs, 1)), pending.size());
+    std::vector<std::unique_ptr<DatagramChannel>> channels;
+    for (size_t i = 1; i < jobs && openChannel; ++i) {
+        std::string failure;
+        std::unique_ptr<DatagramChannel> opened = openChannel(failure);
+        if (!opened) {
+            error = "cannot open the sockets of job " + std::to_string(i + 1) +
+                    ": " + failure;
+            return false;
+        }
+        channels.push_back(std::move(opened));
+    }
+    std::vector<std::thread> threads;
+    for (const std::unique_ptr<DatagramChannel>& own : channels)
+        threads.emplace_back(work, std::ref(*own));
+    work(channel);
+    for (std::thread& thread : threads) thread.join();
+    return true;
+}
+
+}  // namespace
+
+const char* RowResultWord(RowResult result) {
+    switch (result) {
+    case RowResult::Unchanged:
+        return "unchanged";
+    case RowResult::Applied:
+        return "applied";
+    case RowResult::AcceptedUnconfirmed:
+        return "accepted-unconfirmed";
+    case RowResult::Refused:
+        return "refused";
+    case RowResult::NoAnswer:
+        return "no-answer";
+    case RowResult::Missing:
+        return "missing";
+    case RowResult::Invalid:
+        return "invalid row";
+    case RowResult::WouldApply:
+        return "would-apply";
+    }
+    return "";
+}
+
+bool ApplyReport::Succeeded() const {
+    const RowResult done = dryRun ? RowResult::WouldApply : RowResult::Applied;
+    return std::all_of(outcomes.begin(), outcomes.end(),
+                       [&](const RowOutcome& outcome) {
+                           return outcome.result == RowResult::Unchanged ||
+                                  outcome.result == done;
+                       });
+}
+
+bool ApplyPlan(DatagramChannel& channel, const ChannelFactory& openChannel,
+               const ApplyRequest& request, ApplyReport& report,
+               std::string& error) {
+    DiscoveryOptions options;
+    options.target = request.device.target;
+    options.rounds = DiscoveryRounds;
+    bool sendOk = true;
+    const std::vector<DeviceDescription> found =
+        Discover(channel, options, DiscoveryEvents(), sendOk);
+    if (!sendOk) {
+        error = "the query could not be sent";
+        return false;
+    }
+    DeviceMap devices;
+    for (const DeviceDescription& device : found)
+        devices.emplace(device.mac, device);
+    report.dryRun = request.dryRun;
+    report.rows = request.range
+                      ? PlanRange(*request.range, found, request.probe)
+                      : request.plan;
+    report.outcomes.clear();
+    std::vector<size_t> pending;
+    for (const PlanRow& row : report.rows) {
+        report.outcomes.push_back(Judge(request, row, devices));
+        if (report.outcomes.back().result == RowResult::WouldApply)
+            pending.push_back(report.outcomes.size() - 1);
+    }
+    if (!request.dryRun &&
+        !ApplyAll(request, report.rows, pending, devices, channel, openChannel,
+                  report.outcomes, error))
+        return false;
+    return true;
+}
+
+}  // namespace peer

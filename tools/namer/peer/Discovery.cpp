@@ -1,0 +1,172 @@
+// Discovery: queries, rounds and hello collection.
+#include "tools/namer/peer/Discovery.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "namer/wire/FieldCodec.h"
+#include "namer/wire/Protocol.h"
+#include "tools/namer/peer/Broadcast.h"
+#include "tools/namer/peer/RecordValues.h"
+
+namespace peer {
+
+namespace {
+
+// Largest encoded header: magic, version, flags and three 5-byte varints.
+constexpr size_t MaxHeader = 6 + 3 * 5;
+
+size_t EncodedSize(const WireRecord& record) {
+    return 1 + VarintSize(static_cast<uint32_t>(record.value.size())) +
+           record.value.size();
+}
+
+// The hello in a datagram, if it is one that can answer a query with these
+// filters sent to `target`, placed on the interface it arrived on.
+std::optional<DeviceDescription> HelloIn(const Datagram& datagram,
+                                         Endpoint target,
+                                         const std::vector<WireRecord>& filters,
+                                         const DatagramChannel& channel) {
+    std::optional<Message> message =
+        DecodeMessage(datagram.bytes.data(), datagram.bytes.size());
+    if (!message || message->IsResponse() || message->command != Command::Hello)
+        return std::nullopt;
+    if (datagram.toProtocolPort) {
+        if (target.address != LimitedBroadcast &&
+            datagram.from.address != target.address)
+            return std::nullopt;
+        if (!HelloMatches(*message, filters)) return std::nullopt;
+    }
+    std::optional<DeviceDescription> device =
+        DescribeDevice(*message, datagram.from.address);
+    if (device) PlaceDevice(*device, datagram.arrivedOn, channel.Interfaces());
+    return device;
+}
+
+bool SendQuery(DatagramChannel& channel, Endpoint target,
+               const RequestEncoder& encode) {
+    if (target.address != LimitedBroadcast) {
+        const Bytes plain = encode(0);
+        return !plain.empty() && channel.Send(plain, target);
+    }
+    return SendToEveryInterface(
+        channel, encode,
+        channel.HearsProtocolPort() ? ReplyMode::Both : ReplyMode::Direct);
+}
+
+}  // namespace
+
+Bytes EncodeQuery(const std::vector<WireRecord>& filters,
+                  const std::vector<uint32_t>& known, size_t& listed,
+                  uint8_t flags) {
+    std::vector<WireRecord> records = filters;
+    listed = 0;
+    if (!known.empty()) {
+        size_t used = MaxHeader;
+        for (const WireRecord& filter : filters) used += EncodedSize(filter);
+        // Type byte and a length varint of at most 2 bytes (8192 < 0x4000).
+        used += 3;
+        const size_t room =
+            used < DeviceReceiveBuffer ? DeviceReceiveBuffer - used : 0;
+        listed = std::min(known.size(), room / KnownDeviceEntrySize);
+        const std::vector<uint32_t> entries(
+            known.begin(), known.begin() + static_cast<long>(listed));
+        records.push_back(
+            WireRecord{Record::KnownDevices, EncodeKnownDevices(entries)});
+    }
+    return EncodeRequest(Command::Query, flags, records);
+}
+
+bool HelloMatches(const Message& hello,
+                  const std::vector<WireRecord>& filters) {
+    for (const WireRecord& filter : filters) {
+        const WireRecord* own = hello.Find(filter.type);
+        if (!own || own->value.size() != filter.value.size()) return false;
+        if (filter.type == Record::DeviceType && filter.value.size() >= 2) {
+            if (own->value[0] != filter.value[0]) return false;
+            if (filter.value[1] != 0 && own->value[1] != filter.value[1])
+                return false;
+        } else if (own->value != filter.value) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<DeviceDescription> Discover(DatagramChannel& channel,
+                                        const DiscoveryOptions& options,
+                                        const DiscoveryEvents& events,
+                                        bool& sendOk) {
+    std::vector<DeviceDescription> found;
+    std::set<std::pair<uint64_t, unsigned>>
+        seen;  // hardware address, interface heard on
+    std::vector<uint32_t> knownAddresses;
+    sendOk = true;
+    for (int round = 0; round < options.rounds; ++round) {
+        size_t listed = 0;
+        const RequestEncoder encode = [&](uint8_t flags) {
+            return EncodeQuery(options.filters, knownAddresses, listed, flags);
+        };
+        if (!SendQuery(channel, options.target, encode)) {
+            sendOk = false;
+            break;
+        }
+        if (events.onQuery) events.onQuery(round + 1, listed);
+        const Clock::time_point deadline = Clock::now() + options.window;
+        Datagram datagram;
+        while (channel.Receive(datagram, deadline)) {
+            std::optional<DeviceDescription> device =
+                HelloIn(datagram, options.target, options.filters, channel);
+            if (!device) continue;
+            const bool isNew =
+                seen.insert({device->mac, device->heardOnIndex}).second;
+            if (events.onHello)
+                events.onHello(round + 1, *device, isNew,
+                               datagram.toProtocolPort);
+            if (!isNew) continue;
+            if (device->address) knownAddresses.push_back(*device->address);
+            found.push_back(std::move(*device));
+        }
+    }
+    return found;
+}
+
+bool SendDiscoveryQuery(DatagramChannel& channel, Endpoint target) {
+    size_t listed = 0;
+    return SendQuery(channel, target, [&](uint8_t flags) {
+        return EncodeQuery({}, {}, listed, flags);
+    });
+}
+
+std::set<uint32_t> SharedAddresses(
+    const std::vector<DeviceDescription>& devices) {
+    std::map<uint32_t, uint64_t> owner;
+    std::set<uint32_t> shared;
+    for (const DeviceDescription& device : devices) {
+        if (!device.address) continue;
+        const auto [it, isNew] = owner.emplace(*device.address, device.mac);
+        if (!isNew && it->second != device.mac) shared.insert(*device.address);
+    }
+    return shared;
+}
+
+std::optional<DeviceDescription> LookUpDevice(DatagramChannel& channel,
+                                              Endpoint target, uint64_t mac,
+                                              Clock::duration window) {
+    size_t listed = 0;
+    const RequestEncoder encode = [&](uint8_t flags) {
+        return EncodeQuery({}, {}, listed, flags);
+    };
+    if (!SendQuery(channel, target, encode)) return std::nullopt;
+    const Clock::time_point deadline = Clock::now() + window;
+    Datagram datagram;
+    while (channel.Receive(datagram, deadline)) {
+        std::optional<DeviceDescription> device =
+            HelloIn(datagram, target, {}, channel);
+        if (device && device->mac == mac) return device;
+    }
+    return std::nullopt;
+}
+
+}  // namespace peer

@@ -1,0 +1,95 @@
+// Discovery: the query for devices and the collection of their hellos.
+//
+// A query (command 2) goes to the target; every device whose records match
+// the query's filter records answers with a hello (command 1) to the
+// query's sender after a random delay of up to one second.  Sent to the
+// limited broadcast, the query goes out on every selected interface, and,
+// when the tool hears port 1069, a second time with flag 0x40: a device
+// without a route back, or on a foreign subnet, answers that one by
+// broadcast.  A device is listed once per interface it was heard on,
+// whichever way it answered there; hellos
+// that reach port 1069 from elsewhere (announcements, answers to other
+// peers) count only when they match the filters, and, for a query to one
+// address, only when they come from there.  The window of a
+// round has to cover that delay plus the time the device takes to notice
+// the query, hence the default of 2.5 s.  Later rounds carry a KnownDevices
+// record naming every device found so far, so that only new ones answer.
+#ifndef TOOLS_NAMER_PEER_DISCOVERY_H
+#define TOOLS_NAMER_PEER_DISCOVERY_H
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "tools/namer/peer/DatagramChannel.h"
+#include "tools/namer/peer/DeviceDescription.h"
+#include "tools/namer/peer/Message.h"
+
+namespace peer {
+
+constexpr auto DefaultDiscoveryWindow = std::chrono::milliseconds(2500);
+
+// A device reads datagrams into a buffer of this size; a longer query would
+// arrive cut and be dropped as inconsistent.
+constexpr size_t DeviceReceiveBuffer = 8192;
+
+struct DiscoveryOptions {
+    Endpoint target;
+    Clock::duration window = DefaultDiscoveryWindow;  // per round
+    int rounds = 1;
+    std::vector<WireRecord> filters;  // records 32 and 37 to 40
+};
+
+// The query datagram: the filters, then, when `known` is not empty, one
+// KnownDevices record with an entry per address.  Entries that would make
+// the datagram longer than DeviceReceiveBuffer are left out (those devices
+// answer again and are recognised as known); `listed` tells how many went
+// in.
+Bytes EncodeQuery(const std::vector<WireRecord>& filters,
+                  const std::vector<uint32_t>& known, size_t& listed,
+                  uint8_t flags = 0);
+
+// What a caller may watch while discovery runs (each may be empty).
+struct DiscoveryEvents {
+    // A round's query went out naming `known` devices (rounds count from 1).
+    std::function<void(int round, size_t known)> onQuery;
+    // A hello arrived; `isNew` is false for a device already found,
+    // `broadcast` tells that it came to port 1069 (an answer with flag
+    // 0x40, or an announcement, or an answer to another peer).
+    std::function<void(int round, const DeviceDescription& device, bool isNew,
+                       bool broadcast)>
+        onHello;
+};
+
+// Runs the rounds and returns every device found, one per hardware address
+// and interface heard on, in order of arrival.  False in `sendOk` when a query could not be sent.
+std::vector<DeviceDescription> Discover(DatagramChannel& channel,
+                                        const DiscoveryOptions& options,
+                                        const DiscoveryEvents& events,
+                                        bool& sendOk);
+
+// The addresses that more than one device (hardware address) reports.
+std::set<uint32_t> SharedAddresses(
+    const std::vector<DeviceDescription>& devices);
+
+// Whether a hello's records match the filters as a device would judge
+// them: type 32 by its first byte, and its second unless that is 0; every
+// other type byte for byte.  A type the hello does not carry fails.
+bool HelloMatches(const Message& hello, const std::vector<WireRecord>& filters);
+
+// Sends one query without filters (see SendToEveryInterface for the
+// limited broadcast); false when it could not be sent.
+bool SendDiscoveryQuery(DatagramChannel& channel, Endpoint target);
+
+// Sends one query and waits up to `window` for the hello of the device with
+// hardware address `mac`.
+std::optional<DeviceDescription> LookUpDevice(DatagramChannel& channel,
+                                              Endpoint target, uint64_t mac,
+                                              Clock::duration window);
+
+}  // namespace peer
+
+#endif

@@ -1,0 +1,34 @@
+// ProtocolNames: the names under which the tool prints and accepts status
+// codes, command numbers and record types.
+#ifndef TOOLS_NAMER_PEER_PROTOCOLNAMES_H
+#define TOOLS_NAMER_PEER_PROTOCOLNAMES_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace peer {
+
+// The word for a status: "ok", "not supported", "no credentials", ...; a
+// value the protocol does not define (a host's own result, such as a
+// refused password) is "host status N".
+std::string StatusName(uint32_t status);
+
+// The tool's word for a command ("ping", "set-ip", ...) or its number as
+// text.
+std::string CommandName(uint32_t command);
+// A command word or a decimal number 0..2^32-1.
+std::optional<uint32_t> ParseCommand(const std::string& text);
+
+// The tool's word for a record type ("name", "text37", ...) or "record N".
+std::string RecordTypeName(uint8_t type);
+// A record word or a decimal number 0..255.
+std::optional<uint8_t> ParseRecordType(const std::string& text);
+
+// Help text listing the accepted words.
+std::string CommandWords();
+std::string RecordTypeWords();
+
+}  // namespace peer
+
+#endif

@@ -1,0 +1,116 @@
+// SettingsChange: commands 4 and 5 and the confirmation.
+#include "tools/namer/peer/SettingsChange.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "tools/namer/peer/AddressText.h"
+#include "tools/namer/peer/CredentialsRecord.h"
+
+namespace peer {
+
+namespace {
+
+constexpr auto ConfirmAttempt = std::chrono::milliseconds(500);
+constexpr auto ConfirmPause = std::chrono::milliseconds(100);
+
+// Whether the device answers a ping from `address` within the request's
+// confirmation wait: its own stack holds the new address then.  Sent by
+// unicast when the address is on a subnet here, otherwise as a broadcast
+// with flag 0x40 (whose answer still leaves from the device's address).
+bool SeenAt(DatagramChannel& channel, const SettingsRequest& request,
+            const std::optional<DeviceDescription>& heard, uint32_t address) {
+    DeviceDescription moved;
+    moved.address = address;
+    moved.settings = request.settings;
+    const std::vector<LocalInterface>& interfaces = channel.Interfaces();
+    if (heard) PlaceDevice(moved, heard->heardOnIndex, interfaces);
+    if (const LocalInterface* local =
+            InterfaceHolding(address, interfaces, AnyInterface);
+        !moved.heardOn && local)
+        PlaceDevice(moved, local->index, interfaces);
+    Addressing asked = request.device;
+    asked.target.address = LimitedBroadcast;
+    Route route = PlanRoute(asked, moved, interfaces);
+    if (!moved.heardOn) route.broadcastReply = true;
+    AddressedRequest ping;
+    ping.command = Command::Ping;
+    ping.mac = request.device.mac;
+    const Clock::time_point deadline = Clock::now() + request.confirmWait;
+    for (Clock::time_point now = Clock::now(); now < deadline;
+         now = Clock::now()) {
+        ExchangeOptions options;
+        options.route = route;
+        options.timeout =
+            std::min<Clock::duration>(ConfirmAttempt, deadline - now);
+        const std::optional<Reply> reply = Exchange(channel, ping, options);
+        if (reply && reply->from.address == address) return true;
+        if (reply) std::this_thread::sleep_for(ConfirmPause);
+    }
+    return false;
+}
+
+}  // namespace
+
+SettingsOutcome ChangeSettings(DatagramChannel& channel,
+                               const SettingsRequest& request,
+                               const Notes& notes) {
+    SettingsRequest asked = request;
+    SettingsOutcome outcome;
+    // Command 4 insists on a name.  The device keeps its name only in its
+    // interface records, which it sends in hellos but not in answers to
+    // command 10, so the current name is learnt from a hello; so is where
+    // the device is, unless a target says it.
+    std::optional<DeviceDescription> heard;
+    if (request.device.target.address == LimitedBroadcast ||
+        (!request.name && !request.notify)) {
+        heard = FindDevice(channel, request.device, notes);
+        if (!heard) return outcome;
+    }
+    if (!request.name && !request.notify) {
+        if (!heard->interfaceName) {
+            Note(notes, FormatMac(request.device.mac) +
+                            " did not say its current name; give --name");
+            return outcome;
+        }
+        asked.name = heard->interfaceName;
+        outcome.keptName = heard->interfaceName;
+    }
+    SettingsOutcome sent = SendSettings(channel, asked, heard, notes);
+    sent.keptName = outcome.keptName;
+    return sent;
+}
+
+SettingsOutcome SendSettings(DatagramChannel& channel,
+                             const SettingsRequest& request,
+                             const std::optional<DeviceDescription>& heard,
+                             const Notes& notes) {
+    AddressedRequest asked;
+    asked.command = request.notify ? Command::SetNetworkSettingsNotify
+                                   : Command::SetNetworkSettings;
+    if (request.name)
+        asked.records.push_back(
+            WireRecord{Record::Name, EncodeText(*request.name)});
+    if (request.address)
+        asked.records.push_back(
+            WireRecord{Record::Address, EncodeU32(*request.address)});
+    asked.records.push_back(WireRecord{
+        Record::NetworkSettings, EncodeNetworkSettings(request.settings)});
+    Route route = PlanRoute(request.device, heard, channel.Interfaces());
+    if (request.credentials) {
+        asked.records.push_back(CredentialsRecord(*request.credentials));
+        if (heard)
+            route = CredentialsRoute(request.device, *heard, channel, notes);
+    }
+    SettingsOutcome outcome;
+    const std::optional<Reply> reply =
+        AskDevice(channel, request.device, asked, route, notes);
+    if (!reply) return outcome;
+    outcome.answered = true;
+    outcome.status = reply->message.status;
+    outcome.seen = outcome.status == StatusOk && request.address &&
+                   SeenAt(channel, request, heard, *request.address);
+    return outcome;
+}
+
+}  // namespace peer

@@ -1,0 +1,58 @@
+// SettingsChange: the settings command (4 or 5) to one device and the look
+// for it at its new address afterwards; `set-ip` sends one, `apply` one
+// per plan row.
+#ifndef TOOLS_NAMER_PEER_SETTINGSCHANGE_H
+#define TOOLS_NAMER_PEER_SETTINGSCHANGE_H
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "tools/namer/peer/Credentials.h"
+#include "tools/namer/peer/RecordValues.h"
+#include "tools/namer/peer/Route.h"
+
+namespace peer {
+
+struct SettingsRequest {
+    Addressing device;
+    std::optional<uint32_t> address;  // absent for an automatic address
+    NetworkSettings settings;
+    // Absent: command 4 sends the name the device has now (learnt from
+    // its hello), command 5 none.
+    std::optional<std::string> name;
+    std::optional<Credentials> credentials;
+    bool notify = false;  // command 5, which also tells the device's host
+    // How long to look for the device at its new static address.
+    Clock::duration confirmWait = std::chrono::seconds(5);
+};
+
+struct SettingsOutcome {
+    // False: the device was not found, did not say its name, or did not
+    // answer (each noted).
+    bool answered = false;
+    uint32_t status = 0;
+    bool seen = false;  // status ok and the device answered at the address
+    // The device's current name, learnt and sent because none was given.
+    std::optional<std::string> keptName;
+};
+
+// The whole change as `set-ip` makes it: finds the device when it has to
+// (no target, or its name to keep), then sends and confirms.
+SettingsOutcome ChangeSettings(DatagramChannel& channel,
+                               const SettingsRequest& request,
+                               const Notes& notes);
+
+// Sends the settings to the device, along the route to `heard` when it was
+// heard (credentials then go no further than PlanRoute allows, with
+// CredentialsRoute's warning); after an ok with a static address, pings
+// the device at its new address for request.confirmWait.
+SettingsOutcome SendSettings(DatagramChannel& channel,
+                             const SettingsRequest& request,
+                             const std::optional<DeviceDescription>& heard,
+                             const Notes& notes);
+
+}  // namespace peer
+
+#endif
