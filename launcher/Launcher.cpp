@@ -12,7 +12,7 @@
 namespace {
 
 // The platform reports at most this many characters, terminator included.
-const size_t kModulePathCapacity = 256;
+const size_t ModulePathCapacity = 256;
 
 bool IsOption(const wchar_t* argument, const wchar_t* option) {
     return wcscmp(argument, option) == 0;
@@ -25,21 +25,21 @@ void Show(LauncherPlatform& platform, const ArgumentList& arguments) {
 }
 
 void Hide(LauncherPlatform& platform) {
-    const WindowHandle window = platform.findWindow(kTarvioWindowTitle);
-    if (window != nullptr) platform.showWindow(window, kShowMinimize);
+    const WindowHandle window = platform.findWindow(TarvioWindowTitle);
+    if (window != nullptr) platform.showWindow(window, ShowMinimize);
 }
 
 // Posts the close request and returns without waiting for the application.
 void Exit(LauncherPlatform& platform) {
-    const WindowHandle window = platform.findWindow(kTarvioWindowTitle);
-    if (window != nullptr) platform.postMessage(window, kCloseMessage, 0, 0);
+    const WindowHandle window = platform.findWindow(TarvioWindowTitle);
+    if (window != nullptr) platform.postMessage(window, CloseMessage, 0, 0);
 }
 
 }  // namespace
 
 void RunLauncher(LauncherPlatform& platform, const wchar_t* commandLine) {
-    wchar_t modulePath[kModulePathCapacity];
-    if (!platform.modulePath(modulePath, kModulePathCapacity)) return;
+    wchar_t modulePath[ModulePathCapacity];
+    if (!platform.modulePath(modulePath, ModulePathCapacity)) return;
     ArgumentList arguments;
     if (!arguments.Build(modulePath, commandLine)) return;
     if (arguments.Count() < 2) return;

@@ -11,13 +11,13 @@ namespace {
 void StartApplication(LauncherPlatform& platform, const wchar_t* commandLine,
                       ProcessInformation& process) {
     process = ProcessInformation();
-    if (platform.createProcess(kTarvioPrimaryExecutable, commandLine,
-                               kCreateNewConsole, process)) {
+    if (platform.createProcess(TarvioPrimaryExecutable, commandLine,
+                               CreateNewConsole, process)) {
         return;
     }
     process = ProcessInformation();
-    platform.createProcess(kTarvioFallbackExecutable, commandLine,
-                           kCreateNewConsole, process);
+    platform.createProcess(TarvioFallbackExecutable, commandLine,
+                           CreateNewConsole, process);
 }
 
 // True as soon as the window exists; false once the limit has passed.  The
@@ -26,16 +26,16 @@ void StartApplication(LauncherPlatform& platform, const wchar_t* commandLine,
 bool WaitForWindow(LauncherPlatform& platform) {
     const uint32_t start = platform.tickCount();
     for (;;) {
-        if (platform.tickCount() - start >= kWindowWaitLimitMs) return false;
-        if (platform.findWindow(kTarvioWindowTitle) != nullptr) return true;
-        platform.sleep(kWindowCheckIntervalMs);
+        if (platform.tickCount() - start >= WindowWaitLimitMs) return false;
+        if (platform.findWindow(TarvioWindowTitle) != nullptr) return true;
+        platform.sleep(WindowCheckIntervalMs);
     }
 }
 
 }  // namespace
 
 void ShowApplication(LauncherPlatform& platform, const wchar_t* commandLine) {
-    const WindowHandle window = platform.findWindow(kTarvioWindowTitle);
+    const WindowHandle window = platform.findWindow(TarvioWindowTitle);
     if (window != nullptr) {
         platform.setForeground(window);
         return;
@@ -44,8 +44,8 @@ void ShowApplication(LauncherPlatform& platform, const wchar_t* commandLine) {
     ProcessInformation process;
     StartApplication(platform, commandLine, process);
     if (!WaitForWindow(platform)) {
-        platform.messageBox(kLaunchFailureText, kLaunchFailureCaption,
-                            kMessageBoxOk);
+        platform.messageBox(LaunchFailureText, LaunchFailureCaption,
+                            MessageBoxOk);
     }
     if (process.processHandle != nullptr)
         platform.closeHandle(process.processHandle);

@@ -8,29 +8,29 @@
 
 #include <stdint.h>
 
-const wchar_t kTarvioWindowTitle[] = L"Tarvio";
+const wchar_t TarvioWindowTitle[] = L"Tarvio";
 
 // Tried in this order; the second only when the first cannot be started.
-const wchar_t kTarvioPrimaryExecutable[] =
+const wchar_t TarvioPrimaryExecutable[] =
     L"\\Program Files\\Tarvio\\bin\\Zivuva.voz";
-const wchar_t kTarvioFallbackExecutable[] =
+const wchar_t TarvioFallbackExecutable[] =
     L"\\Program Files\\Tarvio\\Zivuva.voz";
 
 // The platform's new-console process creation flag, the only flag passed.
-const uint32_t kCreateNewConsole = 0x10;
+const uint32_t CreateNewConsole = 0x10;
 
 // After starting the application its window is looked for at once and then
 // once per interval until the limit has passed.
-const uint32_t kWindowWaitLimitMs = 30000;
-const uint32_t kWindowCheckIntervalMs = 1000;
+const uint32_t WindowWaitLimitMs = 30000;
+const uint32_t WindowCheckIntervalMs = 1000;
 
-const wchar_t kLaunchFailureText[] = L"Unable to launch Zivuva.voz";
-const wchar_t kLaunchFailureCaption[] = L"ZizivuVEZOviduvi.diz";
+const wchar_t LaunchFailureText[] = L"Unable to launch Zivuva.voz";
+const wchar_t LaunchFailureCaption[] = L"ZizivuVEZOviduvi.diz";
 // A single OK button, no icon.
-const uint32_t kMessageBoxOk = 0;
+const uint32_t MessageBoxOk = 0;
 
 // The platform's "minimise" show command and "close" window message.
-const int kShowMinimize = 6;
-const uint32_t kCloseMessage = 16;
+const int ShowMinimize = 6;
+const uint32_t CloseMessage = 16;
 
 #endif

@@ -8,7 +8,7 @@
 
 namespace {
 
-const size_t kInvalid = static_cast<size_t>(-1);
+const size_t Invalid = static_cast<size_t>(-1);
 
 bool NeedsQuotes(const wchar_t* argument, size_t length) {
     if (length == 0) return true;
@@ -32,7 +32,7 @@ bool ArgvCommandLine::Build(int count, const char* const* arguments) {
     size_t capacity = 1;
     for (int i = 0; i < count; ++i) {
         const size_t length = mbstowcs(nullptr, arguments[i], 0);
-        if (length == kInvalid) return false;
+        if (length == Invalid) return false;
         capacity += length + 3;
     }
     text_ = static_cast<wchar_t*>(malloc(capacity * sizeof(wchar_t)));

@@ -15,7 +15,7 @@ namespace {
 using testwire::Bytes;
 using testwire::Hex;
 
-const uint32_t kPeer = 0xC0A80132;  // 192.168.1.50
+const uint32_t Peer = 0xC0A80132;  // 192.168.1.50
 
 // Stores a name that no hello carries, starts the core and lets its event
 // thread serve queries.
@@ -29,10 +29,10 @@ void StartAnsweringNamedQueries(CoreHarness& h) {
 PacketView FullHello(CoreHarness& h, uint16_t port) {
     const Bytes query = testwire::Datagram(2, 0, {{34, testwire::Text("Dev")}});
     h.core->HandlePacket(query.data(), static_cast<uint32_t>(query.size()),
-                         kPeer, port);
+                         Peer, port);
     const auto hellos = h.transport.WaitForSent(
         1, std::chrono::seconds(10), [=](const SentDatagram& d) {
-            return d.address == kPeer && d.port == port;
+            return d.address == Peer && d.port == port;
         });
     return hellos.size() == 1 ? ReadPacket(hellos[0].bytes) : PacketView();
 }

@@ -60,7 +60,7 @@ inline int64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 // Slack for timings on a loaded two-core machine.
-constexpr int64_t kSlackMs = 1000;
+constexpr int64_t SlackMs = 1000;
 
 struct Received {
     Bytes bytes;

@@ -14,7 +14,7 @@ namespace {
 // True when nobody holds `port` on any address: a socket without
 // SO_REUSEADDR can bind it.
 bool PortIsFree(uint16_t port) {
-    return UdpPeer(kAnyAddress, port).bindError() == 0;
+    return UdpPeer(AnyAddress, port).bindError() == 0;
 }
 
 struct TakenPortCase {
@@ -32,20 +32,20 @@ protected:
 
 TEST_P(TakenPortTest, OpenFailsAtTheBindAndKeepsWhatOpened) {
     const TakenPortCase& c = GetParam();
-    UdpPeer holder(kAnyAddress, c.takenPort, c.holderSharing);
+    UdpPeer holder(AnyAddress, c.takenPort, c.holderSharing);
     ASSERT_EQ(holder.bindError(), 0);
     ZevOrizuDEROvuvir transport(true);
 
     EXPECT_FALSE(transport.open());
     EXPECT_EQ(TraceRecorder::Take(),
               (std::vector<TracedFailure>{{SocketFailure::Bind, EADDRINUSE}}));
-    if (c.takenPort == kMainPort) {
-        EXPECT_TRUE(PortIsFree(kSecondPort))
+    if (c.takenPort == MainPort) {
+        EXPECT_TRUE(PortIsFree(SecondPort))
             << "slot 1 was tried after slot 0 failed";
     }
 
     UdpPeer peer;
-    peer.SendTo(Text("ping"), kMainPort);
+    peer.SendTo(Text("ping"), MainPort);
     uint8_t buffer[16];
     uint32_t address = 0;
     uint16_t port = 0;
@@ -55,7 +55,7 @@ TEST_P(TakenPortTest, OpenFailsAtTheBindAndKeepsWhatOpened) {
     EXPECT_EQ(n != 0, c.mainPortWorks);
 
     transport.close();
-    for (uint16_t own : {kMainPort, kSecondPort}) {
+    for (uint16_t own : {MainPort, SecondPort}) {
         if (own != c.takenPort) {
             EXPECT_TRUE(PortIsFree(own))
                 << "port " << own << " still held after close";
@@ -66,11 +66,11 @@ TEST_P(TakenPortTest, OpenFailsAtTheBindAndKeepsWhatOpened) {
 INSTANTIATE_TEST_SUITE_P(
     Ports, TakenPortTest,
     ::testing::ValuesIn(std::vector<TakenPortCase>{
-        {"MainPortTaken", kMainPort, false, {}},
-        {"SecondPortTaken", kSecondPort, true, {}},
+        {"MainPortTaken", MainPort, false, {}},
+        {"SecondPortTaken", SecondPort, true, {}},
         // A holder that asks to share does not let the device in beside it.
         {"MainPortTakenBySharingSocket",
-         kMainPort,
+         MainPort,
          false,
          {SO_REUSEADDR, SO_REUSEPORT}}}),
     [](const ::testing::TestParamInfo<TakenPortCase>& info) {
@@ -104,16 +104,13 @@ TEST_P(ExclusiveBindTest, NoOtherSocketBindsTheDevicePort) {
 INSTANTIATE_TEST_SUITE_P(
     Intruders, ExclusiveBindTest,
     ::testing::ValuesIn(std::vector<IntruderCase>{
-        {"AnyAddressReuseAddress", kAnyAddress, kMainPort, {SO_REUSEADDR}},
-        {"AnyAddressReusePort", kAnyAddress, kMainPort, {SO_REUSEPORT}},
-        {"AnyAddressBoth",
-         kAnyAddress,
-         kMainPort,
-         {SO_REUSEADDR, SO_REUSEPORT}},
-        {"OwnAddressReuseAddress", kTestAddress, kMainPort, {SO_REUSEADDR}},
+        {"AnyAddressReuseAddress", AnyAddress, MainPort, {SO_REUSEADDR}},
+        {"AnyAddressReusePort", AnyAddress, MainPort, {SO_REUSEPORT}},
+        {"AnyAddressBoth", AnyAddress, MainPort, {SO_REUSEADDR, SO_REUSEPORT}},
+        {"OwnAddressReuseAddress", TestAddress, MainPort, {SO_REUSEADDR}},
         {"LoopbackBothOnSecondPort",
-         kLoopback,
-         kSecondPort,
+         Loopback,
+         SecondPort,
          {SO_REUSEADDR, SO_REUSEPORT}}}),
     [](const ::testing::TestParamInfo<IntruderCase>& info) {
         return std::string(info.param.name);
@@ -122,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SinglePortTransport, LeavesSecondPortAlone) {
     ZevOrizuDEROvuvir transport(false);
     ASSERT_TRUE(transport.open());
-    EXPECT_FALSE(PortIsFree(kMainPort));
-    EXPECT_TRUE(PortIsFree(kSecondPort));
+    EXPECT_FALSE(PortIsFree(MainPort));
+    EXPECT_TRUE(PortIsFree(SecondPort));
 }
 
 using LifecycleTest = TransportFixture;
@@ -131,8 +128,8 @@ using LifecycleTest = TransportFixture;
 TEST_F(LifecycleTest, CloseReleasesBothPortsAndTwiceIsHarmless) {
     EXPECT_TRUE(transport.close());
     EXPECT_TRUE(transport.close());
-    EXPECT_TRUE(PortIsFree(kMainPort));
-    EXPECT_TRUE(PortIsFree(kSecondPort));
+    EXPECT_TRUE(PortIsFree(MainPort));
+    EXPECT_TRUE(PortIsFree(SecondPort));
 }
 
 TEST_F(LifecycleTest, ReceiveAfterClosePausesEachCall) {
@@ -142,7 +139,7 @@ TEST_F(LifecycleTest, ReceiveAfterClosePausesEachCall) {
         EXPECT_TRUE(ReceiveOnce().bytes.empty());
     int64_t elapsed = MillisecondsSince(start);
     EXPECT_GE(elapsed, 3 * 500);
-    EXPECT_LT(elapsed, 3 * 510 + kSlackMs);
+    EXPECT_LT(elapsed, 3 * 510 + SlackMs);
 }
 
 // A stopping core closes the transport while its receive thread sits in
@@ -166,8 +163,8 @@ TEST_F(LifecycleTest, ReopenWatchesOnlyTheNewSockets) {
     transport.close();
     ASSERT_TRUE(transport.open());
     UdpPeer peer;
-    peer.SendTo(Text("to 1069"), kMainPort);
-    peer.SendTo(Text("to 51069"), kSecondPort);
+    peer.SendTo(Text("to 1069"), MainPort);
+    peer.SendTo(Text("to 51069"), SecondPort);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(ReceiveOnce().bytes, Text("to 51069"));
     EXPECT_EQ(ReceiveOnce().bytes, Text("to 1069"));
@@ -177,8 +174,8 @@ TEST_F(LifecycleTest, ReopenWatchesOnlyTheNewSockets) {
 TEST_F(LifecycleTest, OpenAgainWithoutCloseLeaksNoSocket) {
     ASSERT_TRUE(transport.open());
     transport.close();
-    EXPECT_TRUE(PortIsFree(kMainPort));
-    EXPECT_TRUE(PortIsFree(kSecondPort));
+    EXPECT_TRUE(PortIsFree(MainPort));
+    EXPECT_TRUE(PortIsFree(SecondPort));
 }
 
 // The host's thread closes while the receive thread is inside `receive` and
@@ -203,7 +200,7 @@ TEST_F(LifecycleTest, CloseWhileOtherThreadsReceiveAndSend) {
     std::thread sender([&] {
         Bytes ping = Text("ping");
         while (!stop) {
-            transport.send(ping.data(), 4, kLoopback, kMainPort);
+            transport.send(ping.data(), 4, Loopback, MainPort);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
@@ -211,7 +208,7 @@ TEST_F(LifecycleTest, CloseWhileOtherThreadsReceiveAndSend) {
 
     auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(transport.close());
-    EXPECT_LT(MillisecondsSince(start), 10 + kSlackMs);
+    EXPECT_LT(MillisecondsSince(start), 10 + SlackMs);
     closed = true;
 
     UdpPeer newcomer;

@@ -27,22 +27,22 @@ TEST_P(ReceiveOnPortTest, DeliversDatagramWithSender) {
     peer.SendTo(Text("query"), GetParam().port);
     Received r = ReceiveNext();
     EXPECT_EQ(r.bytes, Text("query"));
-    EXPECT_EQ(r.address, kLoopback);
+    EXPECT_EQ(r.address, Loopback);
     EXPECT_EQ(r.port, peer.Port());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPorts, ReceiveOnPortTest,
                          ::testing::ValuesIn(std::vector<PortCase>{
-                             {"MainPort", kMainPort},
-                             {"SecondPort", kSecondPort}}),
+                             {"MainPort", MainPort},
+                             {"SecondPort", SecondPort}}),
                          [](const ::testing::TestParamInfo<PortCase>& info) {
                              return std::string(info.param.name);
                          });
 
 TEST_F(ReceiveTest, SenderComesBackInHostOrder) {
-    UdpPeer peer(kTestAddress, 40000);
+    UdpPeer peer(TestAddress, 40000);
     ASSERT_EQ(peer.bindError(), 0);
-    peer.SendTo(Text("from 10.99.0.1"), kMainPort, kTestAddress);
+    peer.SendTo(Text("from 10.99.0.1"), MainPort, TestAddress);
     Received r = ReceiveNext();
     EXPECT_EQ(r.bytes, Text("from 10.99.0.1"));
     EXPECT_EQ(r.address, 0x0A630001u);
@@ -68,8 +68,8 @@ TEST_P(DatagramSizeTest, DeliversOrDropsBeforeTheNextOne) {
     for (size_t i = 0; i < datagram.size(); ++i)
         datagram[i] = static_cast<uint8_t>(i * 7 + 1);
     UdpPeer peer;
-    peer.SendTo(datagram, kMainPort);
-    peer.SendTo(Text("marker"), kMainPort);
+    peer.SendTo(datagram, MainPort);
+    peer.SendTo(Text("marker"), MainPort);
 
     if (GetParam().delivered) {
         EXPECT_EQ(ReceiveNext().bytes, datagram);
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ReceiveTest, EmptyDatagramReturnsZeroWithoutThePause) {
     UdpPeer peer;
-    peer.SendTo(Bytes(), kMainPort);
+    peer.SendTo(Bytes(), MainPort);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(ReceiveOnce().bytes.empty());
@@ -100,8 +100,8 @@ TEST_F(ReceiveTest, EmptyDatagramReturnsZeroWithoutThePause) {
 
 TEST_F(ReceiveTest, DatagramsOnBothPortsComeSecondPortFirst) {
     UdpPeer peer;
-    peer.SendTo(Text("to 1069"), kMainPort);
-    peer.SendTo(Text("to 51069"), kSecondPort);
+    peer.SendTo(Text("to 1069"), MainPort);
+    peer.SendTo(Text("to 51069"), SecondPort);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(ReceiveOnce().bytes, Text("to 51069"));
     EXPECT_EQ(ReceiveOnce().bytes, Text("to 1069"));
@@ -129,10 +129,10 @@ protected:
 TEST_P(DrainTest, ReadsTheQueueBeforeWaitingAgain) {
     const DrainCase& c = GetParam();
     UdpPeer peer;
-    for (uint32_t i = 0; i < c.queued; ++i) peer.SendTo(Numbered(i), kMainPort);
+    for (uint32_t i = 0; i < c.queued; ++i) peer.SendTo(Numbered(i), MainPort);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(ReceiveOnce().bytes, Numbered(0));
-    peer.SendTo(Text("to 51069"), kSecondPort);
+    peer.SendTo(Text("to 51069"), SecondPort);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     for (uint32_t i = 1; i < c.secondPortAfter; ++i)
@@ -158,20 +158,19 @@ INSTANTIATE_TEST_SUITE_P(Queues, DrainTest,
 // after them is still there to answer when the loop comes back.  With the
 // usual default buffer the kernel kept 256 and dropped the rest.
 TEST_F(ReceiveTest, APausesWorthOfFloodWaitsInTheBuffer) {
-    constexpr uint32_t kQueued = 5000 * 510 / 1000 + 50;
+    constexpr uint32_t Queued = 5000 * 510 / 1000 + 50;
     UdpPeer flood;
-    for (uint32_t i = 0; i < kQueued; ++i)
-        flood.SendTo(Text("query"), kMainPort);
-    flood.SendTo(Text("ping"), kMainPort);
+    for (uint32_t i = 0; i < Queued; ++i) flood.SendTo(Text("query"), MainPort);
+    flood.SendTo(Text("ping"), MainPort);
 
     uint32_t queries = 0;
     Received last;
-    for (uint32_t call = 0; call < 2 * kQueued; ++call) {
+    for (uint32_t call = 0; call < 2 * Queued; ++call) {
         last = ReceiveOnce();
         if (last.bytes != Text("query")) break;
         ++queries;
     }
-    EXPECT_EQ(queries, kQueued);
+    EXPECT_EQ(queries, Queued);
     EXPECT_EQ(last.bytes, Text("ping"));
     EXPECT_TRUE(TraceRecorder::Take().empty());
 }
@@ -181,7 +180,7 @@ TEST_F(ReceiveTest, QuietCallLastsAbout510Milliseconds) {
     EXPECT_TRUE(ReceiveOnce().bytes.empty());
     int64_t elapsed = MillisecondsSince(start);
     EXPECT_GE(elapsed, 505);
-    EXPECT_LT(elapsed, 510 + kSlackMs);
+    EXPECT_LT(elapsed, 510 + SlackMs);
     EXPECT_TRUE(TraceRecorder::Take().empty());
 }
 

@@ -18,12 +18,12 @@
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kLoopback = 0x7F000001;     // 127.0.0.1
-constexpr uint32_t kTestAddress = 0x0A630001;  // 10.99.0.1, set up by netns-run
-constexpr uint32_t kAnyAddress = 0;            // 0.0.0.0
-constexpr uint32_t kLimitedBroadcast = 0xFFFFFFFF;
-constexpr uint16_t kMainPort = 1069;
-constexpr uint16_t kSecondPort = 51069;
+constexpr uint32_t Loopback = 0x7F000001;     // 127.0.0.1
+constexpr uint32_t TestAddress = 0x0A630001;  // 10.99.0.1, set up by netns-run
+constexpr uint32_t AnyAddress = 0;            // 0.0.0.0
+constexpr uint32_t LimitedBroadcast = 0xFFFFFFFF;
+constexpr uint16_t MainPort = 1069;
+constexpr uint16_t SecondPort = 51069;
 
 inline sockaddr_in SocketAddress(uint32_t address, uint16_t port) {
     sockaddr_in a;
@@ -40,7 +40,7 @@ public:
     // `sharing` options the peer holds its port alone; with SO_REUSEADDR or
     // SO_REUSEPORT it asks to share it, as an intruder on the device's port
     // would.  bindError() tells whether the bind worked.
-    explicit UdpPeer(uint32_t address = kLoopback, uint16_t port = 0,
+    explicit UdpPeer(uint32_t address = Loopback, uint16_t port = 0,
                      const std::vector<int>& sharing = {})
         : fd(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
         int on = 1;
@@ -65,7 +65,7 @@ public:
     }
 
     void SendTo(const Bytes& bytes, uint16_t port,
-                uint32_t address = kLoopback) const {
+                uint32_t address = Loopback) const {
         sockaddr_in to = SocketAddress(address, port);
         ASSERT_EQ(sendto(fd, bytes.data(), bytes.size(), 0,
                          reinterpret_cast<sockaddr*>(&to), sizeof to),

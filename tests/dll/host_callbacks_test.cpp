@@ -37,7 +37,7 @@ TEST_P(HostCommandSupport, FollowsTheGivenCallbacks) {
     EXPECT_EQ(host.checkCommandSupport(c.command), c.expected);
 }
 
-const SupportCase kSupportCases[] = {
+const SupportCase SupportCases[] = {
     {"Settings4WithApply", false, true, 4, 0},
     {"Settings4WithoutApply", true, false, 4, 2},
     {"Settings5WithHostCommand", true, false, 5, 0},
@@ -62,7 +62,7 @@ const SupportCase kSupportCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, HostCommandSupport,
-                         ::testing::ValuesIn(kSupportCases),
+                         ::testing::ValuesIn(SupportCases),
                          [](const ::testing::TestParamInfo<SupportCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -104,7 +104,7 @@ TEST_P(HostForward, CallsTheHostWithItsCodeOnly) {
     EXPECT_EQ(forwardedCodes, c.codes);
 }
 
-const ForwardCase kForwardCases[] = {
+const ForwardCase ForwardCases[] = {
     {"F1099With", Forward::F1099, true, 0, {1099}},
     {"F1099Without", Forward::F1099, false, 0, {}},
     {"F1100With", Forward::F1100, true, 1107, {1100}},
@@ -115,7 +115,7 @@ const ForwardCase kForwardCases[] = {
     {"F100Without", Forward::F100, false, 2, {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Codes, HostForward, ::testing::ValuesIn(kForwardCases),
+INSTANTIATE_TEST_SUITE_P(Codes, HostForward, ::testing::ValuesIn(ForwardCases),
                          [](const ::testing::TestParamInfo<ForwardCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -30,7 +30,7 @@ InterfaceInfo InterfaceFromBytes() {
     return info;
 }
 
-const uint64_t kMac = 0x001122334455u;
+const uint64_t Mac = 0x001122334455u;
 
 // What the fake ApplySettingsFn saw, and what it answers.  With
 // `scribble` it also overwrites the record it was handed, as a host may.
@@ -57,7 +57,7 @@ protected:
     }
 
     InterfaceInfo host_ = InterfaceFromBytes();
-    NetworkInterface iface_{host_, kMac, SpyApplySettings};
+    NetworkInterface iface_{host_, Mac, SpyApplySettings};
 };
 
 TEST(HostRecordLayout, MacBytesAtOffsets8To15GiveTheHardwareAddress) {
@@ -73,8 +73,8 @@ TEST(HostRecordLayout, MacBytesAtOffsets8To15GiveTheHardwareAddress) {
 }
 
 TEST(NetworkInterfaceGetters, ReadTheHostRecordAtItsOffsets) {
-    NetworkInterface iface(InterfaceFromBytes(), kMac, nullptr);
-    EXPECT_EQ(iface.getMac(), kMac);
+    NetworkInterface iface(InterfaceFromBytes(), Mac, nullptr);
+    EXPECT_EQ(iface.getMac(), Mac);
     EXPECT_TRUE(iface.isAutoAddress());
     EXPECT_EQ(iface.getAddress(), 0xC0A8010Au);
     EXPECT_EQ(iface.getNetmask(), 0xFFFFFF00u);
@@ -86,7 +86,7 @@ TEST(NetworkInterfaceGetters, ReadTheHostRecordAtItsOffsets) {
 
 TEST(NetworkInterfaceGetters, KeepTheCopyAfterTheHostReusesItsRecord) {
     InterfaceInfo host = InterfaceFromBytes();
-    NetworkInterface iface(host, kMac, nullptr);
+    NetworkInterface iface(host, Mac, nullptr);
     std::memset(&host, 0xEE, sizeof host);
 
     EXPECT_EQ(iface.getAddress(), 0xC0A8010Au);
@@ -98,7 +98,7 @@ TEST(NetworkInterfaceGetters, CutHostTextsThatFillTheirWholeField) {
     InterfaceInfo host = InterfaceFromBytes();
     std::memset(host.name, 'N', sizeof host.name);
     std::memset(host.settingsText, 'S', sizeof host.settingsText);
-    NetworkInterface iface(host, kMac, nullptr);
+    NetworkInterface iface(host, Mac, nullptr);
 
     EXPECT_EQ(std::string(iface.getName()), std::string(63, 'N'));
     EXPECT_EQ(std::string(iface.getSettingsText()), std::string(255, 'S'));
@@ -116,11 +116,11 @@ class NetworkInterfaceLinkLocal
 TEST_P(NetworkInterfaceLinkLocal, TestsEveryBitOf169_254) {
     InterfaceInfo host = InterfaceFromBytes();
     host.address = GetParam().address;
-    NetworkInterface iface(host, kMac, nullptr);
+    NetworkInterface iface(host, Mac, nullptr);
     EXPECT_EQ(iface.isLinkLocal(), GetParam().linkLocal);
 }
 
-const LinkLocalCase kLinkLocalCases[] = {
+const LinkLocalCase LinkLocalCases[] = {
     {"LinkLocalNet", 0xA9FE0A01u, true},        // 169.254.10.1
     {"LinkLocalBase", 0xA9FE0000u, true},       // 169.254.0.0
     {"AllBitsSet", 0xFFFFFFFFu, true},          // 255.255.255.255
@@ -132,7 +132,7 @@ const LinkLocalCase kLinkLocalCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(
-    Addresses, NetworkInterfaceLinkLocal, ::testing::ValuesIn(kLinkLocalCases),
+    Addresses, NetworkInterfaceLinkLocal, ::testing::ValuesIn(LinkLocalCases),
     [](const ::testing::TestParamInfo<LinkLocalCase>& info) {
         return std::string(info.param.name);
     });
@@ -140,9 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NetworkInterfaceAutoAddress, AnyNonZeroValueMeansAutomatic) {
     InterfaceInfo host = InterfaceFromBytes();
     host.autoAddress = 0x100;
-    EXPECT_TRUE(NetworkInterface(host, kMac, nullptr).isAutoAddress());
+    EXPECT_TRUE(NetworkInterface(host, Mac, nullptr).isAutoAddress());
     host.autoAddress = 0;
-    EXPECT_FALSE(NetworkInterface(host, kMac, nullptr).isAutoAddress());
+    EXPECT_FALSE(NetworkInterface(host, Mac, nullptr).isAutoAddress());
 }
 
 // setName and applySettings with and without the host's ApplySettingsFn.
@@ -167,7 +167,7 @@ protected:
 
 TEST_P(NetworkInterfaceCallback, AnswersAsTheHostAllows) {
     const CallbackCase& c = GetParam();
-    NetworkInterface iface(InterfaceFromBytes(), kMac,
+    NetworkInterface iface(InterfaceFromBytes(), Mac,
                            c.withCallback ? SpyApplySettings : nullptr);
 
     const int32_t result =
@@ -182,7 +182,7 @@ TEST_P(NetworkInterfaceCallback, AnswersAsTheHostAllows) {
     EXPECT_EQ(iface.getAddress(), 0xC0A8010Au);
 }
 
-const CallbackCase kCallbackCases[] = {
+const CallbackCase CallbackCases[] = {
     {"SetNameWithout", Operation::SetName, false, 2, 0, "eth0"},
     {"SetNameWith", Operation::SetName, true, 0, 0, "wlan0"},
     {"ApplySettingsWithout", Operation::ApplySettings, false, 2, 0, "eth0"},
@@ -191,7 +191,7 @@ const CallbackCase kCallbackCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(
-    Operations, NetworkInterfaceCallback, ::testing::ValuesIn(kCallbackCases),
+    Operations, NetworkInterfaceCallback, ::testing::ValuesIn(CallbackCases),
     [](const ::testing::TestParamInfo<CallbackCase>& info) {
         return std::string(info.param.name);
     });

@@ -19,11 +19,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-const uint32_t kPeer = 0x0A000007;   // 10.0.0.7
-const uint32_t kOther = 0x0A000008;  // 10.0.0.8
+const uint32_t Peer = 0x0A000007;   // 10.0.0.7
+const uint32_t Other = 0x0A000008;  // 10.0.0.8
 // A delayed hello is due 0..999 ms after its event and the loop looks at
 // the slots at least every 100 ms; the rest is room for a loaded machine.
-const milliseconds kDelayedHelloLimit(999 + 100 + 400);
+const milliseconds DelayedHelloLimit(999 + 100 + 400);
 
 // Seeds the generator so that the next few delays drawn are at least
 // 300 ms: then the first of two equal requests is still pending when the
@@ -53,7 +53,7 @@ TEST(EventThread, DelayedHellosLeaveWithinASecondAndDuplicatesAreDropped) {
     ASSERT_TRUE(h.Start());
     // Three queries that do not name the device: each posts a delayed hello.
     const testwire::Bytes query = testwire::Datagram(2, 0, {});
-    for (uint32_t from : {kPeer, kPeer, kOther})
+    for (uint32_t from : {Peer, Peer, Other})
         h.core->HandlePacket(query.data(), static_cast<uint32_t>(query.size()),
                              from, 5000);
 
@@ -62,18 +62,18 @@ TEST(EventThread, DelayedHellosLeaveWithinASecondAndDuplicatesAreDropped) {
     h.ReleaseEventThread();
 
     const auto sent = h.transport.WaitForSent(
-        2, kDelayedHelloLimit, [](const SentDatagram& d) {
-            return d.address == kPeer || d.address == kOther;
+        2, DelayedHelloLimit, [](const SentDatagram& d) {
+            return d.address == Peer || d.address == Other;
         });
     ASSERT_EQ(sent.size(), 2u);
     for (const auto& d : sent) {
-        EXPECT_LE(d.at - posted, kDelayedHelloLimit);
+        EXPECT_LE(d.at - posted, DelayedHelloLimit);
         EXPECT_EQ(d.port, 5000);
         EXPECT_EQ(ReadPacket(d.bytes).command, 1u);
     }
     std::this_thread::sleep_for(posted + milliseconds(1300) - Clock::now());
-    EXPECT_EQ(SentTo(h, kPeer).size(), 1u);
-    EXPECT_EQ(SentTo(h, kOther).size(), 1u);
+    EXPECT_EQ(SentTo(h, Peer).size(), 1u);
+    EXPECT_EQ(SentTo(h, Other).size(), 1u);
     EXPECT_TRUE(h.host.Logs().empty());
 }
 

@@ -18,8 +18,8 @@ using testwire::Bytes;
 
 namespace {
 
-const uint32_t kPeer = 0x0A000007;  // 10.0.0.7
-const std::pair<int32_t, std::string> kSendFailed = {
+const uint32_t Peer = 0x0A000007;  // 10.0.0.7
+const std::pair<int32_t, std::string> SendFailed = {
     3, "Unable to send hello message"};
 
 class HelloCache : public ::testing::Test {
@@ -40,10 +40,10 @@ protected:
         const Bytes query =
             testwire::Datagram(2, 0, {{34, testwire::Text("Dev")}});
         Core().HandlePacket(query.data(), static_cast<uint32_t>(query.size()),
-                            kPeer, port);
+                            Peer, port);
         const auto sent = h.transport.WaitForSent(
             1, std::chrono::seconds(10), [=](const SentDatagram& d) {
-                return d.address == kPeer && d.port == port;
+                return d.address == Peer && d.port == port;
             });
         EXPECT_EQ(sent.size(), 1u);
         return sent.empty() ? Bytes() : sent[0].bytes;
@@ -84,12 +84,12 @@ TEST_F(HelloCache, FailedSendIsLoggedOnceAndTheNextHelloGoesOut) {
     Hello();
     h.transport.RefuseSends(1);
     const Bytes query = testwire::Datagram(2, 0, {{34, testwire::Text("Dev")}});
-    Core().HandlePacket(query.data(), static_cast<uint32_t>(query.size()),
-                        kPeer, 5999);
+    Core().HandlePacket(query.data(), static_cast<uint32_t>(query.size()), Peer,
+                        5999);
     EXPECT_TRUE(Hello().valid) << "the hello after the refused one";
     EXPECT_EQ(h.transport.Refused(), 1);
     EXPECT_EQ(h.host.Logs(),
-              (std::vector<std::pair<int32_t, std::string>>{kSendFailed}));
+              (std::vector<std::pair<int32_t, std::string>>{SendFailed}));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ using testwire::Bytes;
 
 namespace {
 
-const uint64_t kMac = 0x001122334455ULL;
+const uint64_t DeviceMac = 0x001122334455ULL;
 
 Bytes BytesOf(const ByteArray* packet) {
     return packet ? Bytes(packet->Items(), packet->Items() + packet->Count())
@@ -36,7 +36,7 @@ Built Build(const std::vector<NetworkInterfaceBase*>& interfaces,
             const RecordTable& table) {
     HelloCache cache(static_cast<int32_t>(interfaces.size()));
     cache.Rebuild(interfaces.data(), static_cast<int32_t>(interfaces.size()),
-                  kMac, table.List());
+                  DeviceMac, table.List());
     EXPECT_TRUE(cache.IsFresh());
     Built out;
     for (size_t i = 0; i < interfaces.size(); ++i) {
@@ -51,7 +51,7 @@ Bytes Value(const PacketView& p, uint8_t type) {
     return r ? r->value : Bytes{0xEE, 0xEE};  // never a valid value here
 }
 
-const uint8_t kExpectedFullHello[] = {
+const uint8_t ExpectedFullHello[] = {
     0x5A, 0x59, 0x4C, 0x52,              // magic "ZYLR"
     0x04,                                // version 4
     0x00,                                // flags 0
@@ -79,8 +79,8 @@ const uint8_t kExpectedFullHello[] = {
 TEST(HelloContent, FullHelloOfTheDefaultInterfaceIsExact) {
     FakeNetworkInterface eth0;
     const Built b = Build({&eth0}, HarnessTable());
-    EXPECT_EQ(b.full[0], Bytes(std::begin(kExpectedFullHello),
-                               std::end(kExpectedFullHello)));
+    EXPECT_EQ(b.full[0], Bytes(std::begin(ExpectedFullHello),
+                               std::end(ExpectedFullHello)));
     EXPECT_EQ(b.shortHello[0], b.full[0])
         << "with no visibility-1 record, the short hello equals the full one";
 }
@@ -101,8 +101,8 @@ TEST(HelloContent, CoreSendsTheFullHelloExactly) {
             return d.address == 0x0A000007 && d.port == 5000;
         });
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].bytes, Bytes(std::begin(kExpectedFullHello),
-                                   std::end(kExpectedFullHello)));
+    EXPECT_EQ(sent[0].bytes, Bytes(std::begin(ExpectedFullHello),
+                                   std::end(ExpectedFullHello)));
 }
 
 // The record order of each variant for several table states.
@@ -113,9 +113,9 @@ struct TableCase {
     std::vector<int> types;
 };
 
-const std::vector<int> kBase = {33, 34, 35, 36, 32, 37, 40, 39, 38};
+const std::vector<int> Base = {33, 34, 35, 36, 32, 37, 40, 39, 38};
 std::vector<int> With43() {
-    std::vector<int> t = kBase;
+    std::vector<int> t = Base;
     t.push_back(43);
     return t;
 }
@@ -151,13 +151,13 @@ TEST_P(HelloRecords, CarryIdentityThenAdmittedStoredRecordsInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Tables, HelloRecords,
     ::testing::ValuesIn(std::vector<TableCase>{
-        {"AsBuilt_Full", -1, false, kBase},
-        {"AsBuilt_Short", -1, true, kBase},
+        {"AsBuilt_Full", -1, false, Base},
+        {"AsBuilt_Short", -1, true, Base},
         {"ServiceInEveryHello_Full", 0, false, With43()},
         {"ServiceInEveryHello_Short", 0, true, With43()},
         {"ServiceInFullHelloOnly_Full", 1, false, With43()},
-        {"ServiceInFullHelloOnly_Short", 1, true, kBase},
-        {"ServiceInNoHello_Full", 2, false, kBase},
+        {"ServiceInFullHelloOnly_Short", 1, true, Base},
+        {"ServiceInNoHello_Full", 2, false, Base},
     }),
     [](const ::testing::TestParamInfo<TableCase>& i) { return i.param.name; });
 
@@ -213,7 +213,7 @@ TEST(HelloContent, NonZeroAutoAddressOfTheHostRecordGoesOutAsOne) {
     info.autoAddress = 5;
     info.address = 0xC0A8010A;
     info.netmask = 0xFFFFFF00;
-    NetworkInterface n(info, kMac, nullptr);
+    NetworkInterface n(info, DeviceMac, nullptr);
 
     const Bytes settings =
         Value(ReadPacket(Build({&n}, HarnessTable()).full[0]), 36);
@@ -235,8 +235,9 @@ TEST(HelloContent, OneBuildFillsEveryInterfaceWithItsOwnIdentity) {
         for (const Bytes& packet : {b.full[i], b.shortHello[i]}) {
             const PacketView p = ReadPacket(packet);
             ASSERT_TRUE(p.valid) << "interface " << i;
-            EXPECT_EQ(p.Types(), kBase);
-            EXPECT_EQ(Value(p, 33), testwire::Mac(kMac)) << "interface " << i;
+            EXPECT_EQ(p.Types(), Base);
+            EXPECT_EQ(Value(p, 33), testwire::Mac(DeviceMac))
+                << "interface " << i;
             EXPECT_EQ(Value(p, 34), testwire::Text(n.name));
             EXPECT_EQ(Value(p, 35), testwire::U32(n.address));
             const Bytes settings = Value(p, 36);

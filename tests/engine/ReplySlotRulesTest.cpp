@@ -11,11 +11,11 @@
 
 namespace {
 
-const uint32_t kAll = 0xFFFFFFFF;    // 255.255.255.255
-const uint32_t kPeer = 0x0A000007;   // 10.0.0.7
-const uint32_t kOther = 0x0A000008;  // 10.0.0.8
-const uint32_t kNow = 5000;
-const uint32_t kLater = 60000;  // a delay no test reaches
+const uint32_t All = 0xFFFFFFFF;    // 255.255.255.255
+const uint32_t Peer = 0x0A000007;   // 10.0.0.7
+const uint32_t Other = 0x0A000008;  // 10.0.0.8
+const uint32_t Now = 5000;
+const uint32_t Later = 60000;  // a delay no test reaches
 
 struct Target {
     uint32_t address;
@@ -24,7 +24,7 @@ struct Target {
 };
 
 bool Schedule(ReplySlots& slots, const Target& t, bool checkDuplicates = true) {
-    return slots.Schedule(t.address, t.port, t.interfaceIndex, kNow, kLater,
+    return slots.Schedule(t.address, t.port, t.interfaceIndex, Now, Later,
                           checkDuplicates);
 }
 
@@ -34,7 +34,7 @@ void ExpectSlot(const ReplySlot& slot, const Target& t, const char* what) {
     EXPECT_EQ(slot.port, t.port) << what;
     EXPECT_EQ(slot.interfaceIndex, t.interfaceIndex) << what;
     EXPECT_TRUE(slot.shortHello) << what;
-    EXPECT_EQ(slot.dueTime, kNow + kLater) << what;
+    EXPECT_EQ(slot.dueTime, Now + Later) << what;
 }
 
 // ---- which second request a pending slot turns away ----
@@ -66,28 +66,24 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, DuplicateRules,
     ::testing::ValuesIn(std::vector<DuplicateCase>{
         {"SameAddressPortInterface",
-         {kPeer, 5000, 0},
-         {kPeer, 5000, 0},
+         {Peer, 5000, 0},
+         {Peer, 5000, 0},
          true,
          false},
         {"PendingWildcardCoversAnyAddress",
-         {kAll, 1069, 0},
-         {kPeer, 1069, 0},
+         {All, 1069, 0},
+         {Peer, 1069, 0},
          true,
          false},
-        {"WildcardOtherPort", {kAll, 1069, 0}, {kPeer, 5000, 0}, true, true},
-        {"WildcardOtherInterface",
-         {kAll, 1069, 0},
-         {kPeer, 1069, 1},
-         true,
-         true},
+        {"WildcardOtherPort", {All, 1069, 0}, {Peer, 5000, 0}, true, true},
+        {"WildcardOtherInterface", {All, 1069, 0}, {Peer, 1069, 1}, true, true},
         {"NewWildcardNotCoveredByOneAddress",
-         {kPeer, 1069, 0},
-         {kAll, 1069, 0},
+         {Peer, 1069, 0},
+         {All, 1069, 0},
          true,
          true},
-        {"OtherAddress", {kPeer, 5000, 0}, {kOther, 5000, 0}, true, true},
-        {"SameButUnchecked", {kPeer, 5000, 0}, {kPeer, 5000, 0}, false, true},
+        {"OtherAddress", {Peer, 5000, 0}, {Other, 5000, 0}, true, true},
+        {"SameButUnchecked", {Peer, 5000, 0}, {Peer, 5000, 0}, false, true},
     }),
     [](const ::testing::TestParamInfo<DuplicateCase>& i) {
         return i.param.name;
@@ -96,17 +92,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReplySlotRules, SixteenSlotsAtMostAndAFreedSlotIsReusedAtItsIndex) {
     ReplySlots slots;
     for (uint16_t s = 0; s < 16; ++s)
-        ASSERT_TRUE(Schedule(slots, {kPeer + s, 5000, 0})) << "slot " << s;
-    EXPECT_FALSE(Schedule(slots, {kOther + 100, 5000, 0}));
-    EXPECT_FALSE(Schedule(slots, {kOther + 100, 5000, 0}, false));
+        ASSERT_TRUE(Schedule(slots, {Peer + s, 5000, 0})) << "slot " << s;
+    EXPECT_FALSE(Schedule(slots, {Other + 100, 5000, 0}));
+    EXPECT_FALSE(Schedule(slots, {Other + 100, 5000, 0}, false));
 
     ReplySlot taken = {};
-    ASSERT_TRUE(slots.TakeDue(5, kNow + kLater, taken));
-    EXPECT_EQ(taken.address, kPeer + 5);
+    ASSERT_TRUE(slots.TakeDue(5, Now + Later, taken));
+    EXPECT_EQ(taken.address, Peer + 5);
     EXPECT_FALSE(slots[5].inUse);
 
-    EXPECT_TRUE(Schedule(slots, {kOther + 100, 5000, 0}));
-    ExpectSlot(slots[5], {kOther + 100, 5000, 0}, "reused slot");
+    EXPECT_TRUE(Schedule(slots, {Other + 100, 5000, 0}));
+    ExpectSlot(slots[5], {Other + 100, 5000, 0}, "reused slot");
 }
 
 // ---- when a slot falls due ----
@@ -135,12 +131,12 @@ class ReplySlotDue : public ::testing::TestWithParam<DueCase> {};
 TEST_P(ReplySlotDue, TakenOnlyWhenDue) {
     const DueCase& c = GetParam();
     ReplySlots slots;
-    ASSERT_TRUE(slots.Schedule(kPeer, 5000, 1, c.scheduledAt, c.delay, true));
+    ASSERT_TRUE(slots.Schedule(Peer, 5000, 1, c.scheduledAt, c.delay, true));
     ReplySlot taken = {};
     EXPECT_EQ(slots.TakeDue(0, c.checkedAt, taken), c.due);
     EXPECT_EQ(slots[0].inUse, !c.due) << "a taken slot is free";
     if (c.due) {
-        EXPECT_EQ(taken.address, kPeer);
+        EXPECT_EQ(taken.address, Peer);
         EXPECT_EQ(taken.port, 5000);
         EXPECT_EQ(taken.interfaceIndex, 1);
         EXPECT_TRUE(taken.shortHello);
@@ -158,8 +154,8 @@ TEST(ReplySlotRules, FreeSlotIsNeverDueAndClearFreesAll) {
     ReplySlot taken = {};
     EXPECT_FALSE(slots.TakeDue(3, 0, taken));
     for (int s = 0; s < ReplySlots::Count; ++s)
-        ASSERT_TRUE(slots.Schedule(kPeer + s, 5000, 0, 0, 0, true));
-    EXPECT_FALSE(slots.Schedule(kPeer + 99, 5000, 0, 0, 0, false))
+        ASSERT_TRUE(slots.Schedule(Peer + s, 5000, 0, 0, 0, true));
+    EXPECT_FALSE(slots.Schedule(Peer + 99, 5000, 0, 0, 0, false))
         << "all in use";
     slots.Clear();
     for (int s = 0; s < ReplySlots::Count; ++s) EXPECT_FALSE(slots[s].inUse);

@@ -18,7 +18,7 @@ namespace {
 
 using namespace testwire;
 
-const uint64_t kMac = 0x001122334455ULL;
+const uint64_t DeviceMac = 0x001122334455ULL;
 
 std::atomic<int> appliedCalls{0};
 InterfaceInfo applied;
@@ -51,7 +51,7 @@ protected:
     // Sends a request and returns the first answer with the given command
     // and the response flag, skipping the device's own broadcasts.
     Bytes Ask(const Bytes& request, uint32_t command, int timeoutMs = 3000) {
-        peer.SendTo(request, kMainPort, kTestAddress);
+        peer.SendTo(request, MainPort, TestAddress);
         const auto deadline = std::chrono::steady_clock::now() +
                               std::chrono::milliseconds(timeoutMs);
         Bytes answer;
@@ -59,18 +59,18 @@ protected:
         uint16_t port = 0;
         while (std::chrono::steady_clock::now() < deadline) {
             if (!peer.Receive(answer, from, port, 200)) continue;
-            EXPECT_EQ(port, kMainPort) << "answers leave from port 1069";
+            EXPECT_EQ(port, MainPort) << "answers leave from port 1069";
             if (answer.size() > 6 && answer[6] == command) return answer;
         }
         return {};
     }
 
     HostRecords records;
-    UdpPeer peer{kTestAddress, 40000};
+    UdpPeer peer{TestAddress, 40000};
 };
 
 TEST_F(EndToEnd, PingIsAnsweredWithTheDeviceAddressRecord) {
-    Bytes answer = Ask(Datagram(0, 0, {{33, Mac(kMac)}}), 0);
+    Bytes answer = Ask(Datagram(0, 0, {{33, Mac(DeviceMac)}}), 0);
     // "ZYLR" 04 | flags 80 | cmd 00 | status 00 | length 08 |
     // record 21 (33) len 06: 00 11 22 33 44 55
     EXPECT_EQ(answer, Hex("5A594C52 04 80 00 00 08 21 06 001122334455"));
@@ -81,7 +81,7 @@ TEST_F(EndToEnd, QueryGetsTheShortHello) {
     Bytes expected = Datagram(
         1, 0,
         {
-            {33, Mac(kMac)},        // hardware address
+            {33, Mac(DeviceMac)},   // hardware address
             {34, Text("lo0")},      // interface name
             {35, U32(0x0A630001)},  // 10.99.0.1
             {36,
@@ -105,7 +105,7 @@ TEST_F(EndToEnd, SettingsCommandReachesTheHostAfterTheCredentialCheck) {
         Bytes credentials = Str(user);
         Append(credentials, Str(password));
         return Datagram(4, 0,
-                        {{33, Mac(kMac)},
+                        {{33, Mac(DeviceMac)},
                          {2, credentials},
                          {34, Text("renamed")},
                          {35, U32(0x0A630002)},

@@ -21,7 +21,7 @@ namespace {
 using namespace testwire;
 using Clock = std::chrono::steady_clock;
 
-const uint64_t kMac = 0x001122334455ULL;  // HostRecords' device
+const uint64_t DeviceMac = 0x001122334455ULL;  // HostRecords' device
 
 // Waits up to `limit` for `done`; past it the library is stuck in a call
 // that no clean-up could end, so the process ends here.
@@ -50,7 +50,7 @@ void ReturnsWithin(Call call, std::chrono::seconds limit, const char* what) {
 }
 
 TEST(HostLifecycle, StartFailsWhenThePortIsTakenAndNothingRuns) {
-    UdpPeer holder(kAnyAddress, kMainPort);
+    UdpPeer holder(AnyAddress, MainPort);
     ASSERT_EQ(holder.bindError(), 0);
     HostRecords records;
     ASSERT_NE(records.Initialize(), nullptr);
@@ -59,7 +59,7 @@ TEST(HostLifecycle, StartFailsWhenThePortIsTakenAndNothingRuns) {
     ReturnsWithin([] { EXPECT_EQ(ZizOvedi_WaitForBootupComplete(), -1); },
                   std::chrono::seconds(2),
                   "the boot-up wait after a failed start");
-    UdpPeer second(kAnyAddress, kSecondPort);
+    UdpPeer second(AnyAddress, SecondPort);
     EXPECT_EQ(second.bindError(), 0) << "port 51069 is left free";
 
     // A device that ran anyway would broadcast its probe to port 1069
@@ -117,8 +117,8 @@ protected:
 
     // The first answer to `command` within `timeoutMs`, or nothing.
     Bytes Ask(uint32_t command, int timeoutMs = 3000) {
-        peer.SendTo(Datagram(command, 0, {{33, Mac(kMac)}}), kMainPort,
-                    kTestAddress);
+        peer.SendTo(Datagram(command, 0, {{33, Mac(DeviceMac)}}), MainPort,
+                    TestAddress);
         const Clock::time_point deadline =
             Clock::now() + std::chrono::milliseconds(timeoutMs);
         Bytes answer;
@@ -132,17 +132,17 @@ protected:
     }
 
     HostRecords records;
-    UdpPeer peer{kTestAddress, 40000};
+    UdpPeer peer{TestAddress, 40000};
 };
 
 TEST_P(StopFromCallbackTest, NeitherHangsNorLeavesTheLibraryRunning) {
-    peer.SendTo(Datagram(7, 0, {{33, Mac(kMac)}}), kMainPort, kTestAddress);
+    peer.SendTo(Datagram(7, 0, {{33, Mac(DeviceMac)}}), MainPort, TestAddress);
     WaitOrEnd(callbackReturned, std::chrono::seconds(5),
               "ZizOvedi_Stop called from the host's callback");
 
     if (GetParam().action == CallbackAction::Stop) {
         EXPECT_EQ(ZizOvedi_Start(), 0) << "the library has no core any more";
-        UdpPeer taker(kAnyAddress, kMainPort);
+        UdpPeer taker(AnyAddress, MainPort);
         EXPECT_EQ(taker.bindError(), 0) << "port 1069 was closed by the stop";
         EXPECT_TRUE(Ask(0, 700).empty()) << "a stopped library answers nothing";
     } else {

@@ -9,11 +9,11 @@
 
 namespace {
 
-const wchar_t kModulePath[] = L"\\Windows\\TarvioHMIControl.exe";
+const wchar_t ModulePath[] = L"\\Windows\\TarvioHMIControl.exe";
 
 std::vector<std::wstring> Split(const wchar_t* line) {
     ArgumentList arguments;
-    EXPECT_TRUE(arguments.Build(kModulePath, line));
+    EXPECT_TRUE(arguments.Build(ModulePath, line));
     std::vector<std::wstring> split;
     for (size_t i = 1; i < arguments.Count(); ++i)
         split.push_back(arguments[i]);
@@ -34,7 +34,7 @@ TEST_P(SplitTest, YieldsTheExpectedArguments) {
     EXPECT_EQ(Split(GetParam().line), GetParam().expected);
 }
 
-const Case kCases[] = {
+const Case Cases[] = {
     {"Empty", L"", {}},
     {"OnlyWhitespace", L" \t\n\v\f\r ", {}},
     {"SeparatedBySpace", L"a b", {L"a", L"b"}},
@@ -66,7 +66,7 @@ const Case kCases[] = {
     {"DoubledBackslashesStay", L"\\\\server\\share", {L"\\\\server\\share"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, SplitTest, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(CommandLine, SplitTest, testing::ValuesIn(Cases),
                          [](const testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.name);
                          });
@@ -82,15 +82,15 @@ TEST(ArgumentListTest, ModulePathIsArgumentZeroUnsplit) {
 
 TEST(ArgumentListTest, NullCommandLineGivesOnlyTheModulePath) {
     ArgumentList arguments;
-    ASSERT_TRUE(arguments.Build(kModulePath, nullptr));
+    ASSERT_TRUE(arguments.Build(ModulePath, nullptr));
     ASSERT_EQ(arguments.Count(), 1u);
-    EXPECT_STREQ(arguments[0], kModulePath);
+    EXPECT_STREQ(arguments[0], ModulePath);
 }
 
 TEST(ArgumentListTest, RebuildReplacesThePreviousList) {
     ArgumentList arguments;
-    ASSERT_TRUE(arguments.Build(kModulePath, L"a b c d"));
-    ASSERT_TRUE(arguments.Build(kModulePath, L"\"e f\""));
+    ASSERT_TRUE(arguments.Build(ModulePath, L"a b c d"));
+    ASSERT_TRUE(arguments.Build(ModulePath, L"\"e f\""));
     ASSERT_EQ(arguments.Count(), 2u);
     EXPECT_STREQ(arguments[1], L"e f");
 }

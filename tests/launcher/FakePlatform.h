@@ -18,12 +18,12 @@
 
 class FakePlatform : public LauncherPlatform {
 public:
-    static constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
+    static constexpr uint64_t Never = std::numeric_limits<uint64_t>::max();
 
     // Script.
-    uint32_t startTick = 5000;       // tick count at simulated time 0
-    uint64_t windowFromMs = kNever;  // simulated time the window appears
-    bool windowOnStart = false;      // a successful start makes it appear
+    uint32_t startTick = 5000;      // tick count at simulated time 0
+    uint64_t windowFromMs = Never;  // simulated time the window appears
+    bool windowOnStart = false;     // a successful start makes it appear
     std::deque<bool>
         createResults;  // one per createProcess; false when used up
     bool modulePathAvailable = true;

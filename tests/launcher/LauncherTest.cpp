@@ -16,12 +16,12 @@ namespace {
 
 using Calls = std::vector<std::wstring>;
 
-const std::wstring kFind = L"findWindow Tarvio";
-const std::wstring kSleep = L"sleep 1000";
-const std::wstring kFailureBox =
+const std::wstring Find = L"findWindow Tarvio";
+const std::wstring Sleep = L"sleep 1000";
+const std::wstring FailureBox =
     L"messageBox [Unable to launch Zivuva.voz] [ZizivuVEZOviduvi.diz] 0";
-const std::wstring kCloseProcess = L"closeHandle process";
-const std::wstring kCloseThread = L"closeHandle thread";
+const std::wstring CloseProcess = L"closeHandle process";
+const std::wstring CloseThread = L"closeHandle thread";
 
 // Creation flags 16 = 0x10, the new-console flag.
 std::wstring CreateFirst(const std::wstring& commandLine) {
@@ -38,8 +38,8 @@ std::wstring CreateSecond(const std::wstring& commandLine) {
 Calls FullWait() {
     Calls calls;
     for (int i = 0; i < 30; ++i) {
-        calls.push_back(kFind);
-        calls.push_back(kSleep);
+        calls.push_back(Find);
+        calls.push_back(Sleep);
     }
     return calls;
 }
@@ -70,7 +70,7 @@ TEST_P(IgnoredCommandLineTest, DoesNothingEvenWithTheWindowPresent) {
     EXPECT_EQ(platform.calls, Calls());
 }
 
-const IgnoredCase kIgnored[] = {
+const IgnoredCase Ignored[] = {
     {"NoArgument", L""},
     {"NullCommandLine", nullptr},
     {"OnlyWhitespace", L" \t "},
@@ -87,7 +87,7 @@ const IgnoredCase kIgnored[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Launcher, IgnoredCommandLineTest,
-                         testing::ValuesIn(kIgnored),
+                         testing::ValuesIn(Ignored),
                          [](const testing::TestParamInfo<IgnoredCase>& info) {
                              return CaseName(info.param.name);
                          });
@@ -109,17 +109,17 @@ TEST_P(ShowWithWindowTest, OnlyBringsItToTheForeground) {
     platform.windowFromMs = 0;
     platform.createResults = {true, true};
     RunLauncher(platform, GetParam().line);
-    EXPECT_EQ(platform.calls, (Calls{kFind, L"setForeground window"}));
+    EXPECT_EQ(platform.calls, (Calls{Find, L"setForeground window"}));
 }
 
-const IgnoredCase kShowWithWindow[] = {
+const IgnoredCase ShowWithWindow[] = {
     {"Alone", L"-show"},
     {"WithArguments", L"-show a b"},
     {"WithQuotedArgument", L"-show \"x y\" \"\""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Launcher, ShowWithWindowTest,
-                         testing::ValuesIn(kShowWithWindow),
+                         testing::ValuesIn(ShowWithWindow),
                          [](const testing::TestParamInfo<IgnoredCase>& info) {
                              return CaseName(info.param.name);
                          });
@@ -141,11 +141,11 @@ TEST_P(ForwardedCommandLineTest, StartsTheFirstExecutableWithIt) {
     platform.createResults = {true};
     platform.windowOnStart = true;
     RunLauncher(platform, GetParam().line);
-    EXPECT_EQ(platform.calls, (Calls{kFind, CreateFirst(GetParam().forwarded),
-                                     kFind, kCloseProcess, kCloseThread}));
+    EXPECT_EQ(platform.calls, (Calls{Find, CreateFirst(GetParam().forwarded),
+                                     Find, CloseProcess, CloseThread}));
 }
 
-const ForwardCase kForwarded[] = {
+const ForwardCase Forwarded[] = {
     {"ShowAloneGivesAnEmptyLine", L"-show", L""},
     {"EachArgumentFollowedByASpace", L"-show a b", L"a b "},
     // The quotes are gone: the application receives two words.
@@ -161,7 +161,7 @@ const ForwardCase kForwarded[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Launcher, ForwardedCommandLineTest,
-                         testing::ValuesIn(kForwarded),
+                         testing::ValuesIn(Forwarded),
                          [](const testing::TestParamInfo<ForwardCase>& info) {
                              return CaseName(info.param.name);
                          });
@@ -174,8 +174,8 @@ TEST(ShowTest, FallsBackToTheSecondExecutable) {
     platform.windowOnStart = true;
     RunLauncher(platform, L"-show a");
     EXPECT_EQ(platform.calls,
-              (Calls{kFind, CreateFirst(L"a "), CreateSecond(L"a "), kFind,
-                     kCloseProcess, kCloseThread}));
+              (Calls{Find, CreateFirst(L"a "), CreateSecond(L"a "), Find,
+                     CloseProcess, CloseThread}));
 }
 
 TEST(ShowTest, BothStartsFailingWaitThirtySecondsThenReport) {
@@ -184,8 +184,8 @@ TEST(ShowTest, BothStartsFailingWaitThirtySecondsThenReport) {
     RunLauncher(platform, L"-show");
 
     const Calls expected =
-        Concat(Concat({kFind, CreateFirst(L""), CreateSecond(L"")}, FullWait()),
-               {kFailureBox});
+        Concat(Concat({Find, CreateFirst(L""), CreateSecond(L"")}, FullWait()),
+               {FailureBox});
     EXPECT_EQ(platform.calls, expected);
 
     // The first wait check follows the start without a pause, then one a second.
@@ -200,8 +200,8 @@ TEST(ShowTest, StartedButWindowlessApplicationIsReportedAndItsHandlesClosed) {
     platform.createResults = {true};
     RunLauncher(platform, L"-show a");
     const Calls expected =
-        Concat(Concat({kFind, CreateFirst(L"a ")}, FullWait()),
-               {kFailureBox, kCloseProcess, kCloseThread});
+        Concat(Concat({Find, CreateFirst(L"a ")}, FullWait()),
+               {FailureBox, CloseProcess, CloseThread});
     EXPECT_EQ(platform.calls, expected);
 }
 
@@ -225,30 +225,30 @@ TEST_P(WaitForWindowTest, ChecksEverySecondForThirtySeconds) {
     platform.createResults = {false, false};
     RunLauncher(platform, L"-show");
 
-    Calls expected = {kFind, CreateFirst(L""), CreateSecond(L"")};
+    Calls expected = {Find, CreateFirst(L""), CreateSecond(L"")};
     for (int i = 0; i < c.checks; ++i) {
-        expected.push_back(kFind);
-        if (i + 1 < c.checks || c.failureReported) expected.push_back(kSleep);
+        expected.push_back(Find);
+        if (i + 1 < c.checks || c.failureReported) expected.push_back(Sleep);
     }
-    if (c.failureReported) expected.push_back(kFailureBox);
+    if (c.failureReported) expected.push_back(FailureBox);
     EXPECT_EQ(platform.calls, expected);
 }
 
 // The window is first looked for before any start, at time 0, so every
 // scripted appearance is later than that.
-const WaitCase kWaits[] = {
+const WaitCase Waits[] = {
     {"AppearsAtTheFirstSecond", 5000, 1000, 2, false},
     {"AppearsAt29Seconds", 5000, 29000, 30, false},
     {"AppearsJustBeforeTheLastCheck", 5000, 28001, 30, false},
     {"AppearsAt30SecondsTooLate", 5000, 30000, 30, true},
-    {"NeverAppears", 5000, FakePlatform::kNever, 30, true},
-    {"TickCountWrapsDuringTheWait", 0xFFFFFFFFu - 10000, FakePlatform::kNever,
+    {"NeverAppears", 5000, FakePlatform::Never, 30, true},
+    {"TickCountWrapsDuringTheWait", 0xFFFFFFFFu - 10000, FakePlatform::Never,
      30, true},
     {"TickCountWrapsThenWindowAt29Seconds", 0xFFFFFFFFu - 10000, 29000, 30,
      false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Launcher, WaitForWindowTest, testing::ValuesIn(kWaits),
+INSTANTIATE_TEST_SUITE_P(Launcher, WaitForWindowTest, testing::ValuesIn(Waits),
                          [](const testing::TestParamInfo<WaitCase>& info) {
                              return CaseName(info.param.name);
                          });
@@ -260,10 +260,9 @@ TEST(ShowTest, WindowOfAStartedProcessAt29SecondsIsSuccess) {
     RunLauncher(platform, L"-show a b");
     ASSERT_GE(platform.calls.size(), 4u);
     EXPECT_EQ(platform.calls[1], CreateFirst(L"a b "));
-    EXPECT_EQ(platform.calls.end()[-2], kCloseProcess);
-    EXPECT_EQ(platform.calls.end()[-1], kCloseThread);
-    for (const std::wstring& call : platform.calls)
-        EXPECT_NE(call, kFailureBox);
+    EXPECT_EQ(platform.calls.end()[-2], CloseProcess);
+    EXPECT_EQ(platform.calls.end()[-1], CloseThread);
+    for (const std::wstring& call : platform.calls) EXPECT_NE(call, FailureBox);
     EXPECT_EQ(platform.elapsedMs, 29000u);
 }
 
@@ -282,39 +281,39 @@ class WindowActionTest : public testing::TestWithParam<WindowActionCase> {};
 
 TEST_P(WindowActionTest, ActsOnTheWindowOnlyAndReturnsAtOnce) {
     FakePlatform platform;
-    platform.windowFromMs = GetParam().windowPresent ? 0 : FakePlatform::kNever;
+    platform.windowFromMs = GetParam().windowPresent ? 0 : FakePlatform::Never;
     platform.createResults = {true, true};
     RunLauncher(platform, GetParam().line);
     EXPECT_EQ(platform.calls, GetParam().expected);
     EXPECT_EQ(platform.elapsedMs, 0u);
 }
 
-const WindowActionCase kWindowActions[] = {
+const WindowActionCase WindowActions[] = {
     // Show command 6 minimises.
-    {"HideMinimises", L"-hide", true, {kFind, L"showWindow window 6"}},
+    {"HideMinimises", L"-hide", true, {Find, L"showWindow window 6"}},
     {"HideIgnoresFurtherArguments",
      L"-hide a \"b c\" -exit",
      true,
-     {kFind, L"showWindow window 6"}},
-    {"HideWithoutWindowDoesNothing", L"-hide", false, {kFind}},
+     {Find, L"showWindow window 6"}},
+    {"HideWithoutWindowDoesNothing", L"-hide", false, {Find}},
     // Message 16 is the close request; both parameters 0.
     {"ExitPostsTheCloseRequest",
      L"-exit",
      true,
-     {kFind, L"postMessage window 16 0 0"}},
+     {Find, L"postMessage window 16 0 0"}},
     {"ExitIgnoresFurtherArguments",
      L"-exit -show a",
      true,
-     {kFind, L"postMessage window 16 0 0"}},
-    {"ExitWithoutWindowDoesNothing", L"-exit", false, {kFind}},
+     {Find, L"postMessage window 16 0 0"}},
+    {"ExitWithoutWindowDoesNothing", L"-exit", false, {Find}},
     {"QuotedExitOption",
      L"  \"-exit\"",
      true,
-     {kFind, L"postMessage window 16 0 0"}},
+     {Find, L"postMessage window 16 0 0"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(
-    Launcher, WindowActionTest, testing::ValuesIn(kWindowActions),
+    Launcher, WindowActionTest, testing::ValuesIn(WindowActions),
     [](const testing::TestParamInfo<WindowActionCase>& info) {
         return CaseName(info.param.name);
     });

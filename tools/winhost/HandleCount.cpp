@@ -9,7 +9,7 @@
 
 namespace {
 
-const NTSTATUS kInfoLengthMismatch = NTSTATUS(0xC0000004L);
+const NTSTATUS InfoLengthMismatch = NTSTATUS(0xC0000004L);
 
 }  // namespace
 
@@ -21,7 +21,7 @@ bool ReadHandleCount(unsigned long& count) {
         status =
             NtQuerySystemInformation(SystemHandleInformation, buffer.data(),
                                      ULONG(buffer.size()), &needed);
-        if (status != kInfoLengthMismatch || buffer.size() >= 64 * 1024 * 1024)
+        if (status != InfoLengthMismatch || buffer.size() >= 64 * 1024 * 1024)
             break;
         // Handles come and go between the calls: leave room for more.
         buffer.resize(needed > buffer.size() ? needed + 16 * 1024

@@ -54,7 +54,7 @@ int32_t ZIZOVEDI_CALL CheckCredentials(CredentialBlock* credentials) {
     const bool accepted = FieldEquals(credentials->userName, "admin") &&
                           FieldEquals(credentials->password, "secret");
     AppendLine(accepted ? "credentials accepted" : "credentials refused");
-    return accepted ? 0 : kCredentialsRefused;
+    return accepted ? 0 : CredentialsRefused;
 }
 
 int32_t ZIZOVEDI_CALL RecordAppliedSettings(InterfaceInfo* proposed) {

@@ -17,7 +17,7 @@
 #include "win32/dll/zizovedi.h"
 
 // The status a refused credential check gives the peer.
-constexpr int32_t kCredentialsRefused = 12;
+constexpr int32_t CredentialsRefused = 12;
 
 // Where the callbacks append their lines; set before the library starts.
 void SetRecordFile(const std::string& path);

@@ -50,7 +50,7 @@ CyclesResult RunStartStopCycles(const LibraryExports& library,
         "winhost: %lu cycles, handles %lu -> %lu, longest stop %llu ms\n",
         count, before, after, longestStopMs);
     std::fflush(stdout);
-    if (after > before + kHandleSlack) return CyclesResult::HandlesLeaked;
-    return longestStopMs > kSlowStopMs ? CyclesResult::StopTooSlow
-                                       : CyclesResult::Passed;
+    if (after > before + HandleSlack) return CyclesResult::HandlesLeaked;
+    return longestStopMs > SlowStopMs ? CyclesResult::StopTooSlow
+                                      : CyclesResult::Passed;
 }

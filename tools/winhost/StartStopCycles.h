@@ -11,7 +11,7 @@
 //
 // Prints "winhost: COUNT cycles, handles BEFORE -> AFTER, longest stop MS
 // ms" after the last cycle.  The cycles fail when the count grew by more
-// than kHandleSlack, or when a stop took longer than kSlowStopMs, which only
+// than HandleSlack, or when a stop took longer than SlowStopMs, which only
 // a receive or event thread that the stop did not wake takes (the library
 // then waits out its own 2000 ms bound on the thread).
 #ifndef TOOLS_WINHOST_STARTSTOPCYCLES_H
@@ -22,8 +22,8 @@
 // Handles the process may gain over all cycles without counting as a leak:
 // Wine or the C runtime may open one lazily.  A leak of one handle per
 // cycle is far above it.
-constexpr unsigned long kHandleSlack = 3;
-constexpr unsigned long kSlowStopMs = 1500;
+constexpr unsigned long HandleSlack = 3;
+constexpr unsigned long SlowStopMs = 1500;
 
 enum class CyclesResult {
     Passed,

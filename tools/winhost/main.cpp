@@ -155,10 +155,10 @@ int Cycles(unsigned long count) {
     case CyclesResult::HandlesLeaked:
         std::fprintf(stderr,
                      "winhost: the cycles left more than %lu handles behind\n",
-                     kHandleSlack);
+                     HandleSlack);
         return ExitCyclesFailed;
     case CyclesResult::StopTooSlow:
-        std::fprintf(stderr, "winhost: a stop took over %lu ms\n", kSlowStopMs);
+        std::fprintf(stderr, "winhost: a stop took over %lu ms\n", SlowStopMs);
         return ExitCyclesFailed;
     }
     return ExitCyclesFailed;

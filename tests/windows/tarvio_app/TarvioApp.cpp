@@ -16,8 +16,8 @@
 
 namespace {
 
-const UINT_PTR kTimeLimitTimer = 1;
-const UINT kTimeLimitMs = 120000;
+const UINT_PTR TimeLimitTimer = 1;
+const UINT TimeLimitMs = 120000;
 
 std::wstring recordPath;
 
@@ -54,7 +54,7 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
         DestroyWindow(window);
         return 0;
     case WM_TIMER:
-        if (wParam != kTimeLimitTimer) break;
+        if (wParam != TimeLimitTimer) break;
         Record("time limit reached");
         DestroyWindow(window);
         return 0;
@@ -85,7 +85,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
                         200, nullptr, nullptr, instance, nullptr);
     if (window == nullptr) return 1;
     ShowWindow(window, SW_SHOWNORMAL);
-    SetTimer(window, kTimeLimitTimer, kTimeLimitMs, nullptr);
+    SetTimer(window, TimeLimitTimer, TimeLimitMs, nullptr);
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
