@@ -54,6 +54,7 @@
 #include "namer/util/OwningPtr.h"
 #include "namer/util/RecordList.h"
 #include "namer/util/SharedArray.h"
+#include "namer/wire/Packet.h"
 #include "win32/Event.h"
 #include "win32/EventQueue.h"
 #include "win32/Mutex.h"
@@ -70,7 +71,7 @@ enum EventKind {
 
 class NamerCore {
 public:
-    static const uint32_t ReceiveBufferSize = 8192;
+    static const uint32_t ReceiveBufferSize = PacketMaximumSize;
     static const uint32_t EventQueueCapacity = 32;
     static const int ReplySlotCount = ReplySlots::Count;
     static const uint32_t BroadcastAll = 0xFFFFFFFFu;

@@ -43,7 +43,7 @@ size_t ExpectedHelloSize(const std::vector<std::string>& arguments) {
 // The most services of this test's kind that fit a hello.
 size_t MostServicesThatFit() {
     size_t count = 0;
-    while (ExpectedHelloSize(WithServices(count + 1)) <= namerd::kHelloMax)
+    while (ExpectedHelloSize(WithServices(count + 1)) <= namerd::HelloMax)
         ++count;
     return count;
 }
@@ -85,7 +85,7 @@ TEST_P(NamerdHelloTest, HasTheSizeWorkedOutBeforeTheStart) {
         GetParam().fullest ? WithServices(MostServicesThatFit())
                            : kBaseArguments;
     const size_t expected = ExpectedHelloSize(arguments);
-    ASSERT_LE(expected, namerd::kHelloMax);
+    ASSERT_LE(expected, namerd::HelloMax);
     RunningNamerd namerd(arguments);
     ASSERT_TRUE(namerd.WaitForLine("namerd: boot-up complete", kBootUpLimit))
         << namerd.text();
