@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "namer/wire/Protocol.h"
 #include "tests/namerd/TempFolder.h"
 #include "tools/namerd/HostResponder.h"
 #include "tools/namerd/LibraryCallbacks.h"
@@ -145,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HostResponderTest, HostHookGetsTheCodeAndOnlyPath) {
     UseProbe(4);
-    EXPECT_EQ(AnswerHostCommand(setup, 1100), 4);
+    EXPECT_EQ(AnswerHostCommand(setup, HostCodeStatus), 4);
     EXPECT_THAT(ProbeReport(),
                 ElementsAre("arg 1100", std::string("env ") + kHookPath,
                             "stdin /dev/null"));
@@ -160,9 +161,9 @@ TEST_F(HostResponderTest, UnknownHostCodeDoesNotRunTheHook) {
 TEST_F(HostResponderTest, SameHostCodeAgainAtOnceIsBusyWithoutARun) {
     setup.hostHook = folder.Write(
         "count", "#!/bin/sh\necho \"$1\" >> \"$0.codes\"\nexit 3\n", 0755);
-    EXPECT_EQ(AnswerHostCommand(setup, 1100), 3);
-    EXPECT_EQ(AnswerHostCommand(setup, 1100), kBusy);
-    EXPECT_EQ(AnswerHostCommand(setup, 1099),
+    EXPECT_EQ(AnswerHostCommand(setup, HostCodeStatus), 3);
+    EXPECT_EQ(AnswerHostCommand(setup, HostCodeStatus), kBusy);
+    EXPECT_EQ(AnswerHostCommand(setup, HostCodeAction),
               3);  // another kind of run is not held up
     EXPECT_EQ(TempFolder::Read(setup.hostHook + ".codes"), "1100\n1099\n");
 }
@@ -170,7 +171,7 @@ TEST_F(HostResponderTest, SameHostCodeAgainAtOnceIsBusyWithoutARun) {
 TEST_F(HostResponderTest, HookTimeOutGivesTwo) {
     setup.hostHook = folder.Write("slow", "#!/bin/sh\nsleep 30\n", 0755);
     setup.hookTimeout = std::chrono::milliseconds(200);
-    EXPECT_EQ(AnswerHostCommand(setup, 1099), 2);
+    EXPECT_EQ(AnswerHostCommand(setup, HostCodeAction), 2);
 }
 
 class CredentialBlockTest : public HostResponderTest {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "namer/wire/Protocol.h"
 #include "tools/namerd/AddressText.h"
 #include "tools/namerd/Log.h"
 #include "tools/namerd/PeerText.h"
@@ -22,7 +23,8 @@ std::optional<std::string> FieldText(const char (&field)[N]) {
 }
 
 bool IsHostCommandCode(int32_t code) {
-    return code == 1099 || code == 1100 || code == 101 || code == 100;
+    return code == HostCodeAction || code == HostCodeStatus ||
+           code == HostCodeSettingsNotify || code == HostCodeBootAction;
 }
 
 // Runs the hook when the gate admits a run of `kind`.  A refusal is
@@ -131,8 +133,9 @@ int32_t AnswerHostCommand(const HostSetup& setup, int32_t code) {
                 std::to_string(kNotSupported));
         return kNotSupported;
     }
-    // 1100 (host status) and 100 (boot action) need no credentials.
-    const bool afterCredentials = code == 1099 || code == 101;
+    // The host status and the boot action need no credentials.
+    const bool afterCredentials =
+        code == HostCodeAction || code == HostCodeSettingsNotify;
     return RunAndLog(setup, "host " + std::to_string(code),
                      HostHookRequest(setup, code), what, afterCredentials);
 }

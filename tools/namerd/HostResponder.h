@@ -44,8 +44,8 @@ int32_t AnswerCredentials(const HostSetup& setup, const CredentialBlock& block);
 int32_t AnswerSettings(const HostSetup& setup, const InterfaceInfo& proposed);
 
 // Runs the host hook with `code`; its exit status, or 2; kBusy when the
-// hook gate refuses the run.  Codes other than 1099, 1100, 101 and 100 are
-// answered with 2 without running it.
+// hook gate refuses the run.  A code that is not one of the HostCode
+// values (namer/wire/Protocol.h) is answered with 2 without running it.
 int32_t AnswerHostCommand(const HostSetup& setup, int32_t code);
 
 // The hook runs that the two answers above make.
