@@ -20,11 +20,11 @@
 #include <optional>
 #include <thread>
 
+#include "namer/wire/Protocol.h"
+
 namespace namerd {
 
 namespace {
-
-constexpr int32_t kNotSupported = 2;
 
 std::vector<char*> PointerArray(const std::vector<std::string>& texts) {
     std::vector<char*> pointers;
@@ -196,7 +196,7 @@ HookOutcome RunHook(const HookRequest& request) {
 
 int32_t HookResult(const HookOutcome& outcome) {
     return outcome.kind == HookOutcome::Kind::Exited ? outcome.value
-                                                     : kNotSupported;
+                                                     : StatusNotSupported;
 }
 
 std::string DescribeOutcome(const HookOutcome& outcome,

@@ -12,8 +12,6 @@ namespace namerd {
 
 namespace {
 
-constexpr int32_t kNotSupported = 2;
-
 // A zero-terminated field as text; none when the terminator is missing.
 template <size_t N>
 std::optional<std::string> FieldText(const char (&field)[N]) {
@@ -130,8 +128,8 @@ int32_t AnswerHostCommand(const HostSetup& setup, int32_t code) {
     const std::string what = "host command " + std::to_string(code);
     if (!IsHostCommandCode(code)) {
         LogLine(what + ": unknown code, result " +
-                std::to_string(kNotSupported));
-        return kNotSupported;
+                std::to_string(StatusNotSupported));
+        return StatusNotSupported;
     }
     // The host status and the boot action need no credentials.
     const bool afterCredentials =
