@@ -25,13 +25,14 @@
 // and event thread -> announcements -> send path.
 //
 // The public face is what the exports and the host's thread use (the
-// lifecycle, the four services, the record and service-list operations)
-// plus HandlePacket, the entry point of one datagram.  The steps that one
-// of the core's threads runs are private.
+// lifecycle, the four services, the service-list operations) plus
+// HandlePacket, the entry point of one datagram.  The steps that one of
+// the core's threads runs are private, and so are the record operations,
+// which the core's code calls under sendLock (tests reach them through
+// CoreRecordAccess, tests/support/CoreRecordAccess.h, which takes it).
 //
 // Threads and locking.  The host's thread calls the constructor, Start,
-// WaitForBootupComplete, the record and service-list operations and the
-// destructor.  The receive thread runs ReceiveLoop and everything it calls;
+// WaitForBootupComplete, the service-list operations and the destructor.  The receive thread runs ReceiveLoop and everything it calls;
 // the event thread runs EventLoop and everything it calls.  One lock,
 // `sendLock`, and no code holds it together with another lock of the core;
 // see its declaration for what it guards.  The four flags are atomic and
@@ -126,19 +127,6 @@ public:
 #endif
         ;
 
-    // ---- record table ----
-    // SetRecord, SetTextRecord and RemoveRecord mark the hellos stale when
-    // a hello may change.  Once the threads run, whoever calls these holds
-    // sendLock (the core's own code does; the host's thread edits the table
-    // only through the service-list operations).  FindRecord's pointer is
-    // valid until the next change of the table.
-    void SetRecord(int32_t type, uint32_t length, const uint8_t* bytes,
-                   int32_t visibility);
-    void SetTextRecord(int32_t type, const char* text, int32_t visibility);
-    void RemoveRecord(int32_t type);
-    const NamerRecord* FindRecord(int32_t type) const;
-    ByteString GetRecordText(int32_t type) const;
-
     // ---- service list (host's thread; take sendLock themselves) ----
     void AddServiceRecord(const ByteString& name, uint16_t value);
     void RemoveServiceRecord(const ByteString& name);
@@ -160,6 +148,21 @@ public:
                       uint32_t senderAddress, uint16_t senderPort);
 
 private:
+    friend class CoreRecordAccess;
+
+    // ---- record table ----
+    // SetRecord, SetTextRecord and RemoveRecord mark the hellos stale when
+    // a hello may change.  They take no lock: the constructor calls them
+    // before any thread runs, and every other caller holds sendLock (the
+    // service-list operations, the command handlers, CoreRecordAccess).
+    // FindRecord's pointer is valid until the next change of the table.
+    void SetRecord(int32_t type, uint32_t length, const uint8_t* bytes,
+                   int32_t visibility);
+    void SetTextRecord(int32_t type, const char* text, int32_t visibility);
+    void RemoveRecord(int32_t type);
+    const NamerRecord* FindRecord(int32_t type) const;
+    ByteString GetRecordText(int32_t type) const;
+
     // ---- announcements (event thread) ----
     void BuildHellos();
     void SendHello(uint32_t address, uint16_t port, uint16_t interfaceIndex,
