@@ -48,8 +48,8 @@ Exit status: 0 after SIGINT or SIGTERM, 1 when serving failed, 2 on a bad flag
 or configuration.)";
 
 void AddSettingOptions(CLI::App& app, std::vector<CLI::Option*>& options) {
-    for (size_t i = 0; i < kSettingNameCount; ++i) {
-        const SettingName& setting = kSettingNames[i];
+    for (size_t i = 0; i < SettingNameCount; ++i) {
+        const SettingName& setting = SettingNames[i];
         const std::string flag = std::string("--") + setting.name;
         CLI::Option* option = setting.valueName
                                   ? app.add_option(flag, setting.help)
@@ -66,11 +66,11 @@ void AddSettingOptions(CLI::App& app, std::vector<CLI::Option*>& options) {
 // same name.
 SettingSource FlagSettings(const std::vector<CLI::Option*>& options) {
     SettingSource flags;
-    for (size_t i = 0; i < kSettingNameCount; ++i) {
+    for (size_t i = 0; i < SettingNameCount; ++i) {
         const CLI::Option* option = options[i];
         if (option->count() == 0) continue;
-        const std::string name = kSettingNames[i].name;
-        flags[name] = {kSettingNames[i].valueName
+        const std::string name = SettingNames[i].name;
+        flags[name] = {SettingNames[i].valueName
                            ? option->results()
                            : std::vector<std::string>{"true"},
                        "--" + name};

@@ -35,12 +35,12 @@ int32_t RunAndLog(const HostSetup& setup, const std::string& kind,
     if (!setup.hookGate->TryStart(kind)) {
         const std::string line =
             what + ": busy (a hook runs or this one ran moments ago), result " +
-            std::to_string(kBusy);
+            std::to_string(Busy);
         if (alwaysLogBusy)
             LogLine(line);
         else
             LogDetail(line);
-        return kBusy;
+        return Busy;
     }
     LogDetail(what + ": running " + request.path);
     const HookOutcome outcome = RunHook(request);
@@ -53,7 +53,7 @@ int32_t RunAndLog(const HostSetup& setup, const std::string& kind,
 
 }  // namespace
 
-const char* const kHookPath =
+const char* const HookPath =
     "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
 int32_t AnswerCredentials(const HostSetup& setup,
@@ -62,8 +62,8 @@ int32_t AnswerCredentials(const HostSetup& setup,
     if (!user || strnlen(block.password, sizeof block.password) ==
                      sizeof block.password) {
         LogLine("credentials: refused (texts not terminated), status " +
-                std::to_string(kCredentialsRefused));
-        return kCredentialsRefused;
+                std::to_string(CredentialsRefused));
+        return CredentialsRefused;
     }
     return setup.credentials->Check(*user, block.password);
 }
@@ -74,7 +74,7 @@ HookRequest SettingsHookRequest(const HostSetup& setup,
     request.path = setup.settingsHook;
     request.timeout = setup.hookTimeout;
     request.environment = {
-        kHookPath,
+        HookPath,
         "NAMER_INTERFACE=" + setup.firstInterface,
         "NAMER_NAME=" + FieldText(proposed.name).value_or(""),
         std::string("NAMER_AUTO=") + (proposed.autoAddress ? "1" : "0"),
@@ -92,7 +92,7 @@ HookRequest HostHookRequest(const HostSetup& setup, int32_t code) {
     request.path = setup.hostHook;
     request.timeout = setup.hookTimeout;
     request.arguments = {std::to_string(code)};
-    request.environment = {kHookPath};
+    request.environment = {HookPath};
     return request;
 }
 
@@ -117,8 +117,8 @@ int32_t AnswerSettings(const HostSetup& setup, const InterfaceInfo& proposed) {
                               : nullptr;
     if (refusal) {
         LogLine(what + ": refused, " + refusal + "; result " +
-                std::to_string(kTextRefused));
-        return kTextRefused;
+                std::to_string(TextRefused));
+        return TextRefused;
     }
     return RunAndLog(setup, "settings", SettingsHookRequest(setup, proposed),
                      what, true);
