@@ -32,11 +32,12 @@
 // CoreRecordAccess, tests/support/CoreRecordAccess.h, which takes it).
 //
 // Threads and locking.  The host's thread calls the constructor, Start,
-// WaitForBootupComplete, the service-list operations and the destructor.  The receive thread runs ReceiveLoop and everything it calls;
-// the event thread runs EventLoop and everything it calls.  One lock,
-// `sendLock`, and no code holds it together with another lock of the core;
-// see its declaration for what it guards.  The four flags are atomic and
-// read without a lock.
+// WaitForBootupComplete, the service-list operations and the destructor.
+// The receive thread runs ReceiveLoop and everything it calls; the event
+// thread runs EventLoop and everything it calls.  One lock, `sendLock`,
+// and no code holds it together with another lock of the core; see its
+// declaration for what it guards.  The four flags are atomic and read
+// without a lock.
 #ifndef NAMER_NAMERCORE_H
 #define NAMER_NAMERCORE_H
 
