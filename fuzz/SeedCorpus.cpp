@@ -25,6 +25,7 @@
 #include "namer/wire/Protocol.h"
 #include "namer/wire/Scramble.h"
 #include "tests/support/CoreHarness.h"
+#include "tests/support/CoreRecordAccess.h"
 #include "tests/support/Datagram.h"
 
 namespace {
@@ -157,7 +158,7 @@ void SetUpDevice(CoreHarness& h, const char* name) {
     h.host.userSupport[64] = StatusOk;
     h.host.userReply = {NamerRecord(Record::DeviceText37, nullptr, 3)};
     NamerCore& core = h.Build();
-    if (name) core.SetTextRecord(Record::Name, name, 2);
+    if (name) CoreRecordAccess::SetTextRecord(core, Record::Name, name, 2);
     core.AddServiceRecord(ByteString("http"), 80);
 }
 

@@ -1,6 +1,6 @@
 // The core's side of the record table: every change that can alter a hello
-// marks the hello cache stale.  Once the threads run, callers hold
-// `sendLock` (see NamerCore.h).
+// marks the hello cache stale.  No lock here: once the threads run, callers
+// hold `sendLock` (see NamerCore.h).
 #include <string.h>
 
 #include "namer/NamerCore.h"

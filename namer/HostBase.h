@@ -13,6 +13,9 @@ public:
     virtual int32_t checkCommandSupport(int32_t command) = 0;
     virtual int32_t checkCredentials(const char* userName,
                                      const char* password) = 0;
+    // Each forwards one HostCode (namer/wire/Protocol.h) to the host:
+    // HostCodeAction, HostCodeStatus, HostCodeSettingsNotify and
+    // HostCodeBootAction in turn.
     virtual void forward1099() = 0;
     virtual int32_t forward1100() = 0;
     virtual int32_t forward101() = 0;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "namer/wire/Protocol.h"
+#include "namer/wire/RecordValues.h"
 #include "win32/Random.h"
 #include "win32/Time.h"
 
@@ -85,7 +86,7 @@ NamerCore::NamerCore(TransportBase& transport_,
     for (int32_t i = 0; i < interfaceCount; ++i) interfaces[i] = interfaces_[i];
     deviceMac = interfaces[0]->getMac();
 
-    const uint8_t type[2] = {deviceType, deviceSubtype};
+    const uint8_t type[DeviceTypeSize] = {deviceType, deviceSubtype};
     SetRecord(Record::DeviceType, sizeof type, type, 0);
     SetTextRecord(Record::DeviceText37, text37, 0);
     SetTextRecord(Record::DeviceText40, text40, 0);

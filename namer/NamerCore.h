@@ -25,17 +25,19 @@
 // and event thread -> announcements -> send path.
 //
 // The public face is what the exports and the host's thread use (the
-// lifecycle, the four services, the record and service-list operations)
-// plus HandlePacket, the entry point of one datagram.  The steps that one
-// of the core's threads runs are private.
+// lifecycle, the four services, the service-list operations) plus
+// HandlePacket, the entry point of one datagram.  The steps that one of
+// the core's threads runs are private, and so are the record operations,
+// which the core's code calls under sendLock (tests reach them through
+// CoreRecordAccess, tests/support/CoreRecordAccess.h, which takes it).
 //
 // Threads and locking.  The host's thread calls the constructor, Start,
-// WaitForBootupComplete, the record and service-list operations and the
-// destructor.  The receive thread runs ReceiveLoop and everything it calls;
-// the event thread runs EventLoop and everything it calls.  One lock,
-// `sendLock`, and no code holds it together with another lock of the core;
-// see its declaration for what it guards.  The four flags are atomic and
-// read without a lock.
+// WaitForBootupComplete, the service-list operations and the destructor.
+// The receive thread runs ReceiveLoop and everything it calls; the event
+// thread runs EventLoop and everything it calls.  One lock, `sendLock`,
+// and no code holds it together with another lock of the core; see its
+// declaration for what it guards.  The four flags are atomic and read
+// without a lock.
 #ifndef NAMER_NAMERCORE_H
 #define NAMER_NAMERCORE_H
 
@@ -54,6 +56,7 @@
 #include "namer/util/OwningPtr.h"
 #include "namer/util/RecordList.h"
 #include "namer/util/SharedArray.h"
+#include "namer/wire/Packet.h"
 #include "win32/Event.h"
 #include "win32/EventQueue.h"
 #include "win32/Mutex.h"
@@ -70,7 +73,7 @@ enum EventKind {
 
 class NamerCore {
 public:
-    static const uint32_t ReceiveBufferSize = 8192;
+    static const uint32_t ReceiveBufferSize = PacketMaximumSize;
     static const uint32_t EventQueueCapacity = 32;
     static const int ReplySlotCount = ReplySlots::Count;
     static const uint32_t BroadcastAll = 0xFFFFFFFFu;
@@ -125,19 +128,6 @@ public:
 #endif
         ;
 
-    // ---- record table ----
-    // SetRecord, SetTextRecord and RemoveRecord mark the hellos stale when
-    // a hello may change.  Once the threads run, whoever calls these holds
-    // sendLock (the core's own code does; the host's thread edits the table
-    // only through the service-list operations).  FindRecord's pointer is
-    // valid until the next change of the table.
-    void SetRecord(int32_t type, uint32_t length, const uint8_t* bytes,
-                   int32_t visibility);
-    void SetTextRecord(int32_t type, const char* text, int32_t visibility);
-    void RemoveRecord(int32_t type);
-    const NamerRecord* FindRecord(int32_t type) const;
-    ByteString GetRecordText(int32_t type) const;
-
     // ---- service list (host's thread; take sendLock themselves) ----
     void AddServiceRecord(const ByteString& name, uint16_t value);
     void RemoveServiceRecord(const ByteString& name);
@@ -159,6 +149,21 @@ public:
                       uint32_t senderAddress, uint16_t senderPort);
 
 private:
+    friend class CoreRecordAccess;
+
+    // ---- record table ----
+    // SetRecord, SetTextRecord and RemoveRecord mark the hellos stale when
+    // a hello may change.  They take no lock: the constructor calls them
+    // before any thread runs, and every other caller holds sendLock (the
+    // service-list operations, the command handlers, CoreRecordAccess).
+    // FindRecord's pointer is valid until the next change of the table.
+    void SetRecord(int32_t type, uint32_t length, const uint8_t* bytes,
+                   int32_t visibility);
+    void SetTextRecord(int32_t type, const char* text, int32_t visibility);
+    void RemoveRecord(int32_t type);
+    const NamerRecord* FindRecord(int32_t type) const;
+    ByteString GetRecordText(int32_t type) const;
+
     // ---- announcements (event thread) ----
     void BuildHellos();
     void SendHello(uint32_t address, uint16_t port, uint16_t interfaceIndex,

@@ -10,8 +10,11 @@
 #include "namer/wire/RecordWalker.h"
 
 uint64_t RecordSize(const NamerRecord& record) {
-    return 1u + VarintSize(record.Length()) +
-           static_cast<uint64_t>(record.Length());
+    return RecordSize(record.Length());
+}
+
+uint64_t RecordSize(uint32_t valueLength) {
+    return 1u + VarintSize(valueLength) + static_cast<uint64_t>(valueLength);
 }
 
 void WriteRecord(const NamerRecord& record, uint8_t* buf, uint32_t& pos) {

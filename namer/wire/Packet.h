@@ -46,6 +46,9 @@ const uint8_t PacketVersion = 4;
 const uint32_t PacketPrefixSize = 6;
 // Shortest datagram the receiver looks at.
 const uint32_t PacketMinimumSize = 8;
+// Longest datagram a device takes in, the size of its receive buffer; the
+// transport drops a longer one unread.
+const uint32_t PacketMaximumSize = 8192;
 
 // One complete datagram in an array of exactly its size, or a null pointer
 // when memory ran out or the size does not fit in 32 bits.  Only the low 8
@@ -78,8 +81,10 @@ void WriteRecord(const NamerRecord& record, uint8_t* buf, uint32_t& pos);
 void WriteRecord(int32_t type, const uint8_t* value, uint32_t length,
                  uint8_t* buf, uint32_t& pos);
 
-// Bytes that WriteRecord writes for a record.
+// Bytes that WriteRecord writes for a record, and for one whose value is
+// `valueLength` bytes: the type byte, the length varint and the value.
 uint64_t RecordSize(const NamerRecord& record);
+uint64_t RecordSize(uint32_t valueLength);
 
 struct PacketHeader {
     uint8_t flags;

@@ -1,6 +1,7 @@
 // Protocol: the numbers of the name service protocol, shared by the device
 // and by the peer-side tools: ports, record types, command numbers, status
-// codes and the flag bits of the header's flag byte.
+// codes, the flag bits of the header's flag byte, and the codes that the
+// device hands to its host.
 #ifndef NAMER_WIRE_PROTOCOL_H
 #define NAMER_WIRE_PROTOCOL_H
 
@@ -56,6 +57,17 @@ enum Status {
     StatusInvalidAddress = 7,
     StatusBootOnly = 8,
     StatusUnknownRecord = 9
+};
+
+// The codes of the host's command callback (HostCommandFn), one for each
+// request that asks the host itself to act.  The callback's result is the
+// status of the answer for HostCodeStatus and HostCodeBootAction and is not
+// used for the other two.
+enum HostCode {
+    HostCodeBootAction = 100,      // command 11, during boot-up
+    HostCodeSettingsNotify = 101,  // command 5, before the settings are set
+    HostCodeAction = 1099,         // command 9, after its answer has left
+    HostCodeStatus = 1100          // command 7
 };
 
 enum Flag {

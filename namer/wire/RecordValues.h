@@ -5,6 +5,7 @@
 //   type  record            value
 //   ----  ----------------  ----------------------------------------------
 //     1   KnownDevices      { u32 address, string name } repeated
+//    32   DeviceType        type byte, subtype byte
 //    33   HardwareAddress   6 bytes, most significant first
 //    36   NetworkSettings   flag byte (bit 0: automatic address), u32
 //                           netmask, u32 gateway, u32 extra address,
@@ -21,6 +22,11 @@
 
 #include "namer/util/NamerRecord.h"
 #include "namer/wire/Walker.h"
+
+// ---- 32: device type ----
+
+// The type byte and the subtype byte.
+const uint32_t DeviceTypeSize = 2;
 
 // ---- 33: hardware address ----
 

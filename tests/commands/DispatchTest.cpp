@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/commands/CommandTestSupport.h"
+#include "tests/support/CoreRecordAccess.h"
 
 namespace {
 
@@ -491,7 +492,7 @@ TEST_P(SilentQueryTest, PostsNoHello) {
     const uint16_t MarkerPort = 5001;
     CoreHarness h;
     h.Build();
-    h.core->SetTextRecord(34, "Dev", 2);
+    CoreRecordAccess::SetTextRecord(*h.core, 34, "Dev", 2);
     ASSERT_TRUE(h.Start());
 
     Deliver(h, Datagram(2, c.flags, c.records), Peer, c.port);

@@ -11,6 +11,7 @@
 #include "namer/wire/Packet.h"
 #include "tests/commands/CommandTestSupport.h"
 #include "tests/engine/PacketView.h"
+#include "tests/support/CoreRecordAccess.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ protected:
     explicit QueryHelloTest(int interfaces = 1) : h(interfaces) {}
     void SetUp() override {
         h.Build();
-        h.core->SetTextRecord(34, "Dev", 2);
+        CoreRecordAccess::SetTextRecord(*h.core, 34, "Dev", 2);
         ASSERT_TRUE(h.Start());
     }
     // The hellos sent to address:port within `limit`, once `count` are out.

@@ -8,6 +8,7 @@
 
 #include "tests/commands/CommandTestSupport.h"
 #include "tests/engine/PacketView.h"
+#include "tests/support/CoreRecordAccess.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST_P(SelectInterfaceTest, PicksTheInterface) {
     h.interfaces[1]->netmask = 0xFFFF0000;
     h.interfaces[1]->gateway = c.gateway1;
     h.Build();
-    h.core->SetTextRecord(34, "Dev", 2);
+    CoreRecordAccess::SetTextRecord(*h.core, 34, "Dev", 2);
     ASSERT_TRUE(h.Start());
 
     Deliver(h, Datagram(2, 0, {{34, testwire::Text("Dev")}}), c.sender,

@@ -10,6 +10,7 @@
 #include "namer/wire/Scramble.h"
 #include "tests/commands/CommandTestSupport.h"
 #include "tests/engine/PacketView.h"
+#include "tests/support/CoreRecordAccess.h"
 
 namespace {
 
@@ -374,7 +375,7 @@ protected:
     void SetUp() override {
         h.Build();
         h.host.support[5] = 0;
-        h.core->SetTextRecord(34, "Dev", 2);
+        CoreRecordAccess::SetTextRecord(*h.core, 34, "Dev", 2);
         ASSERT_TRUE(h.Start());
         h.ReleaseEventThread();
     }

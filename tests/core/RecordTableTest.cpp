@@ -5,9 +5,12 @@
 // order after the four identity records.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "namer/RecordTable.h"
 #include "tests/engine/PacketView.h"
 #include "tests/support/CoreHarness.h"
+#include "tests/support/CoreRecordAccess.h"
 
 namespace {
 
@@ -25,7 +28,7 @@ std::vector<int> StoredTypes(const PacketView& probe) {
     return all.size() < 4 ? all : std::vector<int>(all.begin() + 4, all.end());
 }
 
-std::string Value(const NamerRecord* r) {
+std::string Value(const std::unique_ptr<NamerRecord>& r) {
     return r ? std::string(reinterpret_cast<const char*>(r->Data()),
                            r->Length())
              : "<none>";
@@ -37,14 +40,14 @@ TEST(RecordTable, ConstructionStoresTypeAndTextsInOrder) {
     texts.text39 = "";  // an empty text still gives a record
     NamerCore& core = h.Build(261 & 0xFF, 7, texts);
 
-    const NamerRecord* type = core.FindRecord(32);
+    const auto type = CoreRecordAccess::FindRecord(core, 32);
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(Value(type), std::string("\x05\x07", 2));
-    EXPECT_EQ(Value(core.FindRecord(37)), "T37");
-    EXPECT_EQ(Value(core.FindRecord(40)), "Device forty");
-    EXPECT_EQ(core.FindRecord(39)->Length(), 0u);
+    EXPECT_EQ(Value(CoreRecordAccess::FindRecord(core, 37)), "T37");
+    EXPECT_EQ(Value(CoreRecordAccess::FindRecord(core, 40)), "Device forty");
+    EXPECT_EQ(CoreRecordAccess::FindRecord(core, 39)->Length(), 0u);
     for (int32_t t : {32, 37, 40, 39, 38})
-        EXPECT_EQ(core.FindRecord(t)->Visibility(), 0);
+        EXPECT_EQ(CoreRecordAccess::FindRecord(core, t)->Visibility(), 0);
 
     const PacketView probe = FirstProbe(h);
     ASSERT_TRUE(probe.valid);
@@ -56,9 +59,10 @@ TEST(RecordTable, StoringATypeAgainReplacesItAndMovesItToTheEnd) {
     CoreHarness h;
     NamerCore& core = h.Build();
     const uint8_t value[] = {9, 9};
-    core.SetRecord(32, sizeof value, value, 0);
+    CoreRecordAccess::SetRecord(core, 32, sizeof value, value, 0);
 
-    EXPECT_EQ(Value(core.FindRecord(32)), std::string("\x09\x09", 2));
+    EXPECT_EQ(Value(CoreRecordAccess::FindRecord(core, 32)),
+              std::string("\x09\x09", 2));
     EXPECT_EQ(StoredTypes(FirstProbe(h)),
               (std::vector<int>{37, 40, 39, 38, 32}));
 }
@@ -66,20 +70,21 @@ TEST(RecordTable, StoringATypeAgainReplacesItAndMovesItToTheEnd) {
 TEST(RecordTable, RemovingATypeLeavesTheOthers) {
     CoreHarness h;
     NamerCore& core = h.Build();
-    core.RemoveRecord(99);
-    core.RemoveRecord(37);
-    EXPECT_EQ(core.FindRecord(37), nullptr);
+    CoreRecordAccess::RemoveRecord(core, 99);
+    CoreRecordAccess::RemoveRecord(core, 37);
+    EXPECT_EQ(CoreRecordAccess::FindRecord(core, 37), nullptr);
     EXPECT_EQ(StoredTypes(FirstProbe(h)), (std::vector<int>{32, 40, 39, 38}));
 }
 
 TEST(RecordTable, EmptyRecordIsStoredAndNameTextIsAlwaysEmpty) {
     CoreHarness h;
     NamerCore& core = h.Build();
-    core.SetRecord(60, 0, nullptr, 0);
-    ASSERT_NE(core.FindRecord(60), nullptr);
-    EXPECT_EQ(core.FindRecord(60)->Length(), 0u);
-    EXPECT_EQ(core.GetRecordText(34).Length(), 0u);
-    EXPECT_EQ(std::string(core.GetRecordText(40).Text()), "Device forty");
+    CoreRecordAccess::SetRecord(core, 60, 0, nullptr, 0);
+    ASSERT_NE(CoreRecordAccess::FindRecord(core, 60), nullptr);
+    EXPECT_EQ(CoreRecordAccess::FindRecord(core, 60)->Length(), 0u);
+    EXPECT_EQ(CoreRecordAccess::GetRecordText(core, 34).Length(), 0u);
+    EXPECT_EQ(std::string(CoreRecordAccess::GetRecordText(core, 40).Text()),
+              "Device forty");
 }
 
 // The table class on its own: what it reports to the core about hellos

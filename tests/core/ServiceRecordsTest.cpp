@@ -8,6 +8,7 @@
 
 #include "tests/engine/PacketView.h"
 #include "tests/support/CoreHarness.h"
+#include "tests/support/CoreRecordAccess.h"
 #include "tests/support/Datagram.h"
 
 namespace {
@@ -20,7 +21,7 @@ const uint32_t Peer = 0xC0A80132;  // 192.168.1.50
 // Stores a name that no hello carries, starts the core and lets its event
 // thread serve queries.
 void StartAnsweringNamedQueries(CoreHarness& h) {
-    h.core->SetTextRecord(34, "Dev", 2);
+    CoreRecordAccess::SetTextRecord(*h.core, 34, "Dev", 2);
     ASSERT_TRUE(h.Start());
     h.ReleaseEventThread();
 }
@@ -57,14 +58,14 @@ TEST_P(ServiceRecords, RecordValueAndVisibility) {
     const ServiceCase& c = GetParam();
     CoreHarness h;
     NamerCore& core = h.Build();
-    core.SetTextRecord(34, "Dev", 2);
+    CoreRecordAccess::SetTextRecord(core, 34, "Dev", 2);
     for (const Step& s : c.steps) {
         if (s.add)
             core.AddServiceRecord(ByteString(s.name.c_str()), s.value);
         else
             core.RemoveServiceRecord(ByteString(s.name.c_str()));
     }
-    const NamerRecord* r = core.FindRecord(43);
+    const auto r = CoreRecordAccess::FindRecord(core, 43);
     ASSERT_EQ(r != nullptr, c.present);
     if (!r) return;
     EXPECT_EQ(Bytes(r->Data(), r->Data() + r->Length()), c.value);
@@ -134,7 +135,7 @@ TEST(ServiceRecordsLong, NameOf200BytesTakesTwoLengthBytes) {
     NamerCore& core = h.Build();
     const std::string name(200, 'n');
     core.AddServiceRecord(ByteString(name.c_str()), 0x0102);
-    const NamerRecord* r = core.FindRecord(43);
+    const auto r = CoreRecordAccess::FindRecord(core, 43);
     ASSERT_NE(r, nullptr);
     ASSERT_EQ(r->Length(), 204u);
     EXPECT_EQ(r->Data()[0], 0xC8);

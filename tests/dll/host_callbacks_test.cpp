@@ -75,6 +75,8 @@ struct ForwardCase {
     Forward operation;
     bool withHostCommand;
     int32_t expected;  // ignored for forward1099, which has no result
+    // Written out rather than through the HostCode names: these are the
+    // numbers that a host's HostCommandFn receives.
     std::vector<int32_t> codes;
 };
 

@@ -13,6 +13,7 @@
 #include "namer/NamerCore.h"
 #include "tests/engine/PacketView.h"
 #include "tests/support/CoreHarness.h"
+#include "tests/support/CoreRecordAccess.h"
 
 using testwire::Bytes;
 
@@ -26,7 +27,7 @@ class HelloCache : public ::testing::Test {
 protected:
     void SetUp() override {
         h.Build();
-        Core().SetTextRecord(34, "Dev", 2);
+        CoreRecordAccess::SetTextRecord(Core(), 34, "Dev", 2);
         ASSERT_TRUE(h.Start());
         h.ReleaseEventThread();
     }

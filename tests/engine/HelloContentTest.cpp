@@ -13,6 +13,7 @@
 #include "namer/RecordTable.h"
 #include "tests/engine/PacketView.h"
 #include "tests/support/CoreHarness.h"
+#include "tests/support/CoreRecordAccess.h"
 #include "tests/support/Datagram.h"
 #include "win32/dll/NetworkInterface.h"
 
@@ -90,7 +91,7 @@ TEST(HelloContent, FullHelloOfTheDefaultInterfaceIsExact) {
 TEST(HelloContent, CoreSendsTheFullHelloExactly) {
     CoreHarness h;
     h.Build(5, 7);
-    h.core->SetTextRecord(34, "Dev", 2);
+    CoreRecordAccess::SetTextRecord(*h.core, 34, "Dev", 2);
     ASSERT_TRUE(h.Start());
     const Bytes query = testwire::Datagram(2, 0, {{34, testwire::Text("Dev")}});
     h.core->HandlePacket(query.data(), static_cast<uint32_t>(query.size()),

@@ -286,10 +286,10 @@ TEST_F(ConfigFileTest, FlagsOverrideTheFileKeyByKey) {
 TEST_F(ConfigFileTest, LargerFilesAreRefusedUnread) {
     const std::string json = R"({"verbose": true})";
     const CommandLine largest =
-        Parse(json + std::string(kConfigFileMax - json.size(), ' '));
+        Parse(json + std::string(ConfigFileMax - json.size(), ' '));
     EXPECT_EQ(largest.action, Action::Serve) << largest.text;
     const CommandLine tooLarge =
-        Parse(json + std::string(kConfigFileMax - json.size() + 1, ' '));
+        Parse(json + std::string(ConfigFileMax - json.size() + 1, ' '));
     EXPECT_EQ(tooLarge.action, Action::UsageError);
     EXPECT_EQ(tooLarge.text, "config " + folder.Path("namerd.json") +
                                  ": larger than 65536 bytes");

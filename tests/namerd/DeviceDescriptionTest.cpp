@@ -41,7 +41,7 @@ TEST(DeviceDescriptionTest, InterfaceInfoCarriesAddressesAndName) {
 }
 
 TEST(DeviceDescriptionTest, HostNameFitsText39) {
-    EXPECT_LE(HostNameText().size(), kText39Max);
+    EXPECT_LE(HostNameText().size(), Text39Max);
 }
 
 }  // namespace

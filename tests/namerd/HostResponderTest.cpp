@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "namer/wire/Protocol.h"
 #include "tests/namerd/TempFolder.h"
 #include "tools/namerd/HostResponder.h"
 #include "tools/namerd/LibraryCallbacks.h"
@@ -81,7 +82,7 @@ TEST_F(HostResponderTest, SettingsHookGetsExactlyTheDocumentedEnvironment) {
     EXPECT_THAT(
         ProbeReport(),
         ElementsAre(
-            std::string("env ") + kHookPath, "env NAMER_INTERFACE=eth0",
+            std::string("env ") + HookPath, "env NAMER_INTERFACE=eth0",
             "env NAMER_NAME=shelf-7", "env NAMER_AUTO=0",
             "env NAMER_ADDRESS=192.168.1.30", "env NAMER_NETMASK=255.255.255.0",
             "env NAMER_GATEWAY=192.168.1.1", "env NAMER_EXTRA=10.0.0.1",
@@ -116,7 +117,7 @@ TEST_P(PeerTextTest, OnlyPlainTextsReachTheHook) {
     std::strncpy(info.settingsText, GetParam().settingsText.c_str(),
                  sizeof info.settingsText - 1);
     EXPECT_EQ(AnswerSettings(setup, info),
-              GetParam().reachesTheHook ? 0 : kTextRefused);
+              GetParam().reachesTheHook ? 0 : TextRefused);
     EXPECT_EQ(std::filesystem::exists(probe + ".out"),
               GetParam().reachesTheHook);
 }
@@ -145,9 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HostResponderTest, HostHookGetsTheCodeAndOnlyPath) {
     UseProbe(4);
-    EXPECT_EQ(AnswerHostCommand(setup, 1100), 4);
+    EXPECT_EQ(AnswerHostCommand(setup, HostCodeStatus), 4);
     EXPECT_THAT(ProbeReport(),
-                ElementsAre("arg 1100", std::string("env ") + kHookPath,
+                ElementsAre("arg 1100", std::string("env ") + HookPath,
                             "stdin /dev/null"));
 }
 
@@ -160,9 +161,9 @@ TEST_F(HostResponderTest, UnknownHostCodeDoesNotRunTheHook) {
 TEST_F(HostResponderTest, SameHostCodeAgainAtOnceIsBusyWithoutARun) {
     setup.hostHook = folder.Write(
         "count", "#!/bin/sh\necho \"$1\" >> \"$0.codes\"\nexit 3\n", 0755);
-    EXPECT_EQ(AnswerHostCommand(setup, 1100), 3);
-    EXPECT_EQ(AnswerHostCommand(setup, 1100), kBusy);
-    EXPECT_EQ(AnswerHostCommand(setup, 1099),
+    EXPECT_EQ(AnswerHostCommand(setup, HostCodeStatus), 3);
+    EXPECT_EQ(AnswerHostCommand(setup, HostCodeStatus), Busy);
+    EXPECT_EQ(AnswerHostCommand(setup, HostCodeAction),
               3);  // another kind of run is not held up
     EXPECT_EQ(TempFolder::Read(setup.hostHook + ".codes"), "1100\n1099\n");
 }
@@ -170,7 +171,7 @@ TEST_F(HostResponderTest, SameHostCodeAgainAtOnceIsBusyWithoutARun) {
 TEST_F(HostResponderTest, HookTimeOutGivesTwo) {
     setup.hostHook = folder.Write("slow", "#!/bin/sh\nsleep 30\n", 0755);
     setup.hookTimeout = std::chrono::milliseconds(200);
-    EXPECT_EQ(AnswerHostCommand(setup, 1099), 2);
+    EXPECT_EQ(AnswerHostCommand(setup, HostCodeAction), 2);
 }
 
 class CredentialBlockTest : public HostResponderTest {
@@ -191,16 +192,16 @@ TEST_F(CredentialBlockTest, ChecksTheBlocksTexts) {
     std::strcpy(block.password, "s3cret");
     EXPECT_EQ(AnswerCredentials(setup, block), 0);
     std::strcpy(block.password, "guess");
-    EXPECT_EQ(AnswerCredentials(setup, block), kCredentialsRefused);
+    EXPECT_EQ(AnswerCredentials(setup, block), CredentialsRefused);
 }
 
 TEST_F(CredentialBlockTest, UnterminatedTextsAreRefused) {
     std::strcpy(block.userName, "admin");
     std::memset(block.password, 'x', sizeof block.password);
-    EXPECT_EQ(AnswerCredentials(setup, block), kCredentialsRefused);
+    EXPECT_EQ(AnswerCredentials(setup, block), CredentialsRefused);
     std::memset(block.userName, 'a', sizeof block.userName);
     std::strcpy(block.password, "s3cret");
-    EXPECT_EQ(AnswerCredentials(setup, block), kCredentialsRefused);
+    EXPECT_EQ(AnswerCredentials(setup, block), CredentialsRefused);
 }
 
 }  // namespace

@@ -22,13 +22,13 @@ using namespace namerd_test;
 using Bytes = std::vector<uint8_t>;
 
 // SHA-512 crypt hash of "s3cret".
-const char* const kAdminLine =
+const char* const AdminLine =
     "admin:$6$zZ87Fw9FHz0DhLPD$"
     "tmmbJUyMCCJh5AcB76O2jZIbQ6DrmkuiehPZdPPKDbYoQ2Zm5VZp4vsa4UNgPl1Xkok"
     "fqxPmnMayaPcguQKHu/\n";
 
 // Record 33 naming the device 02:00:00:00:00:01.
-const Bytes kDeviceRecord = {
+const Bytes DeviceRecord = {
     0x21, 0x06,  // type 33, length 6
     0x02, 0x00, 0x00,
     0x00, 0x00, 0x01,  // the hardware address, first octet first
@@ -82,8 +82,8 @@ Bytes CredentialRecord(const std::string& user, const std::string& password) {
 }
 
 // The longest user name and password that namerd --hash-password accepts.
-const std::string kLongestUser(62, 'u');
-const std::string kLongestPassword(62, 'p');
+const std::string LongestUser(62, 'u');
+const std::string LongestPassword(62, 'p');
 
 // A users-file line made by namerd --hash-password, as an administrator
 // makes it.
@@ -101,9 +101,9 @@ class NamerdCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string longestLine =
-            HashedLine(folder, kLongestUser, kLongestPassword);
+            HashedLine(folder, LongestUser, LongestPassword);
         ASSERT_NE(longestLine, "");
-        folder.Write("users", kAdminLine + longestLine, 0600);
+        folder.Write("users", AdminLine + longestLine, 0600);
         folder.Write("host-hook",
                      "#!/bin/sh\necho \"$1\" >> \"$0.codes\"\n[ \"$1\" = 1100 "
                      "] && exit 3\nexit 0\n",
@@ -115,7 +115,7 @@ protected:
             folder.Path("users"), "--host-hook", folder.Path("host-hook"),
             "--settings-hook", folder.Path("settings-hook")});
         ASSERT_TRUE(
-            namerd->WaitForLine("namerd: boot-up complete", kBootUpLimit))
+            namerd->WaitForLine("namerd: boot-up complete", BootUpLimit))
             << namerd->text();
 
         peer = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -133,18 +133,17 @@ protected:
         if (peer >= 0) close(peer);
         if (namerd) {
             kill(namerd->pid(), SIGTERM);
-            EXPECT_EQ(namerd->WaitForExit(kStopLimit), 0);
+            EXPECT_EQ(namerd->WaitForExit(StopLimit), 0);
             EXPECT_THAT(namerd->text(), Not(HasSubstr("s3cret")));
             EXPECT_THAT(namerd->text(), Not(HasSubstr("wrong-pass")));
-            EXPECT_THAT(namerd->text(), Not(HasSubstr(kLongestPassword)));
+            EXPECT_THAT(namerd->text(), Not(HasSubstr(LongestPassword)));
         }
     }
 
     // Sends `payload` (plus the device's record 33) with `command` to the
     // device and returns the status of its response, -1 without one.
     int Ask(uint8_t command, Bytes payload) {
-        payload.insert(payload.end(), kDeviceRecord.begin(),
-                       kDeviceRecord.end());
+        payload.insert(payload.end(), DeviceRecord.begin(), DeviceRecord.end());
         const Bytes datagram = Request(command, payload);
         sockaddr_in device{};
         device.sin_family = AF_INET;
@@ -200,7 +199,7 @@ TEST_F(NamerdCommandsTest, HostActionNeedsTheRightPassword) {
     EXPECT_TRUE(WaitForFileText(folder.Path("host-hook.codes"), "1099\n"));
     EXPECT_EQ(TempFolder::Read(folder.Path("host-hook.codes")), "1099\n");
     EXPECT_TRUE(namerd->WaitForLine(
-        "namerd: credentials of user \"admin\": accepted", kStopLimit));
+        "namerd: credentials of user \"admin\": accepted", StopLimit));
     EXPECT_THAT(
         namerd->text(),
         HasSubstr("user \"admin\": refused (wrong password), status 10"));
@@ -210,10 +209,10 @@ TEST_F(NamerdCommandsTest, HostActionNeedsTheRightPassword) {
 }
 
 TEST_F(NamerdCommandsTest, LongestCredentialsOfTheHashToolWorkOverTheWire) {
-    EXPECT_EQ(Ask(9, CredentialRecord(kLongestUser, kLongestPassword)), 0);
+    EXPECT_EQ(Ask(9, CredentialRecord(LongestUser, LongestPassword)), 0);
     EXPECT_TRUE(namerd->WaitForLine(
-        "namerd: credentials of user \"" + kLongestUser + "\": accepted",
-        kStopLimit));
+        "namerd: credentials of user \"" + LongestUser + "\": accepted",
+        StopLimit));
 }
 
 // A settings command with `name` as the new name, a fixed address and
@@ -259,7 +258,7 @@ TEST_F(NamerdCommandsTest, ForgedNameNeverReachesTheHook) {
         "\"dns=10.99.0.1\"): refused, "
         "the name must have 1 to 15 characters of A-Z a-z 0-9 . _ - and not "
         "start with -; result 12",
-        kStopLimit))
+        StopLimit))
         << namerd->text();
     EXPECT_FALSE(std::filesystem::exists(folder.Path("settings-hook.env")));
 }

@@ -18,11 +18,11 @@ namespace {
 using namespace namerd_test;
 using ::testing::HasSubstr;
 
-const std::vector<std::string> kBaseArguments = {
+const std::vector<std::string> BaseArguments = {
     "--interface", "lo", "--mac", "02:00:00:00:00:01", "--text39", "shelf-7"};
 
 std::vector<std::string> WithServices(size_t count) {
-    std::vector<std::string> arguments = kBaseArguments;
+    std::vector<std::string> arguments = BaseArguments;
     for (size_t i = 0; i < count; ++i) {
         arguments.push_back("--service");
         arguments.push_back("service-" + std::to_string(10000 + i) + "=1");
@@ -43,7 +43,7 @@ size_t ExpectedHelloSize(const std::vector<std::string>& arguments) {
 // The most services of this test's kind that fit a hello.
 size_t MostServicesThatFit() {
     size_t count = 0;
-    while (ExpectedHelloSize(WithServices(count + 1)) <= namerd::kHelloMax)
+    while (ExpectedHelloSize(WithServices(count + 1)) <= namerd::HelloMax)
         ++count;
     return count;
 }
@@ -83,15 +83,15 @@ class NamerdHelloTest : public ::testing::TestWithParam<HelloCase> {};
 TEST_P(NamerdHelloTest, HasTheSizeWorkedOutBeforeTheStart) {
     const std::vector<std::string> arguments =
         GetParam().fullest ? WithServices(MostServicesThatFit())
-                           : kBaseArguments;
+                           : BaseArguments;
     const size_t expected = ExpectedHelloSize(arguments);
-    ASSERT_LE(expected, namerd::kHelloMax);
+    ASSERT_LE(expected, namerd::HelloMax);
     RunningNamerd namerd(arguments);
-    ASSERT_TRUE(namerd.WaitForLine("namerd: boot-up complete", kBootUpLimit))
+    ASSERT_TRUE(namerd.WaitForLine("namerd: boot-up complete", BootUpLimit))
         << namerd.text();
     EXPECT_EQ(HelloSizeOnTheWire(), expected);
     kill(namerd.pid(), SIGTERM);
-    EXPECT_EQ(namerd.WaitForExit(kStopLimit), 0);
+    EXPECT_EQ(namerd.WaitForExit(StopLimit), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, NamerdHelloTest,
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Services, NamerdHelloTest,
 TEST(NamerdServiceLimitTest, OneServiceMoreThanFitsIsRefused) {
     const size_t count = MostServicesThatFit() + 1;
     RunningNamerd namerd(WithServices(count));
-    EXPECT_EQ(namerd.WaitForExit(kStopLimit), 2);
+    EXPECT_EQ(namerd.WaitForExit(StopLimit), 2);
     EXPECT_THAT(
         namerd.text(),
         HasSubstr("namerd: the " + std::to_string(count) +

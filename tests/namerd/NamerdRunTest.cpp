@@ -32,10 +32,10 @@ TEST_P(NamerdRunTest, BootsUpAndStopsCleanlyOnASignal) {
         if (a == "USERS") a = folder.Path("users");
     RunningNamerd namerd(arguments);
     ASSERT_GT(namerd.pid(), 0);
-    ASSERT_TRUE(namerd.WaitForLine("namerd: boot-up complete", kBootUpLimit))
+    ASSERT_TRUE(namerd.WaitForLine("namerd: boot-up complete", BootUpLimit))
         << namerd.text();
     kill(namerd.pid(), GetParam().stopSignal);
-    EXPECT_EQ(namerd.WaitForExit(kStopLimit), 0) << namerd.text();
+    EXPECT_EQ(namerd.WaitForExit(StopLimit), 0) << namerd.text();
     EXPECT_THAT(namerd.text(), HasSubstr(GetParam().stopLine));
     EXPECT_THAT(namerd.text(), HasSubstr("namerd: stopped\n"));
 }
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NamerdStartTest, UnknownInterfaceIsOneLineAndStatusTwo) {
     RunningNamerd namerd({"--interface", "nosuch0"});
-    EXPECT_EQ(namerd.WaitForExit(kStopLimit), 2);
+    EXPECT_EQ(namerd.WaitForExit(StopLimit), 2);
     EXPECT_THAT(namerd.text(), HasSubstr("namerd: --interface nosuch0: no such "
                                          "interface with an IPv4 address\n"));
     EXPECT_THAT(namerd.text(), ::testing::Not(HasSubstr("boot-up complete")));
@@ -67,7 +67,7 @@ TEST(NamerdStartTest, UnknownInterfaceIsOneLineAndStatusTwo) {
 // The namespace has only the loopback, whose hardware address is zeros.
 TEST(NamerdStartTest, NoHardwareAddressIsStatusOne) {
     RunningNamerd namerd({"--interface", "lo"});
-    EXPECT_EQ(namerd.WaitForExit(kStopLimit), 1);
+    EXPECT_EQ(namerd.WaitForExit(StopLimit), 1);
     EXPECT_THAT(
         namerd.text(),
         HasSubstr(
@@ -86,7 +86,7 @@ TEST(NamerdStartTest, PortInUseIsStatusOne) {
     any.sin_port = htons(1069);
     ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
     RunningNamerd namerd({"--interface", "lo", "--mac", "02:00:00:00:00:01"});
-    EXPECT_EQ(namerd.WaitForExit(kBootUpLimit), 1) << namerd.text();
+    EXPECT_EQ(namerd.WaitForExit(BootUpLimit), 1) << namerd.text();
     close(holder);
     EXPECT_THAT(
         namerd.text(),
@@ -103,7 +103,7 @@ TEST(NamerdStartTest, StopSignalEndsAStartThatWaits) {
     RunningNamerd namerd({"--interface", "lo", "--mac", "02:00:00:00:00:01",
                           "--users", folder.Path("users")});
     ASSERT_TRUE(namerd.WaitForLine("namerd: starting, version " NAMERD_VERSION,
-                                   kBootUpLimit))
+                                   BootUpLimit))
         << namerd.text();
     kill(namerd.pid(), SIGTERM);
     EXPECT_EQ(namerd.WaitForExit(std::chrono::seconds(5)), 128 + SIGTERM)
@@ -112,7 +112,7 @@ TEST(NamerdStartTest, StopSignalEndsAStartThatWaits) {
 
 TEST(NamerdStartTest, NoInterfaceButTheLoopbackIsStatusOne) {
     RunningNamerd namerd({});
-    EXPECT_EQ(namerd.WaitForExit(kStopLimit), 1);
+    EXPECT_EQ(namerd.WaitForExit(StopLimit), 1);
     EXPECT_THAT(namerd.text(),
                 HasSubstr("no up IPv4 interface other than the loopback"));
 }

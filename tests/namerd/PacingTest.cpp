@@ -65,7 +65,7 @@ TEST(CredentialBackoffTest, AcceptedCheckOrAQuarterHourEndsTheCount) {
     backoff.Record(true);
     EXPECT_EQ(backoff.Record(false), milliseconds(0));
     backoff.Record(false);
-    clock.Advance(kFailuresForgottenAfter);
+    clock.Advance(FailuresForgottenAfter);
     EXPECT_EQ(backoff.Record(false), milliseconds(0));
     EXPECT_EQ(backoff.Record(false), milliseconds(0));
     EXPECT_EQ(backoff.Record(false), milliseconds(1000));
@@ -82,12 +82,12 @@ TEST(CredentialBackoffTest, NoHashingWhileThePauseLasts) {
     CredentialChecker checker(UserHashes{{"admin", *slow}}, clock.Now());
     const auto firstStart = std::chrono::steady_clock::now();
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(checker.Check("admin", "guess"), kCredentialsRefused);
+        ASSERT_EQ(checker.Check("admin", "guess"), CredentialsRefused);
     const auto oneCheck = (std::chrono::steady_clock::now() - firstStart) / 3;
 
     const auto pausedStart = std::chrono::steady_clock::now();
     for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(checker.Check("admin", "s3cret"), kBusy);
+        EXPECT_EQ(checker.Check("admin", "s3cret"), Busy);
     EXPECT_LT(std::chrono::steady_clock::now() - pausedStart, oneCheck);
 
     clock.Advance(milliseconds(1000));
@@ -130,7 +130,7 @@ TEST_P(HookPauseTest, SameKindWaitsOthersDoNot) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, HookPauseTest,
     ::testing::ValuesIn(std::vector<HookPauseCase>{
-        {"QuickRunPausesTheShortestTime", milliseconds(20), kShortestHookPause},
+        {"QuickRunPausesTheShortestTime", milliseconds(20), ShortestHookPause},
         {"SlowRunPausesAsLongAsItTook", milliseconds(2500), milliseconds(2500)},
     }),
     [](const auto& info) { return std::string(info.param.name); });

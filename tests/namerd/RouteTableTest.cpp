@@ -9,7 +9,7 @@
 namespace namerd {
 namespace {
 
-const std::string kHeader =
+const std::string Header =
     "Iface\tDestination\tGateway "
     "\tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
 
@@ -28,10 +28,10 @@ std::string Route(const char* name, uint32_t destination, uint32_t gateway,
            Hex(mask) + "\t0\t0\t0\n";
 }
 
-constexpr uint32_t kGateway1 = 0xC0A80001;  // 192.168.0.1
-constexpr uint32_t kGateway2 = 0xC0A800FE;  // 192.168.0.254
-constexpr uint32_t kSubnet = 0xC0A80000;
-constexpr uint32_t kSubnetMask = 0xFFFFFF00;
+constexpr uint32_t Gateway1 = 0xC0A80001;  // 192.168.0.1
+constexpr uint32_t Gateway2 = 0xC0A800FE;  // 192.168.0.254
+constexpr uint32_t Subnet = 0xC0A80000;
+constexpr uint32_t SubnetMask = 0xFFFFFF00;
 
 struct Case {
     const char* name;
@@ -49,28 +49,27 @@ INSTANTIATE_TEST_SUITE_P(
     Tables, DefaultGatewayTest,
     ::testing::ValuesIn(std::vector<Case>{
         {"OneDefaultRoute",
-         kHeader + Route("eth0", kSubnet, 0, "0001", 0, kSubnetMask) +
-             Route("eth0", 0, kGateway1, "0003", 100, 0),
-         kGateway1},
+         Header + Route("eth0", Subnet, 0, "0001", 0, SubnetMask) +
+             Route("eth0", 0, Gateway1, "0003", 100, 0),
+         Gateway1},
         {"LowestMetricWins",
-         kHeader + Route("eth0", 0, kGateway2, "0003", 600, 0) +
-             Route("eth0", 0, kGateway1, "0003", 100, 0),
-         kGateway1},
+         Header + Route("eth0", 0, Gateway2, "0003", 600, 0) +
+             Route("eth0", 0, Gateway1, "0003", 100, 0),
+         Gateway1},
         {"OtherInterfacesIgnored",
-         kHeader + Route("eth1", 0, kGateway2, "0003", 0, 0) +
-             Route("eth00", 0, kGateway2, "0003", 0, 0),
+         Header + Route("eth1", 0, Gateway2, "0003", 0, 0) +
+             Route("eth00", 0, Gateway2, "0003", 0, 0),
          0},
         {"SubnetRouteIsNoDefault",
-         kHeader + Route("eth0", kSubnet, kGateway1, "0003", 0, kSubnetMask),
-         0},
+         Header + Route("eth0", Subnet, Gateway1, "0003", 0, SubnetMask), 0},
         {"RouteWithoutGatewayFlag",
-         kHeader + Route("eth0", 0, kGateway1, "0001", 0, 0), 0},
-        {"RouteNotUp", kHeader + Route("eth0", 0, kGateway1, "0002", 0, 0), 0},
+         Header + Route("eth0", 0, Gateway1, "0001", 0, 0), 0},
+        {"RouteNotUp", Header + Route("eth0", 0, Gateway1, "0002", 0, 0), 0},
         {"MalformedLinesSkipped",
-         kHeader + "eth0\tzzzzzzzz\t0100A8C0\t0003\t0\t0\t0\t00000000\n" +
-             "eth0\t00000000\n" + Route("eth0", 0, kGateway2, "0003", 0, 0),
-         kGateway2},
-        {"HeaderOnly", kHeader, 0},
+         Header + "eth0\tzzzzzzzz\t0100A8C0\t0003\t0\t0\t0\t00000000\n" +
+             "eth0\t00000000\n" + Route("eth0", 0, Gateway2, "0003", 0, 0),
+         Gateway2},
+        {"HeaderOnly", Header, 0},
         {"Empty", "", 0},
     }),
     [](const auto& info) { return std::string(info.param.name); });
@@ -78,10 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DefaultGatewayTest, ReadsTheKernelsLittleEndianText) {
     // As an x86 kernel prints 192.168.0.1.
     const std::string table =
-        kHeader +
-        "eth0\t00000000\t0100A8C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
+        Header + "eth0\t00000000\t0100A8C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
     if (htonl(1) == 1) GTEST_SKIP() << "the kernel's text is big-endian here";
-    EXPECT_EQ(DefaultGateway(table, "eth0"), kGateway1);
+    EXPECT_EQ(DefaultGateway(table, "eth0"), Gateway1);
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ using Clock = std::chrono::steady_clock;
 
 // Generous bounds for a loaded machine: the boot-up probe itself takes
 // under two seconds, the stop under a few.
-constexpr auto kBootUpLimit = std::chrono::seconds(20);
-constexpr auto kStopLimit = std::chrono::seconds(15);
+constexpr auto BootUpLimit = std::chrono::seconds(20);
+constexpr auto StopLimit = std::chrono::seconds(15);
 
 class RunningNamerd {
 public:

@@ -12,8 +12,8 @@ namespace {
 
 using ::testing::HasSubstr;
 
-constexpr uid_t kRoot = 0;
-constexpr uid_t kNobody = 65534;
+constexpr uid_t Root = 0;
+constexpr uid_t Nobody = 65534;
 
 struct TrustCase {
     const char* name;
@@ -29,7 +29,7 @@ class TrustedFileTest : public ::testing::TestWithParam<TrustCase> {};
 
 TEST_P(TrustedFileTest, OnlyFilesRootAloneCanChange) {
     const TrustCase& c = GetParam();
-    ASSERT_EQ(geteuid(), kRoot) << "needs root to give files away";
+    ASSERT_EQ(geteuid(), Root) << "needs root to give files away";
     TempFolder folder;
     const std::string inner = folder.Path("inner");
     ASSERT_EQ(mkdir(inner.c_str(), 0755), 0);
@@ -52,25 +52,25 @@ TEST_P(TrustedFileTest, OnlyFilesRootAloneCanChange) {
 INSTANTIATE_TEST_SUITE_P(
     Files, TrustedFileTest,
     ::testing::ValuesIn(std::vector<TrustCase>{
-        {"PrivateHook", "--host-hook", 0700, kRoot, 0755, kRoot, nullptr},
-        {"HookReadableByAll", "--settings-hook", 0755, kRoot, 0755, kRoot,
+        {"PrivateHook", "--host-hook", 0700, Root, 0755, Root, nullptr},
+        {"HookReadableByAll", "--settings-hook", 0755, Root, 0755, Root,
          nullptr},
-        {"HookInAStickyFolderAllMayWrite", "--host-hook", 0755, kRoot, 01777,
-         kRoot, nullptr},
-        {"HookWritableByGroup", "--host-hook", 0775, kRoot, 0755, kRoot,
+        {"HookInAStickyFolderAllMayWrite", "--host-hook", 0755, Root, 01777,
+         Root, nullptr},
+        {"HookWritableByGroup", "--host-hook", 0775, Root, 0755, Root,
          "/inner/file is writable by group or others"},
-        {"HookWritableByOthers", "--settings-hook", 0757, kRoot, 0755, kRoot,
+        {"HookWritableByOthers", "--settings-hook", 0757, Root, 0755, Root,
          "is writable by group or others"},
-        {"HookOfAnotherUser", "--host-hook", 0755, kNobody, 0755, kRoot,
+        {"HookOfAnotherUser", "--host-hook", 0755, Nobody, 0755, Root,
          "/inner/file is owned by uid 65534, not by root"},
-        {"HookInAFolderOthersMayWrite", "--host-hook", 0755, kRoot, 0777, kRoot,
+        {"HookInAFolderOthersMayWrite", "--host-hook", 0755, Root, 0777, Root,
          "its folder "},
-        {"HookInAFolderOfAnotherUser", "--host-hook", 0755, kRoot, 0755,
-         kNobody, "/inner is owned by uid 65534"},
-        {"PrivateUsersFile", "--users", 0600, kRoot, 0755, kRoot, nullptr},
-        {"UsersFileWritableByOthers", "--users", 0646, kRoot, 0755, kRoot,
+        {"HookInAFolderOfAnotherUser", "--host-hook", 0755, Root, 0755, Nobody,
+         "/inner is owned by uid 65534"},
+        {"PrivateUsersFile", "--users", 0600, Root, 0755, Root, nullptr},
+        {"UsersFileWritableByOthers", "--users", 0646, Root, 0755, Root,
          "is writable by group or others"},
-        {"UsersFileOfAnotherUser", "--users", 0600, kNobody, 0755, kRoot,
+        {"UsersFileOfAnotherUser", "--users", 0600, Nobody, 0755, Root,
          "owned by uid 65534"},
     }),
     [](const auto& info) { return std::string(info.param.name); });

@@ -18,9 +18,9 @@ namespace {
 using ::testing::HasSubstr;
 
 // Hashes of "s3cret" made with the two usual methods.
-const std::string kYescrypt =
+const std::string Yescrypt =
     "$y$j9T$w2qB15Wvjmi9.tfxtAIMu0$qsujdQUEZ/nGhs..d38M5FD29Cnn4ezoaBMWNs3H9q8";
-const std::string kSha512 =
+const std::string Sha512 =
     "$6$zZ87Fw9FHz0DhLPD$"
     "tmmbJUyMCCJh5AcB76O2jZIbQ6DrmkuiehPZdPPKDbYoQ2Zm5VZp4vsa4UNgPl1XkokfqxPmnM"
     "ayaPcguQKHu/";
@@ -47,13 +47,13 @@ INSTANTIATE_TEST_SUITE_P(
         {"Empty", "", {}},
         {"CommentsAndBlankLines", "# users\n\n   # indented comment\n\t\n", {}},
         {"TwoMethods",
-         "admin:" + kYescrypt + "\noperator:" + kSha512 + "\n",
+         "admin:" + Yescrypt + "\noperator:" + Sha512 + "\n",
          {"admin", "operator"}},
-        {"WindowsLineEnds", "admin:" + kYescrypt + "\r\n", {"admin"}},
-        {"BlanksAroundTheLine", "  admin:" + kYescrypt + " \t\n", {"admin"}},
-        {"NoFinalLineEnd", "admin:" + kYescrypt, {"admin"}},
+        {"WindowsLineEnds", "admin:" + Yescrypt + "\r\n", {"admin"}},
+        {"BlanksAroundTheLine", "  admin:" + Yescrypt + " \t\n", {"admin"}},
+        {"NoFinalLineEnd", "admin:" + Yescrypt, {"admin"}},
         {"LongestUserName",
-         std::string(62, 'u') + ":" + kYescrypt,
+         std::string(62, 'u') + ":" + Yescrypt,
          {std::string(62, 'u')}},
     }),
     [](const auto& info) { return std::string(info.param.name); });
@@ -83,12 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
         {"EmptyHashPart", "admin:$6$zZ87Fw9FHz0DhLPD$\n", "line 1"},
         {"EmptyHash", "admin:\n", "line 1"},
         {"NoColon", "admin\n", "line 1: expected user:HASH"},
-        {"EmptyUser", ":" + kYescrypt + "\n", "line 1: a user name needs"},
-        {"UserTooLongForAPeer", std::string(63, 'u') + ":" + kYescrypt + "\n",
+        {"EmptyUser", ":" + Yescrypt + "\n", "line 1: a user name needs"},
+        {"UserTooLongForAPeer", std::string(63, 'u') + ":" + Yescrypt + "\n",
          "line 1: a user name needs"},
-        {"ControlInUser", "ad\x01min:" + kYescrypt + "\n",
+        {"ControlInUser", "ad\x01min:" + Yescrypt + "\n",
          "line 1: a user name needs"},
-        {"ListedTwice", "admin:" + kYescrypt + "\n\nadmin:" + kSha512 + "\n",
+        {"ListedTwice", "admin:" + Yescrypt + "\n\nadmin:" + Sha512 + "\n",
          "line 3: admin is listed twice"},
     }),
     [](const auto& info) { return std::string(info.param.name); });
@@ -111,7 +111,7 @@ protected:
         const std::optional<std::string> hash = MakePasswordHash("s3cret");
         ASSERT_TRUE(hash);
         UsersOutcome users =
-            ParseUsers("admin:" + *hash + "\noperator:" + kSha512 + "\n");
+            ParseUsers("admin:" + *hash + "\noperator:" + Sha512 + "\n");
         ASSERT_EQ(users.error, "");
         checker = std::make_unique<CredentialChecker>(std::move(users.users),
                                                       HourlyClock());
@@ -123,11 +123,11 @@ protected:
 TEST_F(CredentialCheckTest, OnlyTheRightPasswordOfAKnownUserIsAccepted) {
     EXPECT_EQ(checker->Check("admin", "s3cret"), 0);
     EXPECT_EQ(checker->Check("operator", "s3cret"), 0);
-    EXPECT_EQ(checker->Check("admin", "s3cret "), kCredentialsRefused);
-    EXPECT_EQ(checker->Check("admin", ""), kCredentialsRefused);
-    EXPECT_EQ(checker->Check("Admin", "s3cret"), kCredentialsRefused);
-    EXPECT_EQ(checker->Check("nobody", "s3cret"), kCredentialsRefused);
-    EXPECT_EQ(checker->Check("nobody", "namerd decoy"), kCredentialsRefused);
+    EXPECT_EQ(checker->Check("admin", "s3cret "), CredentialsRefused);
+    EXPECT_EQ(checker->Check("admin", ""), CredentialsRefused);
+    EXPECT_EQ(checker->Check("Admin", "s3cret"), CredentialsRefused);
+    EXPECT_EQ(checker->Check("nobody", "s3cret"), CredentialsRefused);
+    EXPECT_EQ(checker->Check("nobody", "namerd decoy"), CredentialsRefused);
 }
 
 struct DecoyCase {
@@ -182,7 +182,7 @@ double SecondsOf(Action action) {
 // libcrypt's default yescrypt, an unknown user is answered as fast as a
 // known one with a wrong password.
 TEST(CredentialTimingTest, UnknownUserTakesAsLongAsAKnownOne) {
-    CredentialChecker checker(UserHashes{{"admin", kSha512}}, HourlyClock());
+    CredentialChecker checker(UserHashes{{"admin", Sha512}}, HourlyClock());
     std::vector<double> known, unknown;
     for (int i = 0; i < 9; ++i) {
         known.push_back(SecondsOf([&] { checker.Check("admin", "guess"); }));
@@ -226,8 +226,7 @@ TEST(HashPasswordCommandTest, LineFromTheToolVerifies) {
     ASSERT_EQ(users.error, "");
     CredentialChecker checker(users.users);
     EXPECT_EQ(checker.Check("operator", "correct horse"), 0);
-    EXPECT_EQ(checker.Check("operator", "correct horse\n"),
-              kCredentialsRefused);
+    EXPECT_EQ(checker.Check("operator", "correct horse\n"), CredentialsRefused);
 }
 
 struct HashInputCase {

@@ -42,9 +42,22 @@ trap 'rm -rf "$scratch"' EXIT
 
 lab() { "$LAB" "$1" --id "$ID" "${@:2}"; }
 namer() { "$LAB" exec --id "$ID" peer "$NAMER" "$@"; }
-mac_of() { printf '02:77:00:00:00:%02x' "$1"; }
-address_of() { echo "10.77.0.$(($1 + 10))"; }
 state() { lab state; }
+
+# The lab's address plan as `lab status --json` gives it; read once by
+# every case that runs in a lab that is up.
+PLAN=
+load_plan() { PLAN=$(lab status --json) || fail "no status of lab $ID"; }
+device() {  # device I FIELD: FIELD of devI in the plan (empty for null)
+  jq -r --arg host "dev$1" --arg field "$2" '.devices[] | select(.host == $host) | .[$field] // empty' <<<"$PLAN"
+}
+mac_of() { device "$1" mac; }
+address_of() { device "$1" address; }
+peer_cidr() {  # peer_cidr INTERFACE: the peer's ADDRESS/PREFIX there
+  jq -r --arg name "$1" '.peer.interfaces[] | select(.name == $name) | "\(.address)/\(.prefix)"' <<<"$PLAN"
+}
+# An extended regular expression that matches the MAC of any device.
+any_mac() { jq -r '[.devices[].mac] | join("|")' <<<"$PLAN"; }
 
 fail() {
   echo "FAIL: $*" >&2
@@ -89,9 +102,10 @@ wait_for_file() {
 }
 
 expected_device() {  # expected_device I: the discover fields of device I
-  jq -cn --arg mac "$(mac_of "$1")" --arg address "$(address_of "$1")" --argjson i "$1" --arg id "$ID" '{
+  jq -cn --arg mac "$(mac_of "$1")" --arg address "$(address_of "$1")" --argjson i "$1" --arg id "$ID" \
+    --arg netmask "$(device "$1" netmask)" --arg gateway "$(device "$1" gateway)" '{
     mac: $mac, source: $address, address: $address, interface: "eth0",
-    netmask: "255.255.0.0", gateway: "10.77.0.1", extra: "0.0.0.0", automatic: false, settingsText: "",
+    netmask: $netmask, gateway: $gateway, extra: "0.0.0.0", automatic: false, settingsText: "",
     type: 5, subtype: $i,
     text37: "lab-model", text38: "fw-1.\($i)", text39: "serial-\($i)", text40: "device \($i) of lab \($id)",
     services: [{name: "http", port: 80}, {name: "ctl", port: (5000 + $i)}], heardOn: "eth0", reachable: true}'
@@ -158,7 +172,7 @@ case_rounds() {
   # Each device answers both queries of a round: the direct one and the one
   # with flag 0x40.
   expect_eq "round 1 finds the running devices" \
-    "$(grep 'round 1: hello' <<<"$ERR" | grep -o '02:77[0-9a-f:]*' | sort -u | tr '\n' ' ')" "$(mac_of 1) $(mac_of 2) "
+    "$(grep 'round 1: hello' <<<"$ERR" | grep -oE "$(any_mac)" | sort -u | tr '\n' ' ')" "$(mac_of 1) $(mac_of 2) "
   expect_eq "no known device answers later rounds" \
     "$(grep -E 'round [23]: hello from ($(mac_of 1)|$(mac_of 2))' <<<"$ERR" | grep -v 'on port 1069' || true)" ""
   expect_eq "dev3 found once, in a later round" \
@@ -333,14 +347,14 @@ case_watch_table() {
     echo "ok: table: $what"
   }
   state_is() { [[ $(row_of "$1" | awk '{print $NF}') == "$2" ]]; }
-  rows_are() { [[ $(screen | grep -c '^02:77:') == "$1" ]]; }
+  rows_are() { [[ $(screen | grep -cE "^($(any_mac)) ") == "$1" ]]; }
   sorted_by() { screen | grep -q "sorted by $1 "; }
   tmux kill-session -t "$session" 2>/dev/null || true
   # No --table: a terminal is enough.
   tmux new-session -d -s "$session" -x 220 -y 20 "$LAB" exec --id "$ID" peer "$NAMER" watch --age 2 --query-every 0.5
   wait_screen "every device listed" rows_are "$DEVICES"
   wait_screen "dev2 seen" state_is 2 seen
-  [[ $(row_of 2) == *" $(address_of 2)/16 "*" eth0 "*" fw-1.2 "* ]] || fail "dev2's row: $(row_of 2)"
+  [[ $(row_of 2) == *" $(address_of 2)/$(device 2 prefix) "*" eth0 "*" fw-1.2 "* ]] || fail "dev2's row: $(row_of 2)"
   lab stop dev2
   wait_screen "dev2 silent once stopped" state_is 2 silent
   wait_screen "the others still seen" state_is 1 seen
@@ -374,10 +388,10 @@ case_services() {
 }
 
 # --- reaching devices: a lab of two LANs -----------------------------------------
-# LAN 1 (peer eth0 172.31.5.5/24, a foreign subnet): dev1, dev2 at
-# 10.77.0.11/16, 10.77.0.12/16.  LAN 2 (peer eth1 10.77.200.1/24): dev3,
-# dev4 at 10.77.200.11/24, .12/24.  No device has a default route; the
-# settings hook applies static addresses and restarts namerd.
+# LAN 1, where the peer's eth0 has 172.31.5.5/24, a foreign subnet: dev1
+# and dev2.  LAN 2, on the peer's eth1 and the devices' own subnet: dev3
+# and dev4.  No device has a default route; the settings hook applies
+# static addresses and restarts namerd.
 
 readonly REACH_LAN1=2 REACH_LAN2=2
 
@@ -388,8 +402,6 @@ case_reach_up() {
 }
 
 case_reach_down() { stop_devices_and_remove_lab $((REACH_LAN1 + REACH_LAN2)); }
-
-reach_address_of() { if (($1 > REACH_LAN1)); then echo "10.77.200.$(($1 - REACH_LAN1 + 10))"; else address_of "$1"; fi; }
 
 # Waits until the settings hook's restart of devI's namerd has booted.
 wait_for_restart() {  # wait_for_restart I OLD_PID
@@ -416,7 +428,7 @@ case_reach_foreign() {
   expect_eq "every device of both LANs, where heard, whether reachable" \
     "$(jq -c '[.devices[] | {mac, address, heardOn, reachable}]' <<<"$OUT")" \
     "$(for i in 1 2 3 4; do
-      jq -cn --arg mac "$(mac_of "$i")" --arg a "$(reach_address_of "$i")" --argjson lan2 $((i > REACH_LAN1)) \
+      jq -cn --arg mac "$(mac_of "$i")" --arg a "$(address_of "$i")" --argjson lan2 $((i > REACH_LAN1)) \
         '{mac: $mac, address: $a, heardOn: (if $lan2 == 1 then "eth1" else "eth0" end), reachable: ($lan2 == 1)}'
     done | jq -sc .)"
   run_namer discover
@@ -424,7 +436,7 @@ case_reach_foreign() {
 
   run_namer ping "$mac1"
   expect_rc "ping of a device without a route back" 0
-  expect_eq "answered by broadcast from its own address" "$(grep -c "^reply from 10.77.0.11: seq=1 " <<<"$OUT")" 1
+  expect_eq "answered by broadcast from its own address" "$(grep -c "^reply from $(address_of 1): seq=1 " <<<"$OUT")" 1
   run_namer get "$mac1" text38
   expect_rc "get" 0
   expect_eq "its record" "$(head -n 1 <<<"$OUT")" 'text38: "fw-1.1"'
@@ -456,9 +468,10 @@ case_reach_foreign() {
 
   # Now on the peer's subnet: the credentials go by unicast, no warning.
   pid=$(cat "$dir/dev1/namerd.pid")
-  run_namer set-ip "$mac1" --address 10.77.0.11 --netmask 255.255.0.0 --user admin --password "$PASSWORD" --wait 10
+  run_namer set-ip "$mac1" --address "$(address_of 1)" --netmask "$(device 1 netmask)" --user admin \
+    --password "$PASSWORD" --wait 10
   expect_rc "set-ip back to its first address" 0
-  expect_eq "applied, seen by broadcast" "$(tail -n 1 <<<"$OUT")" "applied: seen at 10.77.0.11"
+  expect_eq "applied, seen by broadcast" "$(tail -n 1 <<<"$OUT")" "applied: seen at $(address_of 1)"
   expect_eq "credentials by unicast: no warning" "$(warnings_in "$ERR")" 0
   wait_for_restart 1 "$pid"
 }
@@ -474,9 +487,11 @@ case_reach_interfaces() {
   expect_rc "an interface that is not there" 2
 
   # A bench cable without an IPv4 address still gets the broadcast.
+  local eth1
+  eth1=$(peer_cidr eth1)
   lab exec peer ip addr flush dev eth1
   run_namer discover --interface eth1 --json
-  lab exec peer ip addr add 10.77.200.1/24 dev eth1
+  lab exec peer ip addr add "$eth1" dev eth1
   expect_eq "devices behind an interface without address" \
     "$(jq -c '[.devices[] | {mac, heardOn, reachable}]' <<<"$OUT")" \
     "[{\"mac\":\"$(mac_of 3)\",\"heardOn\":\"eth1\",\"reachable\":false},{\"mac\":\"$(mac_of 4)\",\"heardOn\":\"eth1\",\"reachable\":false}]"
@@ -526,7 +541,7 @@ case_reach_port1069() {
   sleep 1
   forge "5a594c520480000008 2106 $absent"
   wait "$pinger"
-  expect_eq "the answer on port 1069 is taken" "$(grep -c '^reply from 10.77.0.12: seq=1 ' "$file")" 1
+  expect_eq "the answer on port 1069 is taken" "$(grep -c "^reply from $(address_of 2): seq=1 " "$file")" 1
 
   # Port 1069 held by a socket that does not share it: said once, and
   # direct answers still count.
@@ -536,11 +551,11 @@ s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 s.bind(("0.0.0.0", 1069))
 sys.exit(subprocess.call(sys.argv[1:]))' "$NAMER" ping "$(mac_of 3)" >"$file" 2>"$file.err" || fail "ping with the port held: $(cat "$file" "$file.err")"
   expect_eq "one note on the held port" "$(grep -c 'cannot listen on port 1069' "$file.err")" 1
-  expect_eq "the direct answer" "$(grep -c "^reply from $(reach_address_of 3): seq=1 " "$file")" 1
+  expect_eq "the direct answer" "$(grep -c "^reply from $(address_of 3): seq=1 " "$file")" 1
 
   # On a device's own host, unicast requests to port 1069 still reach the
   # device, not the tool's listeners.
-  lab exec dev3 "$NAMER" supports "$(mac_of 3)" ping --target "$(reach_address_of 3)" --retries 0 >"$file" 2>&1 ||
+  lab exec dev3 "$NAMER" supports "$(mac_of 3)" ping --target "$(address_of 3)" --retries 0 >"$file" 2>&1 ||
     fail "request to the device on the tool's own host: $(<"$file")"
   echo "ok: the device on the tool's own host gets its unicast requests"
 }
@@ -606,10 +621,12 @@ case_plan_apply() {
   printf '%s\n' "$PASSWORD" >"$dir/pw"
   {
     echo "mac,address,netmask,gateway,user,password_file"
-    for ((i = 1; i <= 5; i++)); do echo "$(mac_of "$i"),$(address_of "$i"),255.255.0.0,10.77.0.1,,"; done
+    for ((i = 1; i <= 5; i++)); do
+      echo "$(mac_of "$i"),$(address_of "$i"),$(device "$i" netmask),$(device "$i" gateway),,"
+    done
     for ((i = 6; i <= 18; i++)); do echo "$(mac_of "$i"),10.77.1.$((i + 10)),,,,"; done
     echo "$(mac_of 19),10.77.1.29,,,admin,wrong-pw"
-    echo "$(mac_of 20),10.77.1.30,255.255.0.0,10.77.0.1,,"
+    echo "$(mac_of 20),10.77.1.30,$(device 20 netmask),$(device 20 gateway),,"
     echo "02:77:00:00:00:99,10.77.1.99,255.255.0.0,,,"
   } >"$plan"
   local expected_rows
@@ -649,8 +666,8 @@ case_plan_range() {
   # Devices of subtype 2 (dev2, dev5, ..., dev20) get 10.77.3.10 and up;
   # 10.77.3.11 answers ARP for dev1's second address, which no hello says.
   local dir=$(state) i pids address=10 want=
-  lab exec dev1 ip addr add 10.77.3.11/16 dev eth0
-  local range=(--range 10.77.3.10-10.77.3.40 --netmask 255.255.0.0 --gateway 10.77.0.1 --match 5/2
+  lab exec dev1 ip addr add "10.77.3.11/$(device 1 prefix)" dev eth0
+  local range=(--range 10.77.3.10-10.77.3.40 --netmask "$(device 1 netmask)" --gateway "$(device 1 gateway)" --match 5/2
     --user admin --password-file "$dir/pw" --format csv)
   for i in 2 5 8 11 14 17 20; do
     ((address == 11)) && address=12
@@ -673,13 +690,16 @@ case_plan_range() {
   run_namer apply "${range[@]}"
   expect_rc "the same range again" 0
   expect_eq "every device keeps its address" "$(addresses)" "${want//RESULT/unchanged}"
-  lab exec dev1 ip addr del 10.77.3.11/16 dev eth0
+  lab exec dev1 ip addr del "10.77.3.11/$(device 1 prefix)" dev eth0
 }
 
 case $CASE in
-  up | down | discover | rounds | filters | ping_get | set_ip | host_commands | watch | services) "case_$CASE" ;;
-  watch_table) "case_$CASE" ;;
-  reach_up | reach_down | reach_foreign | reach_interfaces | reach_credentials | reach_port1069) "case_$CASE" ;;
-  plan_up | plan_down | plan_roundtrip | plan_apply | plan_range) "case_$CASE" ;;
+  up | down | reach_up | reach_down | plan_up | plan_down) "case_$CASE" ;;
+  discover | rounds | filters | ping_get | set_ip | host_commands | watch | watch_table | services | \
+    reach_foreign | reach_interfaces | reach_credentials | reach_port1069 | \
+    plan_roundtrip | plan_apply | plan_range)
+    load_plan
+    "case_$CASE"
+    ;;
   *) echo "lab_e2e: unknown case $CASE" >&2; exit 2 ;;
 esac

@@ -5,16 +5,18 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/namerd/ConfigFile.h"
+#include "tools/namerd/HelloSize.h"
 #include "tools/namerd/OptionValues.h"
 
 namespace namerd {
 
 namespace {
 
-const char* const kFooter = R"(
+const std::string Footer = R"(
 Device texts must fit their fields: text37 and text38 at most 15 characters,
 text39 at most 31, text40 at most 63; a longer text is refused. The services
-must fit a hello of 8192 bytes.
+must fit a hello of )" + std::to_string(HelloMax) +
+                           R"( bytes.
 
 Configuration file: a JSON object of at most 65536 bytes whose keys are the
 long option names without dashes, e.g.
@@ -46,8 +48,8 @@ Exit status: 0 after SIGINT or SIGTERM, 1 when serving failed, 2 on a bad flag
 or configuration.)";
 
 void AddSettingOptions(CLI::App& app, std::vector<CLI::Option*>& options) {
-    for (size_t i = 0; i < kSettingNameCount; ++i) {
-        const SettingName& setting = kSettingNames[i];
+    for (size_t i = 0; i < SettingNameCount; ++i) {
+        const SettingName& setting = SettingNames[i];
         const std::string flag = std::string("--") + setting.name;
         CLI::Option* option = setting.valueName
                                   ? app.add_option(flag, setting.help)
@@ -64,11 +66,11 @@ void AddSettingOptions(CLI::App& app, std::vector<CLI::Option*>& options) {
 // same name.
 SettingSource FlagSettings(const std::vector<CLI::Option*>& options) {
     SettingSource flags;
-    for (size_t i = 0; i < kSettingNameCount; ++i) {
+    for (size_t i = 0; i < SettingNameCount; ++i) {
         const CLI::Option* option = options[i];
         if (option->count() == 0) continue;
-        const std::string name = kSettingNames[i].name;
-        flags[name] = {kSettingNames[i].valueName
+        const std::string name = SettingNames[i].name;
+        flags[name] = {SettingNames[i].valueName
                            ? option->results()
                            : std::vector<std::string>{"true"},
                        "--" + name};
@@ -90,7 +92,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         "Reference host of the device name service: announces this "
         "machine and answers peers on UDP port 1069.",
         "namerd");
-    app.footer(kFooter);
+    app.footer(Footer);
     app.set_version_flag("--version", std::string("namerd ") + NAMERD_VERSION);
     std::string configPath;
     CLI::Option* config =

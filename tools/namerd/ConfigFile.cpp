@@ -14,8 +14,8 @@ namespace {
 using nlohmann::json;
 
 const SettingName* FindName(const std::string& key) {
-    for (size_t i = 0; i < kSettingNameCount; ++i)
-        if (key == kSettingNames[i].name) return &kSettingNames[i];
+    for (size_t i = 0; i < SettingNameCount; ++i)
+        if (key == SettingNames[i].name) return &SettingNames[i];
     return nullptr;
 }
 
@@ -56,16 +56,16 @@ ConfigOutcome ReadConfigFile(const std::string& path) {
         outcome.error = where + ": cannot read: " + std::strerror(errno);
         return outcome;
     }
-    std::string content(kConfigFileMax + 1, '\0');
+    std::string content(ConfigFileMax + 1, '\0');
     file.read(content.data(), static_cast<std::streamsize>(content.size()));
     if (file.bad()) {
         outcome.error = where + ": cannot read: " + std::strerror(errno);
         return outcome;
     }
     content.resize(static_cast<size_t>(file.gcount()));
-    if (content.size() > kConfigFileMax) {
-        outcome.error = where + ": larger than " +
-                        std::to_string(kConfigFileMax) + " bytes";
+    if (content.size() > ConfigFileMax) {
+        outcome.error =
+            where + ": larger than " + std::to_string(ConfigFileMax) + " bytes";
         return outcome;
     }
     json document;

@@ -8,7 +8,7 @@
 // Repeatable settings take a list (or one string); numbers may be JSON
 // numbers or strings; "verbose" takes true or false.  Relative paths
 // ("users" and the hooks) are taken relative to the file's own folder.
-// A file larger than kConfigFileMax is refused unread, so that a mistaken
+// A file larger than ConfigFileMax is refused unread, so that a mistaken
 // or hostile file cannot hold the start for long or take much memory.
 #ifndef NAMERD_CONFIGFILE_H
 #define NAMERD_CONFIGFILE_H
@@ -22,7 +22,7 @@ namespace namerd {
 
 // Every setting with as many services as fit a hello takes a few
 // kilobytes.
-constexpr size_t kConfigFileMax = 65536;
+constexpr size_t ConfigFileMax = 65536;
 
 struct ConfigOutcome {
     SettingSource settings;

@@ -23,14 +23,14 @@ milliseconds CredentialBackoff::Record(bool accepted) {
         failures_ = 0;
         return milliseconds(0);
     }
-    if (now - lastFailure_ >= kFailuresForgottenAfter) failures_ = 0;
+    if (now - lastFailure_ >= FailuresForgottenAfter) failures_ = 0;
     ++failures_;
     lastFailure_ = now;
-    if (failures_ <= kFailuresBeforePause) return milliseconds(0);
+    if (failures_ <= FailuresBeforePause) return milliseconds(0);
     // Doubling stops well before the shift could overflow.
-    const int doublings = std::min(failures_ - kFailuresBeforePause - 1, 16);
+    const int doublings = std::min(failures_ - FailuresBeforePause - 1, 16);
     const milliseconds pause =
-        std::min(kFirstPause * (1 << doublings), kLongestPause);
+        std::min(FirstPause * (1 << doublings), LongestPause);
     pauseEnd_ = now + pause;
     return pause;
 }

@@ -20,10 +20,10 @@
 
 namespace namerd {
 
-constexpr int kFailuresBeforePause = 2;
-constexpr std::chrono::milliseconds kFirstPause{1000};
-constexpr std::chrono::milliseconds kLongestPause{30000};
-constexpr std::chrono::minutes kFailuresForgottenAfter{15};
+constexpr int FailuresBeforePause = 2;
+constexpr std::chrono::milliseconds FirstPause{1000};
+constexpr std::chrono::milliseconds LongestPause{30000};
+constexpr std::chrono::minutes FailuresForgottenAfter{15};
 
 class CredentialBackoff {
 public:

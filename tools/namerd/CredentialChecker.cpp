@@ -11,7 +11,7 @@ namespace namerd {
 namespace {
 
 // Never a password: it is hashed only to spend the time of a real check.
-const char* const kDecoyPassword = "namerd decoy";
+const char* const DecoyPassword = "namerd decoy";
 
 }  // namespace
 
@@ -28,8 +28,8 @@ std::string MakeDecoyHash(const UserHashes& users) {
         }
     }
     const std::optional<std::string> decoy =
-        model ? HashWithSetting(kDecoyPassword, *model)
-              : MakePasswordHash(kDecoyPassword);
+        model ? HashWithSetting(DecoyPassword, *model)
+              : MakePasswordHash(DecoyPassword);
     return decoy.value_or("");
 }
 
@@ -45,8 +45,8 @@ int32_t CredentialChecker::Check(const std::string& user,
     if (pauseLeft.count() > 0) {
         LogDetail(what + ": not checked, checks pause for another " +
                   std::to_string(pauseLeft.count()) +
-                  " ms after failed ones, status " + std::to_string(kBusy));
-        return kBusy;
+                  " ms after failed ones, status " + std::to_string(Busy));
+        return Busy;
     }
     const auto found = users_.find(user);
     const bool known = found != users_.end();
@@ -59,12 +59,12 @@ int32_t CredentialChecker::Check(const std::string& user,
         return 0;
     }
     LogLine(what + ": refused (" + (known ? "wrong password" : "unknown user") +
-            "), status " + std::to_string(kCredentialsRefused) +
+            "), status " + std::to_string(CredentialsRefused) +
             (pause.count() > 0
                  ? "; failed checks in a row: the next check waits " +
                        std::to_string(pause.count()) + " ms"
                  : ""));
-    return kCredentialsRefused;
+    return CredentialsRefused;
 }
 
 }  // namespace namerd

@@ -29,7 +29,7 @@ public:
                                SteadyNow now = std::chrono::steady_clock::now);
 
     // 0 when `password` matches the hash of `user`, else
-    // kCredentialsRefused; kBusy without a check while checks pause after
+    // CredentialsRefused; Busy without a check while checks pause after
     // failed ones.  Thread-safe.  Cost: one hash computation (see
     // PasswordHash.h), none during a pause.
     int32_t Check(const std::string& user, const char* password);

@@ -73,11 +73,11 @@ std::string HelloProblem(const DeviceInfo& device,
                          const std::vector<ServiceEntry>& services) {
     for (const InterfaceInfo& info : infos) {
         const size_t size = HelloSize(device, info, services);
-        if (size > kHelloMax)
+        if (size > HelloMax)
             return "the " + std::to_string(services.size()) +
                    " services make the hello of " + info.name + " " +
                    std::to_string(size) + " bytes, more than the " +
-                   std::to_string(kHelloMax) +
+                   std::to_string(HelloMax) +
                    " a device takes in; publish fewer or shorter ones";
     }
     return {};

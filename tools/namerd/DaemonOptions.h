@@ -13,14 +13,14 @@ namespace namerd {
 
 // The longest device texts that fit their fields (the field size less the
 // terminator).
-constexpr size_t kText37Max = 15;
-constexpr size_t kText38Max = 15;
-constexpr size_t kText39Max = 31;
-constexpr size_t kText40Max = 63;
+constexpr size_t Text37Max = 15;
+constexpr size_t Text38Max = 15;
+constexpr size_t Text39Max = 31;
+constexpr size_t Text40Max = 63;
 
 // Service names are limited so that the service list stays a small part of
 // a hello datagram.
-constexpr size_t kServiceNameMax = 63;
+constexpr size_t ServiceNameMax = 63;
 
 struct ServiceEntry {
     std::string name;
@@ -37,7 +37,7 @@ struct DaemonOptions {
     uint8_t deviceSubtype = 0;
     std::string text37 = "namerd";
     std::string text38 = NAMERD_VERSION;
-    // Empty means this machine's host name, cut to kText39Max.
+    // Empty means this machine's host name, cut to Text39Max.
     std::optional<std::string> text39;
     std::string text40 = "Linux reference host";
     std::vector<ServiceEntry> services;

@@ -48,7 +48,7 @@ InterfaceInfo MakeInterfaceInfo(const HostInterface& interface,
 std::string HostNameText() {
     char name[HOST_NAME_MAX + 1] = {};
     if (gethostname(name, sizeof name - 1) != 0) return {};
-    return std::string(name).substr(0, kText39Max);
+    return std::string(name).substr(0, Text39Max);
 }
 
 std::optional<uint64_t> ChooseDeviceMac(const DaemonOptions& options) {

@@ -82,10 +82,10 @@ int RunHashPassword(const std::string& user) {
                      "namerd: --hash-password: a user name needs 1 to %zu "
                      "characters, no ':' "
                      "and no control characters\n",
-                     kUserNameMax);
+                     UserNameMax);
         return 2;
     }
-    char password[kPasswordMax + 2];
+    char password[PasswordMax + 2];
     bool tooLong = false;
     bool gotLine = false;
     if (isatty(STDIN_FILENO)) {
@@ -98,10 +98,9 @@ int RunHashPassword(const std::string& user) {
     }
     const size_t length = strlen(password);
     const std::string tooLongText = "the password is longer than " +
-                                    std::to_string(kPasswordMax) +
-                                    " characters";
+                                    std::to_string(PasswordMax) + " characters";
     const char* problem = !gotLine || length == 0 ? "no password given on stdin"
-                          : tooLong || length > kPasswordMax
+                          : tooLong || length > PasswordMax
                               ? tooLongText.c_str()
                               : nullptr;
     const std::optional<std::string> hash =

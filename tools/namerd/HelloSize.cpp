@@ -1,21 +1,26 @@
 // HelloSize: header and record sizes of a hello (command 1, flags 0,
 // status 0): the identity records 33 to 36 of the interface, then the
-// device's records 32, 37, 40, 39, 38 and the service list 43.
+// device's records 32, 37, 40, 39, 38 and the service list 43, each sized
+// by the codec that writes it.
 #include "tools/namerd/HelloSize.h"
 
 #include <cstring>
 
 #include "namer/wire/FieldCodec.h"
 #include "namer/wire/Packet.h"
+#include "namer/wire/Protocol.h"
+#include "namer/wire/RecordValues.h"
 
 namespace namerd {
 
 namespace {
 
-size_t Varint(size_t value) { return VarintSize(static_cast<uint32_t>(value)); }
+uint32_t Length(size_t size) { return static_cast<uint32_t>(size); }
 
-// Type byte, length varint, value.
-size_t Record(size_t valueSize) { return 1 + Varint(valueSize) + valueSize; }
+// A record whose value is `valueSize` bytes.
+size_t RecordBytes(size_t valueSize) {
+    return static_cast<size_t>(RecordSize(Length(valueSize)));
+}
 
 // A field of the host records, up to its terminator.
 template <size_t N>
@@ -27,25 +32,28 @@ size_t FieldLength(const char (&field)[N]) {
 
 size_t HelloSize(const DeviceInfo& device, const InterfaceInfo& interface,
                  const std::vector<ServiceEntry>& services) {
-    const size_t settingsText = FieldLength(interface.settingsText);
-    size_t payload =
-        Record(6)                              // 33 hardware address
-        + Record(FieldLength(interface.name))  // 34 name
-        + Record(4)                            // 35 address
-        + Record(13 + Varint(settingsText) + settingsText)  // 36 settings
-        + Record(2)  // 32 type and subtype
-        + Record(FieldLength(device.record37Text)) +
-        Record(FieldLength(device.record40Text)) +
-        Record(FieldLength(device.record39Text)) +
-        Record(FieldLength(device.record38Text));
+    SettingsValue settings = {};
+    settings.textLength = Length(FieldLength(interface.settingsText));
+    // 33 hardware address, 34 name, 35 address, 36 settings.
+    const size_t identity = RecordBytes(HardwareAddressSize) +
+                            RecordBytes(FieldLength(interface.name)) +
+                            RecordBytes(U32Size) +
+                            RecordBytes(SettingsValueSize(settings));
+    // 32 type and subtype, then the texts 37, 40, 39, 38.
+    const size_t stored = RecordBytes(DeviceTypeSize) +
+                          RecordBytes(FieldLength(device.record37Text)) +
+                          RecordBytes(FieldLength(device.record40Text)) +
+                          RecordBytes(FieldLength(device.record39Text)) +
+                          RecordBytes(FieldLength(device.record38Text));
+    size_t payload = identity + stored;
     if (!services.empty()) {
         size_t list = 0;
         for (const ServiceEntry& service : services)
-            list += Varint(service.name.size()) + service.name.size() + 2;
-        payload += Record(list);  // 43 service list
+            list += ServiceEntrySize(Length(service.name.size()));
+        payload += RecordBytes(list);  // 43
     }
-    const size_t commandAndStatus = Varint(1) + Varint(0);
-    return PacketPrefixSize + commandAndStatus + Varint(payload) + payload;
+    return PacketPrefixSize + VarintSize(Command::Hello) +
+           VarintSize(StatusOk) + VarintSize(Length(payload)) + payload;
 }
 
 }  // namespace namerd

@@ -10,13 +10,14 @@
 #include <cstddef>
 #include <vector>
 
+#include "namer/wire/Packet.h"
 #include "tools/namerd/DaemonOptions.h"
 #include "zizovedi.h"
 
 namespace namerd {
 
 // The library's receive buffer: the largest datagram a device takes in.
-constexpr size_t kHelloMax = 8192;
+constexpr size_t HelloMax = PacketMaximumSize;
 
 // Bytes of the hello datagram, header included.  With no service, the
 // hello carries no service list.

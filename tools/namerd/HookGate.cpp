@@ -23,7 +23,7 @@ void HookGate::Finish(const std::string& kind) {
     const SteadyTime now = now_();
     const SteadyTime::duration took = now - runStart_;
     nextStart_[kind] =
-        now + std::max<SteadyTime::duration>(kShortestHookPause, took);
+        now + std::max<SteadyTime::duration>(ShortestHookPause, took);
     running_ = false;
 }
 

@@ -6,7 +6,7 @@
 // 1 s, or as long as that run took when it took longer.  A slow hook thus
 // holds the receive thread at most half of the time, and a flood of host
 // status commands, which need no credentials, does not delay the host
-// action, which does.  A run refused here is answered with kBusy.
+// action, which does.  A run refused here is answered with Busy.
 #ifndef NAMERD_HOOKGATE_H
 #define NAMERD_HOOKGATE_H
 
@@ -19,7 +19,7 @@
 
 namespace namerd {
 
-constexpr std::chrono::milliseconds kShortestHookPause{1000};
+constexpr std::chrono::milliseconds ShortestHookPause{1000};
 
 class HookGate {
 public:

@@ -20,11 +20,11 @@
 #include <optional>
 #include <thread>
 
+#include "namer/wire/Protocol.h"
+
 namespace namerd {
 
 namespace {
-
-constexpr int32_t kNotSupported = 2;
 
 std::vector<char*> PointerArray(const std::vector<std::string>& texts) {
     std::vector<char*> pointers;
@@ -113,7 +113,7 @@ int DescriptorLimit() {
 
 // How often a running hook is checked for its end.  Cost: one waitpid call
 // per interval while a hook runs; the end is seen at most this late.
-constexpr auto kPollInterval = std::chrono::milliseconds(5);
+constexpr auto PollInterval = std::chrono::milliseconds(5);
 
 // Waits for `pid` to end for at most `timeout`; its wait status, or none
 // when it still runs.
@@ -125,7 +125,7 @@ std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
         if (ended == pid) return status;
         if (ended < 0 && errno != EINTR) return std::nullopt;
         if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(kPollInterval);
+        std::this_thread::sleep_for(PollInterval);
     }
 }
 
@@ -196,7 +196,7 @@ HookOutcome RunHook(const HookRequest& request) {
 
 int32_t HookResult(const HookOutcome& outcome) {
     return outcome.kind == HookOutcome::Kind::Exited ? outcome.value
-                                                     : kNotSupported;
+                                                     : StatusNotSupported;
 }
 
 std::string DescribeOutcome(const HookOutcome& outcome,

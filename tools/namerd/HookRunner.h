@@ -38,8 +38,8 @@ struct HookOutcome {
 // the time to reap it.  Safe to call from any thread: it keeps no state.
 HookOutcome RunHook(const HookRequest& request);
 
-// The callback's result for an outcome: the exit status, or 2 (not
-// supported) when the hook did not run to its end.
+// The callback's result for an outcome: the exit status, or
+// StatusNotSupported (2) when the hook did not run to its end.
 int32_t HookResult(const HookOutcome& outcome);
 
 // "exited with status 3", "timed out after 10 s and was killed", ...

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "namer/wire/Protocol.h"
 #include "tools/namerd/AddressText.h"
 #include "tools/namerd/Log.h"
 #include "tools/namerd/PeerText.h"
@@ -10,8 +11,6 @@
 namespace namerd {
 
 namespace {
-
-constexpr int32_t kNotSupported = 2;
 
 // A zero-terminated field as text; none when the terminator is missing.
 template <size_t N>
@@ -22,7 +21,8 @@ std::optional<std::string> FieldText(const char (&field)[N]) {
 }
 
 bool IsHostCommandCode(int32_t code) {
-    return code == 1099 || code == 1100 || code == 101 || code == 100;
+    return code == HostCodeAction || code == HostCodeStatus ||
+           code == HostCodeSettingsNotify || code == HostCodeBootAction;
 }
 
 // Runs the hook when the gate admits a run of `kind`.  A refusal is
@@ -35,12 +35,12 @@ int32_t RunAndLog(const HostSetup& setup, const std::string& kind,
     if (!setup.hookGate->TryStart(kind)) {
         const std::string line =
             what + ": busy (a hook runs or this one ran moments ago), result " +
-            std::to_string(kBusy);
+            std::to_string(Busy);
         if (alwaysLogBusy)
             LogLine(line);
         else
             LogDetail(line);
-        return kBusy;
+        return Busy;
     }
     LogDetail(what + ": running " + request.path);
     const HookOutcome outcome = RunHook(request);
@@ -53,7 +53,7 @@ int32_t RunAndLog(const HostSetup& setup, const std::string& kind,
 
 }  // namespace
 
-const char* const kHookPath =
+const char* const HookPath =
     "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
 int32_t AnswerCredentials(const HostSetup& setup,
@@ -62,8 +62,8 @@ int32_t AnswerCredentials(const HostSetup& setup,
     if (!user || strnlen(block.password, sizeof block.password) ==
                      sizeof block.password) {
         LogLine("credentials: refused (texts not terminated), status " +
-                std::to_string(kCredentialsRefused));
-        return kCredentialsRefused;
+                std::to_string(CredentialsRefused));
+        return CredentialsRefused;
     }
     return setup.credentials->Check(*user, block.password);
 }
@@ -74,7 +74,7 @@ HookRequest SettingsHookRequest(const HostSetup& setup,
     request.path = setup.settingsHook;
     request.timeout = setup.hookTimeout;
     request.environment = {
-        kHookPath,
+        HookPath,
         "NAMER_INTERFACE=" + setup.firstInterface,
         "NAMER_NAME=" + FieldText(proposed.name).value_or(""),
         std::string("NAMER_AUTO=") + (proposed.autoAddress ? "1" : "0"),
@@ -92,7 +92,7 @@ HookRequest HostHookRequest(const HostSetup& setup, int32_t code) {
     request.path = setup.hostHook;
     request.timeout = setup.hookTimeout;
     request.arguments = {std::to_string(code)};
-    request.environment = {kHookPath};
+    request.environment = {HookPath};
     return request;
 }
 
@@ -117,8 +117,8 @@ int32_t AnswerSettings(const HostSetup& setup, const InterfaceInfo& proposed) {
                               : nullptr;
     if (refusal) {
         LogLine(what + ": refused, " + refusal + "; result " +
-                std::to_string(kTextRefused));
-        return kTextRefused;
+                std::to_string(TextRefused));
+        return TextRefused;
     }
     return RunAndLog(setup, "settings", SettingsHookRequest(setup, proposed),
                      what, true);
@@ -128,11 +128,12 @@ int32_t AnswerHostCommand(const HostSetup& setup, int32_t code) {
     const std::string what = "host command " + std::to_string(code);
     if (!IsHostCommandCode(code)) {
         LogLine(what + ": unknown code, result " +
-                std::to_string(kNotSupported));
-        return kNotSupported;
+                std::to_string(StatusNotSupported));
+        return StatusNotSupported;
     }
-    // 1100 (host status) and 100 (boot action) need no credentials.
-    const bool afterCredentials = code == 1099 || code == 101;
+    // The host status and the boot action need no credentials.
+    const bool afterCredentials =
+        code == HostCodeAction || code == HostCodeSettingsNotify;
     return RunAndLog(setup, "host " + std::to_string(code),
                      HostHookRequest(setup, code), what, afterCredentials);
 }

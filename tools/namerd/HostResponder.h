@@ -32,20 +32,20 @@ struct HostSetup {
 };
 
 // The PATH every hook gets.
-extern const char* const kHookPath;
+extern const char* const HookPath;
 
-// 0 accepts; kCredentialsRefused otherwise, also for texts that do not end
+// 0 accepts; CredentialsRefused otherwise, also for texts that do not end
 // within their fields.
 int32_t AnswerCredentials(const HostSetup& setup, const CredentialBlock& block);
 
 // Runs the settings hook on the proposed settings; its exit status, or 2;
-// kBusy when the hook gate refuses the run.  A name or settings text that
-// PeerText does not accept is answered with kTextRefused without a run.
+// Busy when the hook gate refuses the run.  A name or settings text that
+// PeerText does not accept is answered with TextRefused without a run.
 int32_t AnswerSettings(const HostSetup& setup, const InterfaceInfo& proposed);
 
-// Runs the host hook with `code`; its exit status, or 2; kBusy when the
-// hook gate refuses the run.  Codes other than 1099, 1100, 101 and 100 are
-// answered with 2 without running it.
+// Runs the host hook with `code`; its exit status, or 2; Busy when the
+// hook gate refuses the run.  A code that is not one of the HostCode
+// values (namer/wire/Protocol.h) is answered with 2 without running it.
 int32_t AnswerHostCommand(const HostSetup& setup, int32_t code);
 
 // The hook runs that the two answers above make.

@@ -10,14 +10,14 @@
 namespace namerd {
 
 // Refused credentials: an unknown user and a wrong password alike.
-constexpr int32_t kCredentialsRefused = 10;
+constexpr int32_t CredentialsRefused = 10;
 
 // Not done now, try later: a hook is running or ran too recently, or
 // credential checks pause after failed ones.
-constexpr int32_t kBusy = 11;
+constexpr int32_t Busy = 11;
 
 // A name or settings text from a peer that namerd does not hand to a hook.
-constexpr int32_t kTextRefused = 12;
+constexpr int32_t TextRefused = 12;
 
 }  // namespace namerd
 

@@ -15,8 +15,8 @@ namespace namerd {
 namespace {
 
 // Interface names on Linux hold at most 15 characters.
-constexpr size_t kInterfaceNameMax = 15;
-constexpr double kHookTimeoutMaxSeconds = 3600;
+constexpr size_t InterfaceNameMax = 15;
+constexpr double HookTimeoutMaxSeconds = 3600;
 
 bool IsDecimal(const std::string& text) {
     if (text.empty() || text.size() > 9) return false;
@@ -78,7 +78,7 @@ void ReadInterfaces(Checker& check, DaemonOptions& options) {
     if (!setting) return;
     std::set<std::string> seen;
     for (const std::string& name : setting->values) {
-        if (name.empty() || name.size() > kInterfaceNameMax ||
+        if (name.empty() || name.size() > InterfaceNameMax ||
             name.find('/') != std::string::npos)
             return check.Fail("interface", "not an interface name: " + name);
         if (!seen.insert(name).second)
@@ -117,9 +117,9 @@ void ReadServices(Checker& check, DaemonOptions& options) {
             return check.Fail("service", "expected NAME=PORT, not " + entry);
         ServiceEntry service;
         service.name = entry.substr(0, equals);
-        if (service.name.empty() || service.name.size() > kServiceNameMax)
+        if (service.name.empty() || service.name.size() > ServiceNameMax)
             return check.Fail("service", "the name must have 1 to " +
-                                             std::to_string(kServiceNameMax) +
+                                             std::to_string(ServiceNameMax) +
                                              " characters: " + entry);
         const auto port = ParseNumber(entry.substr(equals + 1), 65535);
         if (!port)
@@ -158,7 +158,7 @@ void ReadHookTimeout(Checker& check, DaemonOptions& options) {
         const auto seconds = ParseSeconds(*text);
         const long long milliseconds =
             seconds ? std::llround(*seconds * 1000) : 0;
-        if (!seconds || milliseconds < 1 || *seconds > kHookTimeoutMaxSeconds)
+        if (!seconds || milliseconds < 1 || *seconds > HookTimeoutMaxSeconds)
             return check.Fail(
                 "hook-timeout",
                 "must be a number of seconds above 0 and at most 3600, not " +
@@ -193,13 +193,13 @@ OptionsOutcome BuildOptions(const SettingSource& settings) {
     }
     ReadByte(check, "type", options.deviceType);
     ReadByte(check, "subtype", options.deviceSubtype);
-    ReadText(check, "text37", kText37Max, options.text37);
-    ReadText(check, "text38", kText38Max, options.text38);
+    ReadText(check, "text37", Text37Max, options.text37);
+    ReadText(check, "text38", Text38Max, options.text38);
     if (check.Single("text39")) {
         options.text39.emplace();
-        ReadText(check, "text39", kText39Max, *options.text39);
+        ReadText(check, "text39", Text39Max, *options.text39);
     }
-    ReadText(check, "text40", kText40Max, options.text40);
+    ReadText(check, "text40", Text40Max, options.text40);
     ReadServices(check, options);
     ReadTrustedPath(check, "users", options.usersFile);
     ReadHook(check, "settings-hook", options.settingsHook);

@@ -15,7 +15,7 @@ bool IsNameCharacter(char c) {
 }  // namespace
 
 bool IsAcceptedPeerName(std::string_view name) {
-    return !name.empty() && name.size() <= kPeerNameMax && name[0] != '-' &&
+    return !name.empty() && name.size() <= PeerNameMax && name[0] != '-' &&
            std::all_of(name.begin(), name.end(), IsNameCharacter);
 }
 

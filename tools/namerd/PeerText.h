@@ -10,7 +10,7 @@
 
 namespace namerd {
 
-constexpr size_t kPeerNameMax = 15;
+constexpr size_t PeerNameMax = 15;
 
 // 1 to 15 characters of A-Z, a-z, 0-9, '.', '_' and '-', not starting
 // with '-'.

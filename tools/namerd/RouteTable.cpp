@@ -11,8 +11,8 @@ namespace namerd {
 
 namespace {
 
-constexpr unsigned long kRouteUp = 0x1;
-constexpr unsigned long kRouteGateway = 0x2;
+constexpr unsigned long RouteUp = 0x1;
+constexpr unsigned long RouteGateway = 0x2;
 
 bool ParseUnsigned(const std::string& text, int base, unsigned long& value) {
     if (text.empty() || text.size() > 8) return false;
@@ -50,8 +50,8 @@ uint32_t DefaultGateway(std::string_view routeTable,
             !ParseUnsigned(mask, 16, maskValue))
             continue;
         const bool isDefault = destinationValue == 0 && maskValue == 0;
-        const bool usable = (flagsValue & (kRouteUp | kRouteGateway)) ==
-                            (kRouteUp | kRouteGateway);
+        const bool usable =
+            (flagsValue & (RouteUp | RouteGateway)) == (RouteUp | RouteGateway);
         if (isDefault && usable && metricValue < bestMetric) {
             bestMetric = metricValue;
             gateway = ntohl(static_cast<uint32_t>(viaValue));

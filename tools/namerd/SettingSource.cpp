@@ -4,7 +4,7 @@
 
 namespace namerd {
 
-const SettingName kSettingNames[] = {
+const SettingName SettingNames[] = {
     {"interface", "NAME", true,
      "Serve this interface (repeatable, order kept; any up interface with an "
      "IPv4 address, the loopback too). Default: every up IPv4 interface "
@@ -41,6 +41,6 @@ const SettingName kSettingNames[] = {
     {"verbose", nullptr, false, "Log more: also each hook run as it starts"},
 };
 
-const size_t kSettingNameCount = sizeof kSettingNames / sizeof kSettingNames[0];
+const size_t SettingNameCount = sizeof SettingNames / sizeof SettingNames[0];
 
 }  // namespace namerd

@@ -28,8 +28,8 @@ struct SettingName {
     bool repeatable;
     const char* help;
 };
-extern const SettingName kSettingNames[];
-extern const size_t kSettingNameCount;
+extern const SettingName SettingNames[];
+extern const size_t SettingNameCount;
 
 }  // namespace namerd
 

@@ -28,7 +28,7 @@ std::string_view Trimmed(std::string_view text) {
 }  // namespace
 
 bool IsValidUserName(std::string_view name) {
-    if (name.empty() || name.size() > kUserNameMax) return false;
+    if (name.empty() || name.size() > UserNameMax) return false;
     for (char c : name) {
         const unsigned char byte = static_cast<unsigned char>(c);
         if (c == ':' || byte < 0x20 || byte == 0x7F) return false;
@@ -55,7 +55,7 @@ UsersOutcome ParseUsers(std::string_view text) {
         const std::string_view hash = line.substr(colon + 1);
         if (!IsValidUserName(user))
             return Failure(where + "a user name needs 1 to " +
-                           std::to_string(kUserNameMax) +
+                           std::to_string(UserNameMax) +
                            " characters, no ':' and no control characters");
         if (!IsAcceptedHash(hash))
             return Failure(where + "the entry of " + user +

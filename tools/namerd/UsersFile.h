@@ -19,8 +19,8 @@ namespace namerd {
 // The longest user name and password a peer can send: a peer scrambles
 // each text into one byte more than its plain text, and the library
 // refuses scrambled texts of 64 bytes or more.
-constexpr size_t kUserNameMax = 62;
-constexpr size_t kPasswordMax = 62;
+constexpr size_t UserNameMax = 62;
+constexpr size_t PasswordMax = 62;
 
 using UserHashes = std::map<std::string, std::string>;
 

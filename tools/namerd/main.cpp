@@ -10,7 +10,7 @@
 
 namespace {
 
-const namerd::LibraryApi kLinkedLibrary = {
+const namerd::LibraryApi LinkedLibrary = {
     ZizOvedi_Initialize,
     ZizOvedi_Start,
     ZizOvedi_WaitForBootupComplete,
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         std::vector<std::string>(argv + 1, argv + argc));
     switch (command.action) {
     case namerd::Action::Serve:
-        return namerd::RunDaemon(command.options, kLinkedLibrary);
+        return namerd::RunDaemon(command.options, LinkedLibrary);
     case namerd::Action::HashPassword:
         return namerd::RunHashPassword(command.user);
     case namerd::Action::ShowText:

@@ -43,13 +43,13 @@ int32_t HostCallbacks::checkCredentials(const char* userName,
     return verdict;
 }
 
-void HostCallbacks::forward1099() { forward(1099); }
+void HostCallbacks::forward1099() { forward(HostCodeAction); }
 
-int32_t HostCallbacks::forward1100() { return forward(1100); }
+int32_t HostCallbacks::forward1100() { return forward(HostCodeStatus); }
 
-int32_t HostCallbacks::forward101() { return forward(101); }
+int32_t HostCallbacks::forward101() { return forward(HostCodeSettingsNotify); }
 
-int32_t HostCallbacks::forward100() { return forward(100); }
+int32_t HostCallbacks::forward100() { return forward(HostCodeBootAction); }
 
 int32_t HostCallbacks::checkUserCommand(int32_t) { return StatusNotSupported; }
 
