@@ -438,7 +438,7 @@ case_reach_foreign() {
   expect_eq "no credentials, no warning" "$(warnings_in "$ERR")" 0
   run_namer set-ip "$mac1" --address 172.31.5.20 --netmask 255.255.255.0 --user admin --password wrong-secret
   expect_rc "set-ip with a wrong password" 1
-  expect_eq "refused by the device" "$(tail -n 1 <<<"$OUT")" "status: host status 10"
+  expect_eq "refused by the device" "$(tail -n 1 <<<"$OUT")" "status: host status 10: wrong user or password"
   expect_eq "the broadcast credentials are announced" "$(warnings_in "$ERR")" 1
   [[ ! -e $dir/dev1/settings.env ]] || fail "the hook ran for a refused request"
 
