@@ -378,4 +378,51 @@ TEST(Plan, WhatDiscoverWritesReadsBackUnchanged) {
     EXPECT_EQ(rows[0].name, device.interfaceName);
 }
 
+// Names and settings texts that a spreadsheet would take for formulas are
+// written with a leading ' and read back without it; so is one that starts
+// with a ' itself.
+struct RoundTripCase {
+    const char* name;
+    std::string text;  // the device's name and settings text
+};
+
+class PlanTexts : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(PlanTexts, ReadBackExactlyAndHarmlessInASpreadsheet) {
+    peer::DeviceDescription device = Device();
+    device.interfaceName = GetParam().text;
+    device.settings->text = GetParam().text + " text";
+    const std::vector<std::string> cells = peer::PlanCells(device);
+    const std::string line = peer::CsvLine(cells);
+    // Every cell opens with a quote; a spreadsheet sees what follows it.
+    for (const char start : {'=', '+', '-', '@', '\t', '\r'})
+        EXPECT_EQ(line.find(std::string(",\"") + start), std::string::npos)
+            << line;
+    bool ok = false;
+    std::string error;
+    const std::vector<PlanRow> rows = Read(
+        peer::CsvLine(peer::PlanColumns()) + "\n" + line + "\n", ok, error);
+    ASSERT_TRUE(ok) << error;
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_FALSE(rows[0].invalid) << *rows[0].invalid;
+    EXPECT_EQ(rows[0].mac, device.mac);
+    EXPECT_EQ(rows[0].address, device.address);
+    EXPECT_EQ(rows[0].name, device.interfaceName);
+    EXPECT_EQ(rows[0].settingsText, device.settings->text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlanTexts,
+                         testing::ValuesIn(std::vector<RoundTripCase>{
+                             {"CommandFormula", "=cmd|' /C calc'!A0"},
+                             {"Plus", "+1"},
+                             {"Minus", "-x"},
+                             {"At", "@x"},
+                             {"Apostrophe", "'quoted"},
+                             {"TwoApostrophes", "''"},
+                             {"Plain", "eth0"},
+                         }),
+                         [](const testing::TestParamInfo<RoundTripCase>& info) {
+                             return info.param.name;
+                         });
+
 }  // namespace

@@ -3,7 +3,11 @@
 //
 //   mac,address,netmask,gateway,dhcp,name,settings_text[,user,password_file]
 //
-// The header names the columns (any order; only mac is required).  An
+// The header names the columns (any order; only mac is required).  One '
+// at the start of a cell is taken off first (ParseCsvLine): the CSV
+// writer puts one before every cell that a spreadsheet would take for a
+// formula (=, +, -, @, tab, carriage return) and before one that starts
+// with ' itself, so what `discover --plan` writes reads back exactly.  An
 // empty cell keeps what the device has.  dhcp is true/false (yes/no, 1/0);
 // name and settings_text are escaped as `discover` prints them ("\\",
 // "\xNN").  user and password_file give a row its own credentials; a
