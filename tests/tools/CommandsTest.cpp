@@ -2,6 +2,8 @@
 // printed, and the exit codes (0 success, 1 refusal or no answer).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -52,6 +54,8 @@ public:
 
     FakeChannel channel;
     uint32_t status = 0;
+    // Answered, one each, before `status` to commands other than 0 and 2.
+    std::deque<uint32_t> firstStatuses;
     std::vector<peer::Message> requests;
     peer::Endpoint pingsFrom =
         DeviceEndpoint;  // where its answers to pings come from
@@ -74,10 +78,15 @@ public:
                 for (const peer::WireRecord& asked : request->records)
                     if (asked.type == 37) records.push_back({37, Text("abc")});
             records.push_back({33, Mac(DeviceMac)});
+            uint32_t answer = request->command == 0 ? 0 : status;
+            if (request->command != 0 && !firstStatuses.empty()) {
+                answer = firstStatuses.front();
+                firstStatuses.pop_front();
+            }
             channel.Deliver(
                 Datagram(request->command,
                          static_cast<uint8_t>(0x80 | (request->flags & 0x20)),
-                         records, request->command == 0 ? 0 : status),
+                         records, answer),
                 request->command == 0 ? pingsFrom : DeviceEndpoint);
         };
     }
@@ -460,6 +469,115 @@ INSTANTIATE_TEST_SUITE_P(
         return info.param.name;
     });
 
+// A device whose credential checks pause answers 11 without checking:
+// requests with credentials are sent again within their time, others not.
+struct BusyCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<uint32_t> firstStatuses;  // then `status` for good
+    uint32_t status;
+    int exitCode;
+    const char* out;
+    bool noted;                 // the pause is explained on stderr
+    size_t minSends, maxSends;  // of the command itself
+};
+
+class BusyDevice : public testing::TestWithParam<BusyCase> {};
+
+TEST_P(BusyDevice, CredentialsRetriedWithinTheirTime) {
+    const BusyCase& c = GetParam();
+    ScriptedDevice device;
+    device.firstStatuses.assign(c.firstStatuses.begin(), c.firstStatuses.end());
+    device.status = c.status;
+    const Outcome run = device.Run(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(
+        run.err.find("credential checks paused on the device (too many "
+                     "failed attempts); try again later") != std::string::npos,
+        c.noted)
+        << run.err;
+    const uint32_t command = device.requests.back().command;
+    const size_t sends = static_cast<size_t>(std::count_if(
+        device.requests.begin(), device.requests.end(),
+        [&](const peer::Message& m) { return m.command == command; }));
+    EXPECT_GE(sends, c.minSends);
+    EXPECT_LE(sends, c.maxSends);
+}
+
+const std::vector<std::string> WithCredentials = {"--user", "admin",
+                                                  "--password", "x"};
+
+std::vector<std::string> Args(std::vector<std::string> args,
+                              const std::vector<std::string>& more = {}) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// Budget: one attempt of 1 s, pauses of at least 200 ms: at most 6 sends.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BusyDevice,
+    testing::ValuesIn(std::vector<BusyCase>{
+        {"SetIpBusyTwiceThenOk",
+         Args({"set-ip", MacText, "--dhcp", "--name", "eth0", "--timeout", "2"},
+              WithCredentials),
+         {11, 11},
+         0,
+         0,
+         "status: ok\n",
+         false,
+         3,
+         3},
+        {"SetIpAlwaysBusy",
+         Args({"set-ip", MacText, "--dhcp", "--name", "eth0"}, WithCredentials),
+         {},
+         11,
+         1,
+         "status: host status 11: credential checks paused or host busy\n",
+         true,
+         2,
+         6},
+        {"ActionBusyOnceThenOk",
+         Args({"action", MacText}, WithCredentials),
+         {11},
+         0,
+         0,
+         "status: ok\n",
+         false,
+         2,
+         2},
+        {"SetIpWithoutCredentialsNotRetried",
+         {"set-ip", MacText, "--dhcp", "--name", "eth0"},
+         {},
+         11,
+         1,
+         "status: host status 11: credential checks paused or host busy\n",
+         false,
+         1,
+         1},
+        {"StatusNotRetried",
+         {"status", MacText},
+         {},
+         11,
+         1,
+         "status: host status 11: credential checks paused or host busy\n",
+         false,
+         1,
+         1},
+        {"WrongPasswordExplained",
+         Args({"action", MacText}, WithCredentials),
+         {},
+         10,
+         1,
+         "status: host status 10: wrong user or password\n",
+         false,
+         1,
+         1},
+    }),
+    [](const testing::TestParamInfo<BusyCase>& info) {
+        return info.param.name;
+    });
+
 // Every command in each format: the same names, the status as word and
 // number, errors on stderr only.
 struct FormatCase {
@@ -501,7 +619,7 @@ INSTANTIATE_TEST_SUITE_P(
          {"action", MacText, "--format", "table"},
          10,
          1,
-         "status: host status 10\n"},
+         "status: host status 10: wrong user or password\n"},
         {"SupportsJson",
          {"supports", MacText, "set-ip", "--format", "json"},
          2,

@@ -28,6 +28,19 @@ INSTANTIATE_TEST_SUITE_P(
         {"CommaInside", {"x,y"}, "\"x,y\""},
         {"QuoteInside", {"say \"hi\""}, "\"say \"\"hi\"\"\""},
         {"TrailingEmpty", {"a", ""}, "\"a\",\"\""},
+        // A spreadsheet runs a cell that starts like a formula: such cells,
+        // and those that start with the quote that marks them, get one.
+        {"Formula", {"=HYPERLINK(\"x\")"}, "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"Plus", {"+1"}, "\"'+1\""},
+        {"Minus", {"-2+3"}, "\"'-2+3\""},
+        {"At", {"@SUM(A1)"}, "\"'@SUM(A1)\""},
+        {"Tab", {"\t=1"}, "\"'\t=1\""},
+        {"CarriageReturn", {"\r=1"}, "\"'\r=1\""},
+        {"Apostrophe", {"'quoted"}, "\"''quoted\""},
+        {"FormulaSignsInside",
+         {"a=b", "x-y", "it's"},
+         "\"a=b\",\"x-y\",\"it's\""},
+        {"Numbers", {"12", "0.25"}, "\"12\",\"0.25\""},
     }),
     [](const testing::TestParamInfo<CsvCase>& info) {
         return info.param.name;
@@ -54,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"EmptyLine", "", std::vector<std::string>{""}},
         {"UnclosedQuote", "\"abc", std::nullopt},
         {"TextAfterClosingQuote", "\"a\"b,c", std::nullopt},
+        {"OneApostropheTaken", "'=1,''x,a'",
+         std::vector<std::string>{"=1", "'x", "a'"}},
     }),
     [](const testing::TestParamInfo<ReadCase>& info) {
         return info.param.name;

@@ -2,11 +2,15 @@
 // plan written by `discover --plan` reads back as "nothing to change".
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "tools/namer/output/OutputFormat.h"
 #include "tools/namer/peer/AddressText.h"
+#include "tools/namer/peer/PasswordFile.h"
 #include "tools/namer/peer/Plan.h"
 
 namespace {
@@ -101,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"SameMacTwice", "02:77:00:00:00:07,10.1.2.3", "on line 2 already"},
         {"UserWithoutPassword", "02:77:00:00:00:01,,,,,,,admin",
          "user without password_file"},
-        {"PasswordFileMissing", "02:77:00:00:00:01,,,,,,,admin,/nonexistent/pw",
+        {"PasswordFileMissing",
+         "02:77:00:00:00:01,,,,,,,admin,no-such-password-file",
          "password_file: cannot read"},
     }),
     [](const testing::TestParamInfo<RowCase>& info) {
@@ -126,6 +131,137 @@ TEST(Plan, RowCredentialsFromThePlansFolderOrTheCommandLine) {
     EXPECT_EQ(rows[1].credentials->password, "row-secret");
     EXPECT_EQ(rows[2].credentials->user, "admin");
     EXPECT_EQ(rows[2].credentials->password, "row-secret");
+}
+
+// A plan's own password files stay in its folder: a plan handed on must
+// not send the first line of any file the technician can read, nor read
+// without end.  The folder, beside a file outside it:
+//   outside-pw
+//   plan/sub/pw          "sub-secret"
+//   plan/limit           "limit-secret" and padding: 4096 bytes in all
+//   plan/big             more than 4096 bytes
+//   plan/dir/            a directory
+//   plan/fifo            a named pipe (nobody writes)
+//   plan/zero -> /dev/zero, plan/out -> ../outside-pw, plan/in -> sub/pw
+struct PasswordFileCase {
+    const char* name;
+    std::string file;      // the cell; "{plan}" stands for the folder
+    const char* reason;    // part of the row's reason, or null
+    const char* password;  // read when the row is usable
+};
+
+class PlanPasswordFiles : public testing::TestWithParam<PasswordFileCase> {
+protected:
+    static void SetUpTestSuite() {
+        namespace fs = std::filesystem;
+        root = fs::path(testing::TempDir()) / "plan-password-files";
+        fs::remove_all(root);
+        fs::create_directories(root / "plan" / "sub");
+        fs::create_directories(root / "plan" / "dir");
+        const fs::path plan = root / "plan";
+        std::ofstream(root / "outside-pw") << "outside-secret\n";
+        std::ofstream(plan / "sub" / "pw") << "sub-secret\n";
+        const std::string limit = "limit-secret\n";
+        std::ofstream(plan / "limit")
+            << limit
+            << std::string(peer::MaxPasswordFileBytes - limit.size(), 'x');
+        std::ofstream(plan / "big")
+            << "big-secret\n"
+            << std::string(peer::MaxPasswordFileBytes, 'x');
+        ASSERT_EQ(mkfifo((plan / "fifo").c_str(), 0600), 0);
+        fs::create_symlink("/dev/zero", plan / "zero");
+        fs::create_symlink("../outside-pw", plan / "out");
+        fs::create_symlink("sub/pw", plan / "in");
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(root); }
+
+    static std::filesystem::path root;
+};
+
+std::filesystem::path PlanPasswordFiles::root;
+
+TEST_P(PlanPasswordFiles, ConfinedToThePlansFolder) {
+    const PasswordFileCase& c = GetParam();
+    const std::string plan = (root / "plan").string();
+    std::string file = c.file;
+    if (const size_t at = file.find("{plan}"); at != std::string::npos)
+        file.replace(at, 6, plan);
+    bool ok = false;
+    std::string error;
+    const std::vector<PlanRow> rows =
+        Read("mac,user,password_file\n02:77:00:00:00:01,admin," + file + "\n",
+             ok, error, std::nullopt, plan);
+    ASSERT_TRUE(ok) << error;
+    ASSERT_EQ(rows.size(), 1u);
+    if (c.reason) {
+        ASSERT_TRUE(rows[0].invalid);
+        EXPECT_NE(rows[0].invalid->find(c.reason), std::string::npos)
+            << *rows[0].invalid;
+    } else {
+        ASSERT_FALSE(rows[0].invalid) << *rows[0].invalid;
+        EXPECT_EQ(rows[0].credentials->password, c.password);
+    }
+}
+
+const char* const NotInside =
+    "password_file: must be a relative path inside the plan's folder";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlanPasswordFiles,
+    testing::ValuesIn(std::vector<PasswordFileCase>{
+        {"InASubfolder", "sub/pw", nullptr, "sub-secret"},
+        {"LinkInsideTheFolder", "in", nullptr, "sub-secret"},
+        {"AtTheSizeLimit", "limit", nullptr, "limit-secret"},
+        {"AbsoluteEvenInside", "{plan}/sub/pw", NotInside, nullptr},
+        {"AbsoluteElsewhere", "/etc/hostname", NotInside, nullptr},
+        {"Parent", "../outside-pw", NotInside, nullptr},
+        {"ClimbingThroughASubfolder", "sub/../../outside-pw", NotInside,
+         nullptr},
+        {"DotDotBackInside", "sub/../sub/pw", NotInside, nullptr},
+        {"LinkOutside", "out", "leads outside the plan's folder", nullptr},
+        {"LinkToDevZero", "zero", "leads outside the plan's folder", nullptr},
+        {"Directory", "dir", "not a regular file", nullptr},
+        {"NamedPipe", "fifo", "not a regular file", nullptr},
+        {"TooLarge", "big", "larger than 4096 bytes", nullptr},
+        {"Missing", "nothing-here", "cannot read", nullptr},
+    }),
+    [](const testing::TestParamInfo<PasswordFileCase>& info) {
+        return info.param.name;
+    });
+
+// --password-file is the technician's own choice: any path, but no more
+// read than a plan's file.
+TEST(PasswordFile, CommandLineTakesAnyPathReadBounded) {
+    const std::string outside = testing::TempDir() + "/cli-password";
+    std::ofstream(outside) << "cli-secret\r\nsecond line\n";
+    std::istringstream none;
+    std::string password, error;
+    ASSERT_TRUE(peer::ReadPasswordFile(outside, none, password, error))
+        << error;
+    EXPECT_EQ(password, "cli-secret");
+
+    EXPECT_FALSE(peer::ReadPasswordFile("/dev/zero", none, password, error));
+    EXPECT_EQ(error, "/dev/zero: larger than 4096 bytes");
+
+    std::ofstream(outside) << std::string(peer::MaxPasswordFileBytes + 1, 'x');
+    EXPECT_FALSE(peer::ReadPasswordFile(outside, none, password, error));
+    EXPECT_EQ(error, outside + ": larger than 4096 bytes");
+
+    std::istringstream endless(
+        std::string(peer::MaxPasswordFileBytes + 100, 'x'));
+    EXPECT_FALSE(peer::ReadPasswordFile("-", endless, password, error));
+    EXPECT_EQ(error, "the first line on stdin is larger than 4096 bytes");
+    // Only so much was taken from the stream.
+    EXPECT_EQ(endless.tellg(),
+              static_cast<std::streamoff>(peer::MaxPasswordFileBytes + 1));
+
+    std::istringstream piped("stdin-secret\nrest");
+    ASSERT_TRUE(peer::ReadPasswordFile("-", piped, password, error)) << error;
+    EXPECT_EQ(password, "stdin-secret");
+
+    std::istringstream empty;
+    EXPECT_FALSE(peer::ReadPasswordFile("-", empty, password, error));
+    EXPECT_EQ(error, "nothing on stdin");
 }
 
 peer::DeviceDescription Device(bool automatic = false) {
@@ -241,5 +377,52 @@ TEST(Plan, WhatDiscoverWritesReadsBackUnchanged) {
     }
     EXPECT_EQ(rows[0].name, device.interfaceName);
 }
+
+// Names and settings texts that a spreadsheet would take for formulas are
+// written with a leading ' and read back without it; so is one that starts
+// with a ' itself.
+struct RoundTripCase {
+    const char* name;
+    std::string text;  // the device's name and settings text
+};
+
+class PlanTexts : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(PlanTexts, ReadBackExactlyAndHarmlessInASpreadsheet) {
+    peer::DeviceDescription device = Device();
+    device.interfaceName = GetParam().text;
+    device.settings->text = GetParam().text + " text";
+    const std::vector<std::string> cells = peer::PlanCells(device);
+    const std::string line = peer::CsvLine(cells);
+    // Every cell opens with a quote; a spreadsheet sees what follows it.
+    for (const char start : {'=', '+', '-', '@', '\t', '\r'})
+        EXPECT_EQ(line.find(std::string(",\"") + start), std::string::npos)
+            << line;
+    bool ok = false;
+    std::string error;
+    const std::vector<PlanRow> rows = Read(
+        peer::CsvLine(peer::PlanColumns()) + "\n" + line + "\n", ok, error);
+    ASSERT_TRUE(ok) << error;
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_FALSE(rows[0].invalid) << *rows[0].invalid;
+    EXPECT_EQ(rows[0].mac, device.mac);
+    EXPECT_EQ(rows[0].address, device.address);
+    EXPECT_EQ(rows[0].name, device.interfaceName);
+    EXPECT_EQ(rows[0].settingsText, device.settings->text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlanTexts,
+                         testing::ValuesIn(std::vector<RoundTripCase>{
+                             {"CommandFormula", "=cmd|' /C calc'!A0"},
+                             {"Plus", "+1"},
+                             {"Minus", "-x"},
+                             {"At", "@x"},
+                             {"Apostrophe", "'quoted"},
+                             {"TwoApostrophes", "''"},
+                             {"Plain", "eth0"},
+                         }),
+                         [](const testing::TestParamInfo<RoundTripCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

@@ -450,7 +450,7 @@ case_reach_foreign() {
   expect_eq "no credentials, no warning" "$(warnings_in "$ERR")" 0
   run_namer set-ip "$mac1" --address 172.31.5.20 --netmask 255.255.255.0 --user admin --password wrong-secret
   expect_rc "set-ip with a wrong password" 1
-  expect_eq "refused by the device" "$(tail -n 1 <<<"$OUT")" "status: host status 10"
+  expect_eq "refused by the device" "$(tail -n 1 <<<"$OUT")" "status: host status 10: wrong user or password"
   expect_eq "the broadcast credentials are announced" "$(warnings_in "$ERR")" 1
   [[ ! -e $dir/dev1/settings.env ]] || fail "the hook ran for a refused request"
 
@@ -693,10 +693,47 @@ case_plan_range() {
   lab exec dev1 ip addr del "10.77.3.11/$(device 1 prefix)" dev eth0
 }
 
+# namerd pauses credential checks after the third failure in a row (1 s,
+# then doubling) and answers 11 meanwhile without a check: namer sends
+# again within its time, and says so when the pause outlasts it.
+case_credential_pause() {
+  local target=(--target "$(address_of 3)")
+  local i paused="status: host status 11: credential checks paused or host busy"
+  for ((i = 1; i <= 3; i++)); do
+    run_namer action "$(mac_of 3)" "${target[@]}" --user admin --password wrong-secret
+    expect_eq "wrong password $i" "$OUT" "status: host status 10: wrong user or password"
+  done
+  run_namer action "$(mac_of 3)" "${target[@]}" --user admin --password "$PASSWORD" --timeout 3
+  expect_rc "the right password, sent again until the 1 s pause ends" 0
+  expect_eq "accepted" "$OUT" "status: ok"
+
+  for ((i = 1; i <= 3; i++)); do
+    run_namer action "$(mac_of 3)" "${target[@]}" --user admin --password wrong-secret
+    expect_rc "wrong password $i again" 1
+  done
+  sleep 1.2
+  run_namer action "$(mac_of 3)" "${target[@]}" --user admin --password wrong-secret
+  expect_eq "a fourth wrong password, checked after the pause" "$OUT" \
+    "status: host status 10: wrong user or password"
+  sleep 2.2
+  run_namer action "$(mac_of 3)" "${target[@]}" --user admin --password wrong-secret
+  expect_eq "a fifth, checked after the 2 s pause" "$OUT" \
+    "status: host status 10: wrong user or password"
+  run_namer action "$(mac_of 3)" "${target[@]}" --user admin --password "$PASSWORD"
+  expect_rc "the right password within the 4 s pause" 1
+  expect_eq "refused as paused" "$OUT" "$paused"
+  [[ $ERR == *"credential checks paused on the device (too many failed attempts); try again later"* ]] ||
+    fail "the pause is not explained: $ERR"
+  echo "ok: the pause is explained"
+  sleep 4.2
+  run_namer action "$(mac_of 3)" "${target[@]}" --user admin --password "$PASSWORD"
+  expect_rc "accepted once the pause is over" 0
+}
+
 case $CASE in
   up | down | reach_up | reach_down | plan_up | plan_down) "case_$CASE" ;;
   discover | rounds | filters | ping_get | set_ip | host_commands | watch | watch_table | services | \
-    reach_foreign | reach_interfaces | reach_credentials | reach_port1069 | \
+    credential_pause | reach_foreign | reach_interfaces | reach_credentials | reach_port1069 | \
     plan_roundtrip | plan_apply | plan_range)
     load_plan
     "case_$CASE"

@@ -22,7 +22,7 @@ bool WriteStatusResult(Writer& out, const std::string& command, uint64_t mac,
                        uint32_t status) {
     StartDeviceResult(out, command, mac, {"mac", "status", "statusCode"});
     AttrStatus(out, status);
-    out.Text("status: " + StatusName(status));
+    out.Text("status: " + StatusText(status));
     out.End();
     return status == StatusOk;
 }

@@ -3,11 +3,20 @@
 
 #include <cctype>
 #include <ostream>
+#include <string_view>
 
 #include "tools/namer/peer/PrintableText.h"
 #include "tools/namer/peer/ProtocolNames.h"
 
 namespace peer {
+
+namespace {
+
+// What a spreadsheet takes for the start of a formula, and the quote that
+// marks a cell as text, which must itself survive the reader's removal.
+constexpr char FormulaStarts[] = "=+-@\t\r'";
+
+}  // namespace
 
 std::optional<OutputFormat> ParseOutputFormat(const std::string& text) {
     if (text == "table") return OutputFormat::Table;
@@ -53,6 +62,10 @@ std::string CsvLine(const std::vector<std::string>& fields) {
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) line += ',';
         line += '"';
+        if (!fields[i].empty() &&
+            std::string_view(FormulaStarts).find(fields[i][0]) !=
+                std::string_view::npos)
+            line += '\'';
         for (char c : fields[i]) {
             if (c == '"') line += '"';
             line += c;

@@ -6,7 +6,10 @@
 // `watch`), each object carrying "version" (JsonShapeVersion) and
 // "command"; a status appears as "status" (its word) and "statusCode" (its
 // number).  `csv` is a header line and one line per result, every field in
-// double quotes (a quote inside doubled), texts escaped as in the table.
+// double quotes (a quote inside doubled), texts escaped as in the table;
+// a field that starts with =, +, -, @, a tab, a carriage return or ' gets
+// a ' before it, so that a spreadsheet shows a device's text and never
+// runs it as a formula (the tool writes no negative numbers).
 // Field names are the same for every command: camelCase in JSON,
 // snake_case in CSV headers.  Errors never go to stdout in any form.
 #ifndef TOOLS_NAMER_OUTPUT_OUTPUTFORMAT_H
@@ -44,7 +47,8 @@ std::string SnakeCase(const std::string& camel);
 // numbers and booleans as JSON writes them, null as "".
 std::string CsvValue(const nlohmann::json& value);
 
-// One CSV line without its newline: every field quoted.
+// One CSV line without its newline: every field quoted, a ' before each
+// that starts like a formula or with ' (ParseCsvLine removes it).
 std::string CsvLine(const std::vector<std::string>& fields);
 
 }  // namespace peer

@@ -28,6 +28,7 @@ std::optional<std::vector<std::string>> ParseCsvLine(const std::string& line) {
                 i, comma == std::string::npos ? std::string::npos : comma - i);
             i = comma == std::string::npos ? line.size() : comma;
         }
+        if (!field.empty() && field[0] == '\'') field.erase(0, 1);
         fields.push_back(std::move(field));
         if (i >= line.size()) return fields;
         ++i;  // the comma

@@ -3,10 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <istream>
 #include <map>
-#include <sstream>
 
 #include "tools/namer/peer/AddressText.h"
 #include "tools/namer/peer/CsvLine.h"
@@ -105,10 +103,7 @@ void ReadRow(const std::map<std::string, std::string>& cells,
         if (!user.empty()) own.user = user;
         if (!file.empty()) {
             std::string error;
-            std::istringstream none;
-            const std::filesystem::path path =
-                std::filesystem::path(folder) / file;
-            if (!ReadPasswordFile(path.string(), none, own.password, error))
+            if (!ReadPlanPasswordFile(folder, file, own.password, error))
                 return invalid("password_file: " + error);
         } else if (!defaults) {
             return invalid("user without password_file");

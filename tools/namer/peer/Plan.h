@@ -3,12 +3,19 @@
 //
 //   mac,address,netmask,gateway,dhcp,name,settings_text[,user,password_file]
 //
-// The header names the columns (any order; only mac is required).  An
+// The header names the columns (any order; only mac is required).  One '
+// at the start of a cell is taken off first (ParseCsvLine): the CSV
+// writer puts one before every cell that a spreadsheet would take for a
+// formula (=, +, -, @, tab, carriage return) and before one that starts
+// with ' itself, so what `discover --plan` writes reads back exactly.  An
 // empty cell keeps what the device has.  dhcp is true/false (yes/no, 1/0);
 // name and settings_text are escaped as `discover` prints them ("\\",
 // "\xNN").  user and password_file give a row its own credentials; a
-// password file's path is taken from the plan's folder.  Empty lines and
-// lines starting with '#' are skipped.
+// password file is a relative path without ".." to a regular file of at
+// most 4096 bytes that stays, links followed, inside the plan's folder
+// (see ReadPlanPasswordFile), so that a plan from elsewhere cannot send
+// other files to the network.  Empty lines and lines starting with '#'
+// are skipped.
 #ifndef TOOLS_NAMER_PEER_PLAN_H
 #define TOOLS_NAMER_PEER_PLAN_H
 
@@ -40,8 +47,9 @@ std::vector<std::string> PlanCells(const DeviceDescription& device);
 
 // Reads the rows.  A row that cannot be used is kept with `invalid` set;
 // false, with `error` set, when the header is not a plan's (no mac column,
-// an unknown or repeated column).  `folder` is where password files are
-// looked for; `credentials` are those of the command line.
+// an unknown or repeated column).  `folder` is the plan's folder, where
+// its password files must be ("": the current directory); `credentials`
+// are those of the command line.
 bool ReadPlan(std::istream& text, const std::string& folder,
               const std::optional<Credentials>& credentials,
               std::vector<PlanRow>& rows, std::string& error);

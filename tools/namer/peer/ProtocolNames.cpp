@@ -25,6 +25,11 @@ const Named NamedStatuses[] = {
     {StatusUnknownRecord, "unknown record"},
 };
 
+const Named ExplainedHostStatuses[] = {
+    {HostStatusCredentialsRefused, "wrong user or password"},
+    {HostStatusBusy, "credential checks paused or host busy"},
+};
+
 const Named NamedCommands[] = {
     {Command::Ping, "ping"},
     {Command::Hello, "hello"},
@@ -83,6 +88,13 @@ std::string Words(const Named (&table)[N]) {
 std::string StatusName(uint32_t status) {
     if (const char* name = NameOf(NamedStatuses, status)) return name;
     return "host status " + std::to_string(status);
+}
+
+std::string StatusText(uint32_t status) {
+    std::string text = StatusName(status);
+    if (const char* meaning = NameOf(ExplainedHostStatuses, status))
+        text += std::string(": ") + meaning;
+    return text;
 }
 
 std::string CommandName(uint32_t command) {

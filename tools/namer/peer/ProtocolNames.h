@@ -9,10 +9,20 @@
 
 namespace peer {
 
+// Statuses a host answers of its own (namerd's): refused credentials (an
+// unknown user or a wrong password), and busy: credential checks pause
+// after failed attempts, or a hook runs or ran moments ago.
+constexpr uint32_t HostStatusCredentialsRefused = 10;
+constexpr uint32_t HostStatusBusy = 11;
+
 // The word for a status: "ok", "not supported", "no credentials", ...; a
 // value the protocol does not define (a host's own result, such as a
 // refused password) is "host status N".
 std::string StatusName(uint32_t status);
+
+// StatusName for people, with what a host's own status means where it is
+// known: "host status 11: credential checks paused or host busy".
+std::string StatusText(uint32_t status);
 
 // The tool's word for a command ("ping", "set-ip", ...) or its number as
 // text.

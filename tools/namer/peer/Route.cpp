@@ -2,11 +2,38 @@
 #include "tools/namer/peer/Route.h"
 
 #include <algorithm>
+#include <random>
 
 #include "tools/namer/peer/AddressText.h"
 #include "tools/namer/peer/Discovery.h"
+#include "tools/namer/peer/ProtocolNames.h"
 
 namespace peer {
+
+namespace {
+
+constexpr auto BusyPauseShortest = std::chrono::milliseconds(200);
+constexpr auto BusyPauseLongest = std::chrono::milliseconds(800);
+
+// A pause between BusyPauseShortest and BusyPauseLongest, drawn anew each
+// time (apply's jobs draw in their own threads).
+Clock::duration BusyPause() {
+    thread_local std::minstd_rand draw(std::random_device{}());
+    std::uniform_int_distribution<int64_t> spread(BusyPauseShortest.count(),
+                                                  BusyPauseLongest.count());
+    return std::chrono::milliseconds(spread(draw));
+}
+
+// Waits `pause` on the channel, dropping what arrives meanwhile: a late
+// copy of the busy answer must not pass for the answer to the next send.
+void PauseOn(DatagramChannel& channel, Clock::duration pause) {
+    const Clock::time_point until = Clock::now() + pause;
+    Datagram ignored;
+    while (channel.Receive(ignored, until)) {
+    }
+}
+
+}  // namespace
 
 Route PlanRoute(const Addressing& device,
                 const std::optional<DeviceDescription>& known,
@@ -60,7 +87,32 @@ std::optional<Reply> AskDevice(DatagramChannel& channel,
     options.route = route;
     options.timeout = device.timeout;
     options.retries = device.retries;
-    std::optional<Reply> reply = Exchange(channel, request, options);
+    const bool credentials =
+        std::any_of(request.records.begin(), request.records.end(),
+                    [](const WireRecord& record) {
+                        return record.type == Record::Credentials;
+                    });
+    const Clock::duration budget = (device.retries + 1) * device.timeout;
+    // Time asking, measured, plus the pauses as drawn: a channel that does
+    // not wait (a test's) still runs out of budget.
+    Clock::duration spent{};
+    std::optional<Reply> reply;
+    for (int sends = 0;; ++sends) {
+        const Clock::time_point start = Clock::now();
+        reply = Exchange(channel, request, options);
+        spent += Clock::now() - start;
+        if (!reply || !credentials || reply->message.status != HostStatusBusy)
+            break;
+        const Clock::duration pause = BusyPause();
+        if (sends > 0 && spent + pause >= budget) {
+            Note(notes, FormatMac(device.mac) +
+                            ": credential checks paused on the device (too "
+                            "many failed attempts); try again later");
+            return reply;
+        }
+        PauseOn(channel, pause);
+        spent += pause;
+    }
     if (!reply) {
         std::string line = "no answer from " + FormatMac(device.mac) + " via " +
                            FormatIpv4(route.target.address);

@@ -46,6 +46,13 @@ std::optional<DeviceDescription> FindDevice(DatagramChannel& channel,
 
 // Exchange with the device's timeout and retries along `route`; notes a
 // missing answer.
+//
+// A request that carries credentials (record 2) may be answered
+// HostStatusBusy by a device whose credential checks pause after failed
+// attempts, without a check.  It is sent again after a random pause of 200
+// to 800 ms (so that peers refused alike do not come back together) as
+// long as the time spent stays within (retries + 1) x timeout, at least
+// once; an answer still busy is returned as it is, with a note.
 std::optional<Reply> AskDevice(DatagramChannel& channel,
                                const Addressing& device,
                                AddressedRequest request, const Route& route,

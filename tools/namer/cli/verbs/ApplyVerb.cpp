@@ -16,7 +16,7 @@ namespace {
 std::string ResultText(const RowOutcome& outcome) {
     std::string text = RowResultWord(outcome.result);
     if (outcome.result == RowResult::Refused)
-        text += " (" + StatusName(*outcome.status) + ")";
+        text += " (" + StatusText(*outcome.status) + ")";
     if (outcome.result == RowResult::Invalid) text += ": " + outcome.detail;
     return text;
 }

@@ -94,7 +94,7 @@ public:
         out.Attr("address", request.address
                                 ? nlohmann::json(FormatIpv4(*request.address))
                                 : nlohmann::json(nullptr));
-        out.Text("status: " + StatusName(outcome.status));
+        out.Text("status: " + StatusText(outcome.status));
         if (request.address && outcome.status == StatusOk)
             out.Text(std::string(outcome.seen ? "applied: seen at "
                                               : "accepted, not yet seen at ") +
