@@ -7,6 +7,7 @@
 
 #include "namer/wire/FieldCodec.h"
 #include "namer/wire/Protocol.h"
+#include "tools/namer/peer/AddressText.h"
 #include "tools/namer/peer/Broadcast.h"
 #include "tools/namer/peer/RecordValues.h"
 
@@ -28,6 +29,7 @@ std::optional<DeviceDescription> HelloIn(const Datagram& datagram,
                                          Endpoint target,
                                          const std::vector<WireRecord>& filters,
                                          const DatagramChannel& channel) {
+    if (LongerThanDevice(datagram)) return std::nullopt;
     std::optional<Message> message =
         DecodeMessage(datagram.bytes.data(), datagram.bytes.size());
     if (!message || message->IsResponse() || message->command != Command::Hello)
@@ -56,6 +58,29 @@ bool SendQuery(DatagramChannel& channel, Endpoint target,
 }
 
 }  // namespace
+
+bool LongerThanDevice(const Datagram& datagram) {
+    return datagram.bytes.size() > DeviceReceiveBuffer;
+}
+
+bool LongDatagrams::Drop(const Datagram& datagram) {
+    if (!LongerThanDevice(datagram)) return false;
+    if (count_++ == 0)
+        Note(notes_, "warning: dropped a datagram of " +
+                         std::to_string(datagram.bytes.size()) +
+                         " bytes from " + FormatIpv4(datagram.from.address) +
+                         ", longer than a device's " +
+                         std::to_string(DeviceReceiveBuffer) +
+                         "-byte receive buffer (further ones are counted)");
+    return true;
+}
+
+void LongDatagrams::NoteCount() const {
+    if (count_ > 1)
+        Note(notes_, std::to_string(count_) +
+                         " datagrams longer than a device's receive buffer "
+                         "dropped");
+}
 
 Bytes EncodeQuery(const std::vector<WireRecord>& filters,
                   const std::vector<uint32_t>& known, size_t& listed,
@@ -97,8 +122,10 @@ bool HelloMatches(const Message& hello,
 std::vector<DeviceDescription> Discover(DatagramChannel& channel,
                                         const DiscoveryOptions& options,
                                         const DiscoveryEvents& events,
-                                        bool& sendOk) {
+                                        bool& sendOk, const Notes& notes) {
     std::vector<DeviceDescription> found;
+    LongDatagrams tooLong(notes);
+    bool full = false;
     std::set<std::pair<uint64_t, unsigned>>
         seen;  // hardware address, interface heard on
     std::vector<uint32_t> knownAddresses;
@@ -116,11 +143,22 @@ std::vector<DeviceDescription> Discover(DatagramChannel& channel,
         const Clock::time_point deadline = Clock::now() + options.window;
         Datagram datagram;
         while (channel.Receive(datagram, deadline)) {
+            if (tooLong.Drop(datagram)) continue;
             std::optional<DeviceDescription> device =
                 HelloIn(datagram, options.target, options.filters, channel);
             if (!device) continue;
-            const bool isNew =
-                seen.insert({device->mac, device->heardOnIndex}).second;
+            const std::pair<uint64_t, unsigned> key{device->mac,
+                                                    device->heardOnIndex};
+            if (found.size() >= options.maxDevices && !seen.count(key)) {
+                if (!full)
+                    Note(notes,
+                         "warning: " + std::to_string(options.maxDevices) +
+                             " devices found, the most kept; further "
+                             "ones are left out");
+                full = true;
+                continue;
+            }
+            const bool isNew = seen.insert(key).second;
             if (events.onHello)
                 events.onHello(round + 1, *device, isNew,
                                datagram.toProtocolPort);
@@ -129,6 +167,7 @@ std::vector<DeviceDescription> Discover(DatagramChannel& channel,
             found.push_back(std::move(*device));
         }
     }
+    tooLong.NoteCount();
     return found;
 }
 

@@ -27,6 +27,7 @@
 #include "tools/namer/peer/DatagramChannel.h"
 #include "tools/namer/peer/DeviceDescription.h"
 #include "tools/namer/peer/Message.h"
+#include "tools/namer/peer/Notes.h"
 
 namespace peer {
 
@@ -36,11 +37,37 @@ constexpr auto DefaultDiscoveryWindow = std::chrono::milliseconds(2500);
 // arrive cut and be dropped as inconsistent.
 constexpr size_t DeviceReceiveBuffer = 8192;
 
+// Devices kept by default by a discovery or a live table; a LAN host
+// that forges hellos for ever new hardware addresses fills no more.
+constexpr size_t DefaultMaxDevices = 10000;
+
+// Whether `datagram` is longer than DeviceReceiveBuffer: no device sends
+// one, so it is dropped unread.
+bool LongerThanDevice(const Datagram& datagram);
+
+// Counts the datagrams LongerThanDevice and notes the first.
+class LongDatagrams {
+public:
+    explicit LongDatagrams(Notes notes) : notes_(std::move(notes)) {}
+
+    // True, after counting it, when `datagram` is too long to be a
+    // device's.
+    bool Drop(const Datagram& datagram);
+    uint64_t Count() const { return count_; }
+    // Notes how many there were, when more than the one noted already.
+    void NoteCount() const;
+
+private:
+    Notes notes_;
+    uint64_t count_ = 0;
+};
+
 struct DiscoveryOptions {
     Endpoint target;
     Clock::duration window = DefaultDiscoveryWindow;  // per round
     int rounds = 1;
-    std::vector<WireRecord> filters;  // records 32 and 37 to 40
+    std::vector<WireRecord> filters;        // records 32 and 37 to 40
+    size_t maxDevices = DefaultMaxDevices;  // rows past it are not kept
 };
 
 // The query datagram: the filters, then, when `known` is not empty, one
@@ -65,11 +92,15 @@ struct DiscoveryEvents {
 };
 
 // Runs the rounds and returns every device found, one per hardware address
-// and interface heard on, in order of arrival.  False in `sendOk` when a query could not be sent.
+// and interface heard on, in order of arrival, at most
+// `options.maxDevices` of them.  False in `sendOk` when a query could not
+// be sent.  `notes` hears of hellos too long to be a device's and of the
+// limit, once each.
 std::vector<DeviceDescription> Discover(DatagramChannel& channel,
                                         const DiscoveryOptions& options,
                                         const DiscoveryEvents& events,
-                                        bool& sendOk);
+                                        bool& sendOk,
+                                        const Notes& notes = Notes());
 
 // The addresses that more than one device (hardware address) reports.
 std::set<uint32_t> SharedAddresses(

@@ -1,6 +1,7 @@
 // DiscoverVerb: `namer discover`, the devices as a table, JSON or CSV, or
 // with --plan as a plan to edit for `namer apply`.
 #include <algorithm>
+#include <map>
 #include <ostream>
 #include <set>
 #include <tuple>
@@ -50,6 +51,11 @@ public:
             ->check(CLI::Range(1, 100));
         AddFormatOptions(&sub, common,
                          "Print a JSON object with the list of devices");
+        sub.add_option("--max-devices", request.maxDevices,
+                       "Devices kept at most; further ones are left out "
+                       "(default " +
+                           std::to_string(DefaultMaxDevices) + ")")
+            ->check(CLI::Range(size_t(1), size_t(100000000)));
         sub.add_flag("--verbose", verbose,
                      "Report every query and hello on stderr");
         sub.add_flag("--plan", plan,
@@ -84,13 +90,14 @@ private:
 void WarnShared(const std::set<uint32_t>& shared,
                 const std::vector<DeviceDescription>& devices,
                 const Notes& notes) {
-    for (uint32_t address : shared) {
+    std::map<uint32_t, std::set<uint64_t>> reporters;
+    for (const DeviceDescription& device : devices)
+        if (device.address && shared.count(*device.address))
+            reporters[*device.address].insert(device.mac);
+    for (const auto& [address, macs] : reporters) {
         std::string line =
             "warning: " + FormatIpv4(address) + " is reported by";
-        std::set<uint64_t> macs;
-        for (const DeviceDescription& device : devices)
-            if (device.address == address && macs.insert(device.mac).second)
-                line += ' ' + FormatMac(device.mac);
+        for (uint64_t mac : macs) line += ' ' + FormatMac(mac);
         Note(notes, line);
     }
 }
@@ -122,7 +129,7 @@ int DiscoverVerb::Run(Session& session) {
         };
     bool sendOk = true;
     std::vector<DeviceDescription> devices =
-        Discover(*session.channel, request, events, sendOk);
+        Discover(*session.channel, request, events, sendOk, session.notes);
     if (!sendOk) {
         Note(session.notes, "the query could not be sent");
         return ExitFailure;
