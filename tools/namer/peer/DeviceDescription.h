@@ -39,6 +39,11 @@ struct DeviceDescription {
     unsigned heardOnIndex = 0;
     std::optional<std::string> heardOn;
     std::optional<bool> reachable;
+
+    // Another sender that spoke for the same hardware address on the same
+    // interface while this one was listened for: one of the two is not the
+    // device (see Conflicted in Discovery.h).
+    std::optional<uint32_t> otherSender;
 };
 
 // Nothing when the message carries no hardware address.  The first record

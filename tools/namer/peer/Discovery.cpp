@@ -103,6 +103,28 @@ Bytes EncodeQuery(const std::vector<WireRecord>& filters,
     return EncodeRequest(Command::Query, flags, records);
 }
 
+bool Conflicted(const DeviceDescription& device) {
+    return !ConflictText(device).empty();
+}
+
+std::string ConflictText(const DeviceDescription& device) {
+    if (device.otherSender)
+        return FormatMac(device.mac) + " is claimed by two senders, " +
+               FormatIpv4(device.source) + " and " +
+               FormatIpv4(*device.otherSender);
+    const bool isStatic = device.settings && !device.settings->automatic;
+    if (isStatic && device.address && *device.address != device.source)
+        return "the hello of " + FormatMac(device.mac) + " came from " +
+               FormatIpv4(device.source) + " but names the static address " +
+               FormatIpv4(*device.address);
+    return "";
+}
+
+void HeardAgain(DeviceDescription& first, const DeviceDescription& later) {
+    if (later.source != first.source && !first.otherSender)
+        first.otherSender = later.source;
+}
+
 bool HelloMatches(const Message& hello,
                   const std::vector<WireRecord>& filters) {
     for (const WireRecord& filter : filters) {
@@ -126,8 +148,8 @@ std::vector<DeviceDescription> Discover(DatagramChannel& channel,
     std::vector<DeviceDescription> found;
     LongDatagrams tooLong(notes);
     bool full = false;
-    std::set<std::pair<uint64_t, unsigned>>
-        seen;  // hardware address, interface heard on
+    // Hardware address and interface heard on: index in `found`.
+    std::map<std::pair<uint64_t, unsigned>, size_t> seen;
     std::vector<uint32_t> knownAddresses;
     sendOk = true;
     for (int round = 0; round < options.rounds; ++round) {
@@ -149,7 +171,8 @@ std::vector<DeviceDescription> Discover(DatagramChannel& channel,
             if (!device) continue;
             const std::pair<uint64_t, unsigned> key{device->mac,
                                                     device->heardOnIndex};
-            if (found.size() >= options.maxDevices && !seen.count(key)) {
+            const auto known = seen.find(key);
+            if (found.size() >= options.maxDevices && known == seen.end()) {
                 if (!full)
                     Note(notes,
                          "warning: " + std::to_string(options.maxDevices) +
@@ -158,11 +181,15 @@ std::vector<DeviceDescription> Discover(DatagramChannel& channel,
                 full = true;
                 continue;
             }
-            const bool isNew = seen.insert(key).second;
+            const bool isNew = known == seen.end();
             if (events.onHello)
                 events.onHello(round + 1, *device, isNew,
                                datagram.toProtocolPort);
-            if (!isNew) continue;
+            if (!isNew) {
+                HeardAgain(found[known->second], *device);
+                continue;
+            }
+            seen.emplace(key, found.size());
             if (device->address) knownAddresses.push_back(*device->address);
             found.push_back(std::move(*device));
         }
@@ -199,13 +226,18 @@ std::optional<DeviceDescription> LookUpDevice(DatagramChannel& channel,
     };
     if (!SendQuery(channel, target, encode)) return std::nullopt;
     const Clock::time_point deadline = Clock::now() + window;
+    std::optional<DeviceDescription> first;
     Datagram datagram;
     while (channel.Receive(datagram, deadline)) {
         std::optional<DeviceDescription> device =
             HelloIn(datagram, target, {}, channel);
-        if (device && device->mac == mac) return device;
+        if (!device || device->mac != mac) continue;
+        if (!first)
+            first = std::move(device);
+        else if (device->heardOnIndex == first->heardOnIndex)
+            HeardAgain(*first, *device);
     }
-    return std::nullopt;
+    return first;
 }
 
 }  // namespace peer

@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "tools/namer/peer/DatagramChannel.h"
@@ -92,7 +93,9 @@ struct DiscoveryEvents {
 };
 
 // Runs the rounds and returns every device found, one per hardware address
-// and interface heard on, in order of arrival, at most
+// and interface heard on (with every later hello taken in by HeardAgain,
+// so that a second sender shows as a conflict), in order of arrival, at
+// most
 // `options.maxDevices` of them.  False in `sendOk` when a query could not
 // be sent.  `notes` hears of hellos too long to be a device's and of the
 // limit, once each.
@@ -106,6 +109,18 @@ std::vector<DeviceDescription> Discover(DatagramChannel& channel,
 std::set<uint32_t> SharedAddresses(
     const std::vector<DeviceDescription>& devices);
 
+// Whether the hellos heard for a device cannot all be the device's: a
+// second sender spoke for its hardware address on the same interface
+// (otherSender), or its hello names a static address other than the one it
+// came from.  A conflicted device gets no credentials.
+bool Conflicted(const DeviceDescription& device);
+// The conflict in words, naming both senders (or the sender and the
+// address its hello names); "" when there is none.
+std::string ConflictText(const DeviceDescription& device);
+// Takes a later hello of the same device, heard on the same interface,
+// into `first`: from another sender it is a conflict.
+void HeardAgain(DeviceDescription& first, const DeviceDescription& later);
+
 // Whether a hello's records match the filters as a device would judge
 // them: type 32 by its first byte, and its second unless that is 0; every
 // other type byte for byte.  A type the hello does not carry fails.
@@ -115,8 +130,11 @@ bool HelloMatches(const Message& hello, const std::vector<WireRecord>& filters);
 // limited broadcast); false when it could not be sent.
 bool SendDiscoveryQuery(DatagramChannel& channel, Endpoint target);
 
-// Sends one query and waits up to `window` for the hello of the device with
-// hardware address `mac`.
+// Sends one query and listens for the whole `window` for hellos of the
+// device with hardware address `mac`: the first one heard, with the later
+// ones on its interface taken in by HeardAgain.  A host that answers at
+// once for a device that answers after its random delay is thus found out
+// as a conflict rather than believed.
 std::optional<DeviceDescription> LookUpDevice(DatagramChannel& channel,
                                               Endpoint target, uint64_t mac,
                                               Clock::duration window);

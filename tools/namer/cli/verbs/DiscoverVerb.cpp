@@ -108,6 +108,7 @@ int DiscoverVerb::Run(Session& session) {
     out.Start("discover", ResultShape{true, true, {}});
     std::vector<std::string> csvHeader = DeviceCsvHeader();
     csvHeader.push_back("duplicate");
+    csvHeader.push_back("conflict");
     const ListShape devicesShape{DeviceTableHeader(), PreviewWidths, csvHeader,
                                  false};
     if (!plan) out.StartList("devices", devicesShape);
@@ -136,6 +137,12 @@ int DiscoverVerb::Run(Session& session) {
     }
     const std::set<uint32_t> shared = SharedAddresses(devices);
     WarnShared(shared, devices, session.notes);
+    for (const DeviceDescription& device : devices)
+        if (Conflicted(device))
+            Note(session.notes,
+                 "warning: " + ConflictText(device) +
+                     (device.heardOn ? " on " + *device.heardOn : "") +
+                     "; one of them is not the device");
     std::sort(devices.begin(), devices.end(),
               [](const DeviceDescription& a, const DeviceDescription& b) {
                   return std::tie(a.mac, a.heardOnIndex) <
@@ -154,9 +161,13 @@ int DiscoverVerb::Run(Session& session) {
                 device.address && shared.count(*device.address) > 0;
             Row row{DeviceToJson(device), DeviceTableRow(device),
                     DeviceCsvRow(device)};
+            const bool conflict = Conflicted(device);
             row.record["duplicate"] = duplicate;
+            row.record["conflict"] = conflict;
             if (duplicate) row.cells[1] += " DUPLICATE";
+            if (conflict) row.cells[0] += " CONFLICT";
             row.csvCells.push_back(duplicate ? "true" : "false");
+            row.csvCells.push_back(conflict ? "true" : "false");
             out.Item(row);
         }
     }
