@@ -121,6 +121,43 @@ const char* const ResultCases[] = {"unchanged",  "applied", "refused",
                                    "no-answer",  "missing", "invalid row",
                                    "invalid row"};
 
+TEST(Apply, NoSettingsToADeviceAnImpostorAnswersFor) {
+    Bench bench;
+    bench.devices[0x027700000002ull] = Bench::Device{0x0A4D000Cu};
+    const FakeChannel::Responder answer = bench.Responder();
+    FakeChannel channel;
+    channel.responder = [&](const peer::Bytes& bytes, peer::Endpoint to,
+                            FakeChannel& ch) {
+        const std::optional<peer::Message> request =
+            peer::DecodeMessage(bytes.data(), bytes.size());
+        if (request && request->command == 2)  // the impostor answers first
+            ch.Deliver(Datagram(1, 0,
+                                {{33, Mac(0x027700000002ull)},
+                                 {34, Text("eth0")},
+                                 {35, U32(0x0A4D0042u)}}),
+                       {0x0A4D0042u, 1069});
+        answer(bytes, to, ch);
+    };
+    const std::string path = testing::TempDir() + "/apply-impostor-" +
+                             std::to_string(getpid()) + ".csv";
+    std::ofstream(path) << "mac,address,netmask,gateway\n"
+                           "02:77:00:00:00:02,10.77.1.12,,\n";
+    const Outcome run =
+        RunNamer({"apply", path, "--wait", "0.1", "--timeout", "0.1", "--json"},
+                 channel);
+    EXPECT_EQ(run.exitCode, peer::ExitFailure);
+    EXPECT_EQ(bench.settingsCommands, 0);
+    const nlohmann::json row = nlohmann::json::parse(run.out)["rows"][0];
+    EXPECT_EQ(row["result"], "conflict");
+    EXPECT_EQ(row["detail"],
+              "02:77:00:00:00:02 is claimed by two senders, 10.77.0.66 and "
+              "10.77.0.12");
+    EXPECT_NE(run.err.find("10.77.0.66 and 10.77.0.12: one of them is not the "
+                           "device; nothing sent"),
+              std::string::npos)
+        << run.err;
+}
+
 class ApplyJobs : public testing::TestWithParam<int> {};
 
 TEST_P(ApplyJobs, OneResultPerRowThenNothingLeftToDo) {

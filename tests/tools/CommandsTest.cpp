@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <sstream>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -59,6 +61,9 @@ public:
     std::vector<peer::Message> requests;
     peer::Endpoint pingsFrom =
         DeviceEndpoint;  // where its answers to pings come from
+    // Other hosts on the link: they see each request before the device
+    // answers it; true keeps the device silent on it.
+    std::function<bool(const peer::Message&, FakeChannel&)> others;
 
     FakeChannel::Responder Responder() {
         return [this](const peer::Bytes& bytes, peer::Endpoint,
@@ -67,6 +72,7 @@ public:
                 peer::DecodeMessage(bytes.data(), bytes.size());
             ASSERT_TRUE(request);
             requests.push_back(*request);
+            if (others && others(*request, channel)) return;
             if (request->command == 2) {
                 channel.Deliver(
                     Hello(DeviceMac, DeviceEndpoint.address, "eth0", "abc"),
@@ -164,6 +170,146 @@ TEST(DiscoverCommand, TwoDevicesWithOneAddressAreFlagged) {
               std::string::npos)
         << table.out;
 }
+
+// Hellos that cannot all be the device's: a host that answers a query at
+// once for a device's hardware address, and the device after its delay.
+const peer::Endpoint ImpostorEndpoint{0x0A4D0042u, 1069};  // 10.77.0.66
+
+// A hello naming static settings for `address` (10.77.0.0/16).
+testwire::Bytes StaticHello(uint64_t mac, uint32_t address) {
+    return Datagram(1, 0,
+                    {{33, Mac(mac)},
+                     {34, Text("eth0")},
+                     {35, U32(address)},
+                     {36, testwire::Hex("00 0000FFFF 01004D0A 00000000 00")}});
+}
+
+struct ConflictCase {
+    const char* name;
+    // Who answers the query: (hello, sender, interface).
+    std::vector<std::tuple<testwire::Bytes, peer::Endpoint, unsigned>> hellos;
+    bool conflict;
+    std::string warning;  // on stderr, "" for none
+};
+
+class DiscoverConflicts : public testing::TestWithParam<ConflictCase> {};
+
+TEST_P(DiscoverConflicts, FlaggedInEveryFormatAndWarned) {
+    const ConflictCase& c = GetParam();
+    FakeChannel channel;
+    channel.interfaces = {
+        {2, "eth0", true, true, {{0x0A4D0001u, 0xFFFF0000u}}},
+        {3, "eth1", true, true, {{0xC0A80A01u, 0xFFFFFF00u}}}};
+    bool answered = false;  // one interface's query is enough
+    channel.responder = [&](const peer::Bytes&, peer::Endpoint,
+                            FakeChannel& ch) {
+        if (answered) return;
+        answered = true;
+        for (const auto& [hello, from, via] : c.hellos)
+            ch.Deliver(hello, from, via);
+    };
+    const Outcome json = RunNamer({"discover", "--json"}, channel);
+    EXPECT_EQ(json.exitCode, peer::ExitSuccess);
+    const nlohmann::json devices = nlohmann::json::parse(json.out)["devices"];
+    ASSERT_FALSE(devices.empty());
+    for (const nlohmann::json& device : devices)
+        EXPECT_EQ(device["conflict"], c.conflict) << device;
+    if (c.warning.empty())
+        EXPECT_EQ(json.err, "");
+    else
+        EXPECT_EQ(json.err, "namer: warning: " + c.warning + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DiscoverConflicts,
+    testing::ValuesIn(std::vector<ConflictCase>{
+        {"ImpostorFirstThenTheDevice",
+         {{StaticHello(DeviceMac, 0x0A4D000Au), ImpostorEndpoint, 2},
+          {StaticHello(DeviceMac, 0x0A4D000Au), DeviceEndpoint, 2}},
+         true,
+         "02:77:00:00:00:01 is claimed by two senders, 10.77.0.66 and "
+         "10.77.0.10 on eth0; one of them is not the device"},
+        {"TwoSendersEachWithItsOwnAddress",
+         {{StaticHello(DeviceMac, 0x0A4D0042u), ImpostorEndpoint, 2},
+          {StaticHello(DeviceMac, 0x0A4D000Au), DeviceEndpoint, 2}},
+         true,
+         "02:77:00:00:00:01 is claimed by two senders, 10.77.0.66 and "
+         "10.77.0.10 on eth0; one of them is not the device"},
+        {"HelloNamingAnotherStaticAddress",
+         {{StaticHello(DeviceMac, 0x0A4D000Au), ImpostorEndpoint, 2}},
+         true,
+         "the hello of 02:77:00:00:00:01 came from 10.77.0.66 but names the "
+         "static address 10.77.0.10 on eth0; one of them is not the device"},
+        {"OneDeviceOnTwoInterfacesFromOneSender",
+         {{StaticHello(DeviceMac, 0x0A4D000Au), DeviceEndpoint, 2},
+          {StaticHello(DeviceMac, 0x0A4D000Au), DeviceEndpoint, 3}},
+         false,
+         ""},
+        {"TheDeviceTwice",
+         {{StaticHello(DeviceMac, 0x0A4D000Au), DeviceEndpoint, 2},
+          {StaticHello(DeviceMac, 0x0A4D000Au), DeviceEndpoint, 2}},
+         false,
+         ""},
+    }),
+    [](const testing::TestParamInfo<ConflictCase>& info) {
+        return info.param.name;
+    });
+
+TEST(DiscoverCommand, ConflictMarkedInTheTableAndCsv) {
+    FakeChannel channel;
+    channel.responder = [](const peer::Bytes&, peer::Endpoint,
+                           FakeChannel& ch) {
+        ch.Deliver(StaticHello(DeviceMac, 0x0A4D0042u), ImpostorEndpoint);
+        ch.Deliver(StaticHello(DeviceMac, 0x0A4D000Au), DeviceEndpoint);
+    };
+    const Outcome table = RunNamer({"discover"}, channel);
+    EXPECT_EQ(table.out.rfind("MAC", 0), 0u);
+    EXPECT_NE(table.out.find("\n02:77:00:00:00:01 CONFLICT  10.77.0.66"),
+              std::string::npos)
+        << table.out;
+    const Outcome csv = RunNamer({"discover", "--format", "csv"}, channel);
+    EXPECT_EQ(csv.out.substr(csv.out.size() - 15), "\"false\",\"true\"\n")
+        << csv.out;
+}
+
+// set-ip and action with credentials to a device an impostor answers for:
+// nothing with credentials leaves, and the refusal names both senders.
+struct ImpostorCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+class CredentialsToImpostor : public testing::TestWithParam<ImpostorCase> {};
+
+TEST_P(CredentialsToImpostor, NothingSentAndBothSendersNamed) {
+    ScriptedDevice device;
+    device.others = [](const peer::Message& request, FakeChannel& ch) {
+        if (request.command == 2)  // the impostor answers first
+            ch.Deliver(StaticHello(DeviceMac, 0x0A4D0042u), ImpostorEndpoint);
+        return false;
+    };
+    const Outcome run = device.Run(GetParam().args);
+    EXPECT_EQ(run.exitCode, peer::ExitFailure);
+    for (const peer::Message& request : device.requests)
+        EXPECT_FALSE(request.Find(2))
+            << "credentials sent, command " << int(request.command);
+    EXPECT_EQ(run.err,
+              "namer: 02:77:00:00:00:01 is claimed by two senders, 10.77.0.66 "
+              "and 10.77.0.10: one of them is not the device; nothing sent\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CredentialsToImpostor,
+    testing::ValuesIn(std::vector<ImpostorCase>{
+        {"SetIp",
+         {"set-ip", MacText, "--address", "10.77.0.20", "--netmask",
+          "255.255.0.0", "--user", "admin", "--password", "lab-secret"}},
+        {"Action",
+         {"action", MacText, "--user", "admin", "--password", "lab-secret"}},
+    }),
+    [](const testing::TestParamInfo<ImpostorCase>& info) {
+        return info.param.name;
+    });
 
 TEST(DiscoverCommand, VerboseReportsEachQueryAndHello) {
     FakeChannel channel;
@@ -335,6 +481,62 @@ TEST(SetIpCommand, KeepsTheCurrentNameAndSendsScrambledCredentials) {
                   .find("lab-secret"),
               std::string::npos);
 }
+
+// The look for the device at its new address: only an answer naming it,
+// from that address, with no other sender answering for it, confirms.
+struct ConfirmCase {
+    const char* name;
+    // Answers to each ping: (hardware address named, sender).
+    std::vector<std::pair<uint64_t, uint32_t>> answers;
+    std::string result;  // the last line printed
+    std::string err;
+};
+
+class SetIpConfirmation : public testing::TestWithParam<ConfirmCase> {};
+
+TEST_P(SetIpConfirmation, OnlyTheDeviceAtItsNewAddress) {
+    const ConfirmCase& c = GetParam();
+    ScriptedDevice device;
+    device.others = [&](const peer::Message& request, FakeChannel& ch) {
+        if (request.command != 0) return false;
+        for (const auto& [mac, from] : c.answers)
+            ch.Deliver(Datagram(0, 0x80, {{33, Mac(mac)}}),
+                       peer::Endpoint{from, 1069});
+        return true;  // these are all the answers
+    };
+    const Outcome run =
+        device.Run({"set-ip", MacText, "--address", "10.77.0.50", "--netmask",
+                    "255.255.0.0", "--name", "eth0", "--wait", "0.3"});
+    EXPECT_EQ(run.exitCode, peer::ExitSuccess) << run.err;
+    EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1),
+              c.result + "\n");
+    EXPECT_EQ(run.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetIpConfirmation,
+    testing::ValuesIn(std::vector<ConfirmCase>{
+        {"FromTheNewAddress",
+         {{DeviceMac, 0x0A4D0032u}},
+         "applied: seen at 10.77.0.50",
+         ""},
+        {"AnotherSenderAnswersToo",
+         {{DeviceMac, 0x0A4D0032u}, {DeviceMac, 0x0A4D0042u}},
+         "accepted, not yet seen at 10.77.0.50",
+         "namer: 02:77:00:00:00:01 answered from 10.77.0.50 and from "
+         "10.77.0.66: one of them is not the device; not confirmed\n"},
+        {"NamingAnotherDevice",
+         {{0x027700000009ull, 0x0A4D0032u}},
+         "accepted, not yet seen at 10.77.0.50",
+         ""},
+        {"FromTheOldAddressOnly",
+         {{DeviceMac, 0x0A4D000Au}},
+         "accepted, not yet seen at 10.77.0.50",
+         ""},
+    }),
+    [](const testing::TestParamInfo<ConfirmCase>& info) {
+        return info.param.name;
+    });
 
 TEST(SetIpCommand, RefusalExitsOneWithTheStatus) {
     ScriptedDevice device;
@@ -662,10 +864,11 @@ INSTANTIATE_TEST_SUITE_P(
          "\"automatic\",\"settings_text\","
          "\"interface\",\"type\",\"subtype\",\"text37\",\"text38\",\"text39\","
          "\"text40\",\"services\","
-         "\"heard_on\",\"reachable\",\"duplicate\"\n"
+         "\"heard_on\",\"reachable\",\"duplicate\",\"conflict\"\n"
          "\"02:77:00:00:00:01\",\"10.77.0.10\",\"10.77.0.10\",\"\",\"\",\"\","
          "\"\",\"\",\"eth0\",\"5\",\"1\","
-         "\"abc\",\"\",\"\",\"\",\"http=80\",\"\",\"\",\"false\"\n"},
+         "\"abc\",\"\",\"\",\"\",\"http=80\",\"\",\"\",\"false\","
+         "\"false\"\n"},
     }),
     [](const testing::TestParamInfo<FormatCase>& info) {
         return info.param.name;

@@ -26,14 +26,43 @@ const peer::Bytes HelloBytes = Hex(
     "26 02 1B41"  // 38 ESC "A": a terminal control sequence
     "2B 0D 04687474705000 037373681600");  // 43 http=80, ssh=22
 
-peer::DeviceDescription Described() {
+peer::DeviceDescription Described(const peer::Bytes& hello = HelloBytes) {
     const std::optional<peer::Message> message =
-        peer::DecodeMessage(HelloBytes.data(), HelloBytes.size());
+        peer::DecodeMessage(hello.data(), hello.size());
     EXPECT_TRUE(message);
     const std::optional<peer::DeviceDescription> device =
         peer::DescribeDevice(*message, 0x0A4D000Bu);
     EXPECT_TRUE(device);
     return *device;
+}
+
+TEST(DeviceDescription, KeepsAtMostTheBoundedTextsAndServices) {
+    // A hello within a device's receive buffer, stuffed to cost the most:
+    // long texts, a long service name and a thousand empty ones.
+    peer::Bytes services = testwire::Str(std::string(500, 's'));
+    testwire::Append(services, Hex("5000"));
+    for (int i = 0; i < 1000; ++i) testwire::Append(services, Hex("00 5000"));
+    const std::string longText(1000, 'x');
+    peer::Bytes settings = Hex("00 0000FFFF 01004D0A 00000000");
+    testwire::Append(settings, testwire::Str(longText));
+    const peer::Bytes hello =
+        testwire::Datagram(1, 0,
+                           {{33, testwire::Mac(0x027700000001ull)},
+                            {34, testwire::Text(longText)},
+                            {36, settings},
+                            {38, testwire::Text(longText)},
+                            {43, services}});
+    ASSERT_LE(hello.size(), 8192u);
+    const std::optional<peer::DeviceDescription> device = Described(hello);
+    EXPECT_EQ(device->interfaceName, std::string(peer::MaxKeptText, 'x'));
+    EXPECT_EQ(device->texts[1], std::string(peer::MaxKeptText, 'x'));
+    ASSERT_TRUE(device->settings);
+    EXPECT_EQ(device->settings->text, std::string(peer::MaxKeptText, 'x'));
+    EXPECT_EQ(device->settings->netmask, 0xFFFF0000u);
+    ASSERT_TRUE(device->services);
+    EXPECT_EQ(device->services->size(), peer::MaxKeptServices);
+    EXPECT_EQ(device->services->front().name,
+              std::string(peer::MaxKeptServiceName, 's'));
 }
 
 TEST(DeviceDescription, DecodesEveryFieldOfAHello) {

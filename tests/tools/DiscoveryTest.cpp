@@ -288,6 +288,73 @@ TEST(Discover, ADeviceOnTwoInterfacesIsOneDeviceWithTwoRows) {
                     .empty());  // one device, two addresses: no duplicate
 }
 
+// What a host on the link can make discovery keep: no datagram longer than
+// a device's receive buffer, no more devices than the limit, and a note
+// (once) for each.
+struct BoundCase {
+    const char* name;
+    size_t helloBytes;  // padding of each hello's text 37
+    int devices;        // distinct hardware addresses sending one hello each
+    size_t maxDevices;
+    size_t kept;
+    std::vector<std::string> notes;  // the start of each note, in order
+};
+
+class DiscoverBounds : public testing::TestWithParam<BoundCase> {};
+
+TEST_P(DiscoverBounds, KeepsWhatADeviceCanSendAndNoMore) {
+    const BoundCase& c = GetParam();
+    FakeChannel channel;
+    channel.responder = [&](const peer::Bytes&, peer::Endpoint,
+                            FakeChannel& ch) {
+        for (int i = 0; i < c.devices; ++i)
+            ch.Deliver(Datagram(1, 0,
+                                {{33, testwire::Mac(0x027700000000ull + i)},
+                                 {37, peer::Bytes(c.helloBytes, 'x')}}),
+                       peer::Endpoint{0x0A4D0000u + uint32_t(i), 1069});
+    };
+    peer::DiscoveryOptions options;
+    options.target = BroadcastAddress;
+    options.maxDevices = c.maxDevices;
+    std::vector<std::string> notes;
+    bool sendOk = false;
+    const auto found =
+        peer::Discover(channel, options, peer::DiscoveryEvents{}, sendOk,
+                       [&](const std::string& line) { notes.push_back(line); });
+    EXPECT_EQ(found.size(), c.kept);
+    ASSERT_EQ(notes.size(), c.notes.size());
+    for (size_t i = 0; i < notes.size(); ++i)
+        EXPECT_EQ(notes[i].rfind(c.notes[i], 0), 0u) << notes[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DiscoverBounds,
+    testing::ValuesIn(std::vector<BoundCase>{
+        {"HelloFillingTheDeviceBuffer", 8000, 1, 10, 1, {}},
+        {"HelloLongerThanTheDeviceBuffer",
+         8200,
+         1,
+         10,
+         0,
+         {"warning: dropped a datagram of 82"}},
+        {"ManyLongHellosNotedOnceThenCounted",
+         60000,
+         3,
+         10,
+         0,
+         {"warning: dropped a datagram of 600", "3 datagrams longer"}},
+        {"DevicesUpToTheLimit", 4, 3, 3, 3, {}},
+        {"DevicesPastTheLimitLeftOutNotedOnce",
+         4,
+         5,
+         3,
+         3,
+         {"warning: 3 devices found, the most kept"}},
+    }),
+    [](const testing::TestParamInfo<BoundCase>& info) {
+        return info.param.name;
+    });
+
 TEST(LookUpDevice, WaitsForTheHelloOfThatDevice) {
     FakeChannel channel;
     channel.responder = Devices(

@@ -108,6 +108,62 @@ TEST(LiveTable, OneRowPerDeviceAndInterfaceAndDuplicatesMarked) {
     EXPECT_EQ(screen[5].substr(screen[5].size() - 10), "2s    seen");
 }
 
+TEST(LiveTable, DuplicatesFollowAddressChangesAndExpiry) {
+    peer::LiveTable table(RunStart, SilentAge);
+    table.Heard(Device(1, 0x0A4D000B), false, RunStart);
+    table.Heard(Device(2, 0x0A4D000B), false, RunStart + seconds(60));
+    EXPECT_TRUE(table.Duplicate(table.Rows()[0]));
+    // Device 2 moves away: its old address is no longer shared.
+    table.Heard(Device(2, 0x0A4D000C), false, RunStart + seconds(61));
+    EXPECT_FALSE(table.Duplicate(table.Rows()[0]));
+    EXPECT_FALSE(table.Duplicate(table.Rows()[1]));
+    // Device 2 comes back to it, then device 1 expires.
+    table.Heard(Device(2, 0x0A4D000B), false, RunStart + seconds(62));
+    EXPECT_TRUE(table.Duplicate(table.Rows()[1]));
+    table.Expire(RunStart + seconds(91));
+    ASSERT_EQ(table.Rows().size(), 1u);
+    EXPECT_EQ(table.Rows()[0].device.mac, 2u);
+    EXPECT_FALSE(table.Duplicate(table.Rows()[0]));
+    // Rows found by hardware address and interface after the removal.
+    table.Heard(Device(2, 0x0A4D000B), true, RunStart + seconds(92));
+    ASSERT_EQ(table.Rows().size(), 1u);
+    EXPECT_EQ(table.StateOf(table.Rows()[0], RunStart + seconds(92)),
+              LiveState::Booting);
+}
+
+TEST(LiveTable, KeepsAtMostItsRowsAndTellsWhatWasLeftOut) {
+    peer::LiveTable table(RunStart, SilentAge, 2);
+    EXPECT_TRUE(table.Heard(Device(3, 0x0A4D0003), false, RunStart));
+    EXPECT_TRUE(table.Heard(Device(1, 0x0A4D0001), false, RunStart));
+    EXPECT_FALSE(table.Heard(Device(2, 0x0A4D0002), false, RunStart));
+    EXPECT_FALSE(table.Heard(Device(2, 0x0A4D0002), false, RunStart));
+    // Known rows are still updated when the table is full.
+    EXPECT_TRUE(table.Heard(Device(1, 0x0A4D0009), false, RunStart));
+    EXPECT_EQ(table.Rows().size(), 2u);
+    EXPECT_EQ(table.LeftOut(), 2u);
+    const std::vector<std::string> screen = peer::RenderLiveTable(
+        table, RunStart + seconds(1), peer::SortColumn::Mac, 300, false);
+    EXPECT_NE(screen[0].find("limit of 2 rows reached, 2 hello(s) left out"),
+              std::string::npos)
+        << screen[0];
+    // Room again once a row expired.
+    table.Expire(RunStart + seconds(91));
+    EXPECT_TRUE(
+        table.Heard(Device(2, 0x0A4D0002), false, RunStart + seconds(91)));
+}
+
+TEST(LiveTable, DrawsOnlyTheFirstRowsThatFitTheHeight) {
+    peer::LiveTable table(RunStart, SilentAge);
+    for (uint64_t mac = 9; mac >= 1; --mac)
+        table.Heard(Device(mac, 0x0A4D0000u + uint32_t(mac)), false, RunStart);
+    const std::vector<std::string> screen = peer::RenderLiveTable(
+        table, RunStart, peer::SortColumn::Mac, 300, false, 5);
+    ASSERT_EQ(screen.size(), 5u);  // title, header, three rows
+    EXPECT_EQ(screen[0].rfind("namer watch: 9 row(s)", 0), 0u);
+    EXPECT_EQ(screen[2].substr(0, 17), "00:00:00:00:00:01");
+    EXPECT_EQ(screen[4].substr(0, 17), "00:00:00:00:00:03");
+}
+
 TEST(LiveTable, SortedByTheChosenColumnAndCutToTheWidth) {
     peer::LiveTable table(RunStart, SilentAge);
     table.Heard(Device(1, 0x0A4D0030), false, RunStart);

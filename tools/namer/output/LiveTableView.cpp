@@ -68,34 +68,41 @@ const char* SortColumnName(SortColumn column) {
 
 std::vector<std::string> RenderLiveTable(const LiveTable& table,
                                          Clock::time_point now, SortColumn sort,
-                                         size_t width, bool color) {
+                                         size_t width, bool color,
+                                         size_t height) {
     std::vector<const LiveRow*> rows;
     for (const LiveRow& row : table.Rows()) rows.push_back(&row);
     const auto key = [&](const LiveRow* row) {
         const DeviceDescription& d = row->device;
         switch (sort) {
         case SortColumn::Address:
-            return std::make_tuple(uint64_t(d.address.value_or(0)), d.mac, 0u);
+            return std::make_tuple(uint64_t(d.address.value_or(0)), d.mac,
+                                   d.heardOnIndex);
         case SortColumn::HeardOn:
-            return std::make_tuple(uint64_t(d.heardOnIndex), d.mac, 0u);
+            return std::make_tuple(uint64_t(d.heardOnIndex), d.mac,
+                                   d.heardOnIndex);
         case SortColumn::Type:
             return std::make_tuple(
                 uint64_t(d.kind ? d.kind->type * 256u + d.kind->subtype : 0),
-                d.mac, 0u);
+                d.mac, d.heardOnIndex);
         case SortColumn::LastSeen:
             return std::make_tuple(uint64_t((now - row->lastHeard).count()),
-                                   d.mac, 0u);
+                                   d.mac, d.heardOnIndex);
         case SortColumn::State:
             return std::make_tuple(uint64_t(table.StateOf(*row, now)), d.mac,
-                                   0u);
+                                   d.heardOnIndex);
         case SortColumn::Mac:
             break;
         }
         return std::make_tuple(d.mac, uint64_t(d.heardOnIndex), 0u);
     };
-    std::stable_sort(
-        rows.begin(), rows.end(),
+    // The keys end in the hardware address and interface, unique per row,
+    // so a partial sort shows the same first rows a full one would.
+    const size_t shown = std::min(rows.size(), height > 2 ? height - 2 : 0);
+    std::partial_sort(
+        rows.begin(), rows.begin() + static_cast<long>(shown), rows.end(),
         [&](const LiveRow* a, const LiveRow* b) { return key(a) < key(b); });
+    rows.resize(shown);
 
     std::vector<TableRow> cells{{"MAC", "ADDRESS", "SUBNET", "HEARD-ON", "TYPE",
                                  "TEXT37", "TEXT38", "TEXT39", "TEXT40",
@@ -112,9 +119,14 @@ std::vector<std::string> RenderLiveTable(const LiveTable& table,
     }
     const std::vector<size_t> widths = ColumnWidths(cells);
     std::vector<std::string> screen;
-    screen.push_back("namer watch: " + std::to_string(rows.size()) +
-                     " row(s), sorted by " + SortColumnName(sort) +
-                     "   q quit  r query now  s sort");
+    std::string title = "namer watch: " + std::to_string(table.Rows().size()) +
+                        " row(s), sorted by " + SortColumnName(sort) +
+                        "   q quit  r query now  s sort";
+    if (table.LeftOut())
+        title += "   limit of " + std::to_string(table.MaxRows()) +
+                 " rows reached, " + std::to_string(table.LeftOut()) +
+                 " hello(s) left out";
+    screen.push_back(std::move(title));
     if (screen[0].size() > width) screen[0].resize(width);
     for (size_t i = 0; i < cells.size(); ++i) {
         std::string line = FormatRow(cells[i], widths);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "namer/wire/Protocol.h"
+#include "tools/namer/peer/Discovery.h"
 
 namespace peer {
 
@@ -11,6 +12,7 @@ bool Announcement::BootUp() const { return std::strcmp(event, "boot-up") == 0; }
 
 std::optional<Announcement> ReadAnnouncement(const Datagram& datagram,
                                              const DatagramChannel& channel) {
+    if (LongerThanDevice(datagram)) return std::nullopt;
     std::optional<Message> message =
         DecodeMessage(datagram.bytes.data(), datagram.bytes.size());
     if (!message || message->IsResponse()) return std::nullopt;
@@ -26,20 +28,24 @@ std::optional<Announcement> ReadAnnouncement(const Datagram& datagram,
 }
 
 int WatchAnnouncements(DatagramChannel& channel, const WatchRequest& request,
-                       const std::function<void(const Announcement&)>& heard) {
+                       const std::function<void(const Announcement&)>& heard,
+                       const Notes& notes) {
     const Clock::time_point deadline = request.duration
                                            ? Clock::now() + *request.duration
                                            : Clock::time_point::max();
     int seen = 0;
+    LongDatagrams tooLong(notes);
     Datagram datagram;
     while ((!request.count || seen < *request.count) &&
            channel.Receive(datagram, deadline)) {
+        if (tooLong.Drop(datagram)) continue;
         const std::optional<Announcement> announcement =
             ReadAnnouncement(datagram, channel);
         if (!announcement) continue;
         heard(*announcement);
         ++seen;
     }
+    tooLong.NoteCount();
     return seen;
 }
 

@@ -9,6 +9,7 @@
 
 #include "tools/namer/peer/DatagramChannel.h"
 #include "tools/namer/peer/DeviceDescription.h"
+#include "tools/namer/peer/Notes.h"
 
 namespace peer {
 
@@ -20,8 +21,8 @@ struct Announcement {
     bool BootUp() const;
 };
 
-// Nothing when the datagram is no hello or boot-up probe, or names no
-// hardware address.
+// Nothing when the datagram is no hello or boot-up probe, names no
+// hardware address, or is longer than a device sends (LongerThanDevice).
 std::optional<Announcement> ReadAnnouncement(const Datagram& datagram,
                                              const DatagramChannel& channel);
 
@@ -31,9 +32,11 @@ struct WatchRequest {
 };
 
 // Hands every announcement to `heard` until the count or the duration is
-// reached (or the channel fails); returns how many there were.
+// reached (or the channel fails); returns how many there were.  `notes`
+// hears of datagrams too long to be a device's (LongDatagrams).
 int WatchAnnouncements(DatagramChannel& channel, const WatchRequest& request,
-                       const std::function<void(const Announcement&)>& heard);
+                       const std::function<void(const Announcement&)>& heard,
+                       const Notes& notes = Notes());
 
 }  // namespace peer
 

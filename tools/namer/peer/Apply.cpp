@@ -42,6 +42,13 @@ RowOutcome Judge(const ApplyRequest& request, const PlanRow& row,
         outcome.result = RowResult::Missing;
         return outcome;
     }
+    if (Conflicted(found->second)) {
+        outcome.result = RowResult::Conflict;
+        outcome.detail = ConflictText(found->second);
+        outcome.notes.push_back(
+            outcome.detail + ": one of them is not the device; nothing sent");
+        return outcome;
+    }
     std::string problem;
     outcome.planned = PlanFor(row, found->second, request.force, problem);
     if (!outcome.planned) {
@@ -146,6 +153,8 @@ const char* RowResultWord(RowResult result) {
         return "invalid row";
     case RowResult::WouldApply:
         return "would-apply";
+    case RowResult::Conflict:
+        return "conflict";
     }
     return "";
 }

@@ -42,17 +42,19 @@ enum class RowResult {
     NoAnswer,
     Missing,
     Invalid,
-    WouldApply
+    WouldApply,
+    Conflict  // two senders speak for the device: nothing sent
 };
 
 // "unchanged", "applied", "accepted-unconfirmed", "refused", "no-answer",
-// "missing", "invalid row", "would-apply".
+// "missing", "invalid row", "would-apply", "conflict".
 const char* RowResultWord(RowResult result);
 
 struct RowOutcome {
     RowResult result = RowResult::Missing;
     std::optional<uint32_t> status;
-    std::string detail;  // the settings sent, or why the row is invalid
+    // The settings sent, or why the row is invalid or in conflict.
+    std::string detail;
     std::optional<PlannedSettings> planned;
     std::vector<std::string> notes;  // what the row's exchange noted
 };

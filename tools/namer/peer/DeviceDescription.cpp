@@ -7,6 +7,15 @@
 
 namespace peer {
 
+namespace {
+
+std::string Kept(std::string text, size_t most = MaxKeptText) {
+    if (text.size() > most) text.resize(most);
+    return text;
+}
+
+}  // namespace
+
 std::optional<DeviceDescription> DescribeDevice(const Message& message,
                                                 uint32_t source) {
     std::optional<uint64_t> mac = message.Mac();
@@ -15,19 +24,27 @@ std::optional<DeviceDescription> DescribeDevice(const Message& message,
     device.mac = *mac;
     device.source = source;
     if (const WireRecord* r = message.Find(Record::Name))
-        device.interfaceName = DecodeText(r->value);
+        device.interfaceName = Kept(DecodeText(r->value));
     if (const WireRecord* r = message.Find(Record::Address))
         device.address = DecodeU32(r->value);
-    if (const WireRecord* r = message.Find(Record::NetworkSettings))
+    if (const WireRecord* r = message.Find(Record::NetworkSettings)) {
         device.settings = DecodeNetworkSettings(r->value);
+        if (device.settings)
+            device.settings->text = Kept(std::move(device.settings->text));
+    }
     if (const WireRecord* r = message.Find(Record::DeviceType))
         device.kind = DecodeDeviceKind(r->value);
     for (size_t i = 0; i < device.texts.size(); ++i)
         if (const WireRecord* r =
                 message.Find(static_cast<uint8_t>(Record::DeviceText37 + i)))
-            device.texts[i] = DecodeText(r->value);
-    if (const WireRecord* r = message.Find(Record::ServiceList))
-        device.services = DecodeServices(r->value);
+            device.texts[i] = Kept(DecodeText(r->value));
+    if (const WireRecord* r = message.Find(Record::ServiceList)) {
+        std::vector<Service> services = DecodeServices(r->value);
+        if (services.size() > MaxKeptServices) services.resize(MaxKeptServices);
+        for (Service& service : services)
+            service.name = Kept(std::move(service.name), MaxKeptServiceName);
+        device.services = std::move(services);
+    }
     return device;
 }
 

@@ -15,6 +15,14 @@
 
 namespace peer {
 
+// What one device may bring into a description.  A hello fits the
+// device's own receive buffer (8192 bytes, DeviceReceiveBuffer in
+// Discovery.h); of that a description keeps at most these, so that a row
+// costs a few kilobytes whatever a sender puts into its hello.
+constexpr size_t MaxKeptText = 256;  // bytes of a name or text
+constexpr size_t MaxKeptServices = 32;
+constexpr size_t MaxKeptServiceName = 64;  // bytes
+
 struct DeviceDescription {
     uint64_t mac = 0;
     uint32_t source = 0;  // sender of the datagram
@@ -31,10 +39,17 @@ struct DeviceDescription {
     unsigned heardOnIndex = 0;
     std::optional<std::string> heardOn;
     std::optional<bool> reachable;
+
+    // Another sender that spoke for the same hardware address on the same
+    // interface while this one was listened for: one of the two is not the
+    // device (see Conflicted in Discovery.h).
+    std::optional<uint32_t> otherSender;
 };
 
 // Nothing when the message carries no hardware address.  The first record
-// of each type counts, as on the device.
+// of each type counts, as on the device.  Texts longer than MaxKeptText and
+// service names longer than MaxKeptServiceName are cut, services past
+// MaxKeptServices left out.
 std::optional<DeviceDescription> DescribeDevice(const Message& message,
                                                 uint32_t source);
 

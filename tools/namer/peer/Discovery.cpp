@@ -7,6 +7,7 @@
 
 #include "namer/wire/FieldCodec.h"
 #include "namer/wire/Protocol.h"
+#include "tools/namer/peer/AddressText.h"
 #include "tools/namer/peer/Broadcast.h"
 #include "tools/namer/peer/RecordValues.h"
 
@@ -28,6 +29,7 @@ std::optional<DeviceDescription> HelloIn(const Datagram& datagram,
                                          Endpoint target,
                                          const std::vector<WireRecord>& filters,
                                          const DatagramChannel& channel) {
+    if (LongerThanDevice(datagram)) return std::nullopt;
     std::optional<Message> message =
         DecodeMessage(datagram.bytes.data(), datagram.bytes.size());
     if (!message || message->IsResponse() || message->command != Command::Hello)
@@ -57,6 +59,29 @@ bool SendQuery(DatagramChannel& channel, Endpoint target,
 
 }  // namespace
 
+bool LongerThanDevice(const Datagram& datagram) {
+    return datagram.bytes.size() > DeviceReceiveBuffer;
+}
+
+bool LongDatagrams::Drop(const Datagram& datagram) {
+    if (!LongerThanDevice(datagram)) return false;
+    if (count_++ == 0)
+        Note(notes_, "warning: dropped a datagram of " +
+                         std::to_string(datagram.bytes.size()) +
+                         " bytes from " + FormatIpv4(datagram.from.address) +
+                         ", longer than a device's " +
+                         std::to_string(DeviceReceiveBuffer) +
+                         "-byte receive buffer (further ones are counted)");
+    return true;
+}
+
+void LongDatagrams::NoteCount() const {
+    if (count_ > 1)
+        Note(notes_, std::to_string(count_) +
+                         " datagrams longer than a device's receive buffer "
+                         "dropped");
+}
+
 Bytes EncodeQuery(const std::vector<WireRecord>& filters,
                   const std::vector<uint32_t>& known, size_t& listed,
                   uint8_t flags) {
@@ -78,6 +103,28 @@ Bytes EncodeQuery(const std::vector<WireRecord>& filters,
     return EncodeRequest(Command::Query, flags, records);
 }
 
+bool Conflicted(const DeviceDescription& device) {
+    return !ConflictText(device).empty();
+}
+
+std::string ConflictText(const DeviceDescription& device) {
+    if (device.otherSender)
+        return FormatMac(device.mac) + " is claimed by two senders, " +
+               FormatIpv4(device.source) + " and " +
+               FormatIpv4(*device.otherSender);
+    const bool isStatic = device.settings && !device.settings->automatic;
+    if (isStatic && device.address && *device.address != device.source)
+        return "the hello of " + FormatMac(device.mac) + " came from " +
+               FormatIpv4(device.source) + " but names the static address " +
+               FormatIpv4(*device.address);
+    return "";
+}
+
+void HeardAgain(DeviceDescription& first, const DeviceDescription& later) {
+    if (later.source != first.source && !first.otherSender)
+        first.otherSender = later.source;
+}
+
 bool HelloMatches(const Message& hello,
                   const std::vector<WireRecord>& filters) {
     for (const WireRecord& filter : filters) {
@@ -97,10 +144,12 @@ bool HelloMatches(const Message& hello,
 std::vector<DeviceDescription> Discover(DatagramChannel& channel,
                                         const DiscoveryOptions& options,
                                         const DiscoveryEvents& events,
-                                        bool& sendOk) {
+                                        bool& sendOk, const Notes& notes) {
     std::vector<DeviceDescription> found;
-    std::set<std::pair<uint64_t, unsigned>>
-        seen;  // hardware address, interface heard on
+    LongDatagrams tooLong(notes);
+    bool full = false;
+    // Hardware address and interface heard on: index in `found`.
+    std::map<std::pair<uint64_t, unsigned>, size_t> seen;
     std::vector<uint32_t> knownAddresses;
     sendOk = true;
     for (int round = 0; round < options.rounds; ++round) {
@@ -116,19 +165,36 @@ std::vector<DeviceDescription> Discover(DatagramChannel& channel,
         const Clock::time_point deadline = Clock::now() + options.window;
         Datagram datagram;
         while (channel.Receive(datagram, deadline)) {
+            if (tooLong.Drop(datagram)) continue;
             std::optional<DeviceDescription> device =
                 HelloIn(datagram, options.target, options.filters, channel);
             if (!device) continue;
-            const bool isNew =
-                seen.insert({device->mac, device->heardOnIndex}).second;
+            const std::pair<uint64_t, unsigned> key{device->mac,
+                                                    device->heardOnIndex};
+            const auto known = seen.find(key);
+            if (found.size() >= options.maxDevices && known == seen.end()) {
+                if (!full)
+                    Note(notes,
+                         "warning: " + std::to_string(options.maxDevices) +
+                             " devices found, the most kept; further "
+                             "ones are left out");
+                full = true;
+                continue;
+            }
+            const bool isNew = known == seen.end();
             if (events.onHello)
                 events.onHello(round + 1, *device, isNew,
                                datagram.toProtocolPort);
-            if (!isNew) continue;
+            if (!isNew) {
+                HeardAgain(found[known->second], *device);
+                continue;
+            }
+            seen.emplace(key, found.size());
             if (device->address) knownAddresses.push_back(*device->address);
             found.push_back(std::move(*device));
         }
     }
+    tooLong.NoteCount();
     return found;
 }
 
@@ -160,13 +226,18 @@ std::optional<DeviceDescription> LookUpDevice(DatagramChannel& channel,
     };
     if (!SendQuery(channel, target, encode)) return std::nullopt;
     const Clock::time_point deadline = Clock::now() + window;
+    std::optional<DeviceDescription> first;
     Datagram datagram;
     while (channel.Receive(datagram, deadline)) {
         std::optional<DeviceDescription> device =
             HelloIn(datagram, target, {}, channel);
-        if (device && device->mac == mac) return device;
+        if (!device || device->mac != mac) continue;
+        if (!first)
+            first = std::move(device);
+        else if (device->heardOnIndex == first->heardOnIndex)
+            HeardAgain(*first, *device);
     }
-    return std::nullopt;
+    return first;
 }
 
 }  // namespace peer

@@ -22,11 +22,13 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "tools/namer/peer/DatagramChannel.h"
 #include "tools/namer/peer/DeviceDescription.h"
 #include "tools/namer/peer/Message.h"
+#include "tools/namer/peer/Notes.h"
 
 namespace peer {
 
@@ -36,11 +38,37 @@ constexpr auto DefaultDiscoveryWindow = std::chrono::milliseconds(2500);
 // arrive cut and be dropped as inconsistent.
 constexpr size_t DeviceReceiveBuffer = 8192;
 
+// Devices kept by default by a discovery or a live table; a LAN host
+// that forges hellos for ever new hardware addresses fills no more.
+constexpr size_t DefaultMaxDevices = 10000;
+
+// Whether `datagram` is longer than DeviceReceiveBuffer: no device sends
+// one, so it is dropped unread.
+bool LongerThanDevice(const Datagram& datagram);
+
+// Counts the datagrams LongerThanDevice and notes the first.
+class LongDatagrams {
+public:
+    explicit LongDatagrams(Notes notes) : notes_(std::move(notes)) {}
+
+    // True, after counting it, when `datagram` is too long to be a
+    // device's.
+    bool Drop(const Datagram& datagram);
+    uint64_t Count() const { return count_; }
+    // Notes how many there were, when more than the one noted already.
+    void NoteCount() const;
+
+private:
+    Notes notes_;
+    uint64_t count_ = 0;
+};
+
 struct DiscoveryOptions {
     Endpoint target;
     Clock::duration window = DefaultDiscoveryWindow;  // per round
     int rounds = 1;
-    std::vector<WireRecord> filters;  // records 32 and 37 to 40
+    std::vector<WireRecord> filters;        // records 32 and 37 to 40
+    size_t maxDevices = DefaultMaxDevices;  // rows past it are not kept
 };
 
 // The query datagram: the filters, then, when `known` is not empty, one
@@ -65,15 +93,33 @@ struct DiscoveryEvents {
 };
 
 // Runs the rounds and returns every device found, one per hardware address
-// and interface heard on, in order of arrival.  False in `sendOk` when a query could not be sent.
+// and interface heard on (with every later hello taken in by HeardAgain,
+// so that a second sender shows as a conflict), in order of arrival, at
+// most
+// `options.maxDevices` of them.  False in `sendOk` when a query could not
+// be sent.  `notes` hears of hellos too long to be a device's and of the
+// limit, once each.
 std::vector<DeviceDescription> Discover(DatagramChannel& channel,
                                         const DiscoveryOptions& options,
                                         const DiscoveryEvents& events,
-                                        bool& sendOk);
+                                        bool& sendOk,
+                                        const Notes& notes = Notes());
 
 // The addresses that more than one device (hardware address) reports.
 std::set<uint32_t> SharedAddresses(
     const std::vector<DeviceDescription>& devices);
+
+// Whether the hellos heard for a device cannot all be the device's: a
+// second sender spoke for its hardware address on the same interface
+// (otherSender), or its hello names a static address other than the one it
+// came from.  A conflicted device gets no credentials.
+bool Conflicted(const DeviceDescription& device);
+// The conflict in words, naming both senders (or the sender and the
+// address its hello names); "" when there is none.
+std::string ConflictText(const DeviceDescription& device);
+// Takes a later hello of the same device, heard on the same interface,
+// into `first`: from another sender it is a conflict.
+void HeardAgain(DeviceDescription& first, const DeviceDescription& later);
 
 // Whether a hello's records match the filters as a device would judge
 // them: type 32 by its first byte, and its second unless that is 0; every
@@ -84,8 +130,11 @@ bool HelloMatches(const Message& hello, const std::vector<WireRecord>& filters);
 // limited broadcast); false when it could not be sent.
 bool SendDiscoveryQuery(DatagramChannel& channel, Endpoint target);
 
-// Sends one query and waits up to `window` for the hello of the device with
-// hardware address `mac`.
+// Sends one query and listens for the whole `window` for hellos of the
+// device with hardware address `mac`: the first one heard, with the later
+// ones on its interface taken in by HeardAgain.  A host that answers at
+// once for a device that answers after its random delay is thus found out
+// as a conflict rather than believed.
 std::optional<DeviceDescription> LookUpDevice(DatagramChannel& channel,
                                               Endpoint target, uint64_t mac,
                                               Clock::duration window);

@@ -3,34 +3,63 @@
 
 #include <algorithm>
 
-#include "tools/namer/peer/Discovery.h"
-
 namespace peer {
 
-LiveTable::LiveTable(Clock::time_point start, Clock::duration age)
-    : start_(start), age_(age) {}
+LiveTable::LiveTable(Clock::time_point start, Clock::duration age,
+                     size_t maxRows)
+    : start_(start), age_(age), maxRows_(maxRows) {}
 
-void LiveTable::Heard(const DeviceDescription& device, bool probe,
+bool LiveTable::Heard(const DeviceDescription& device, bool probe,
                       Clock::time_point now) {
-    auto row = std::find_if(rows_.begin(), rows_.end(), [&](const LiveRow& r) {
-        return r.device.mac == device.mac &&
-               r.device.heardOnIndex == device.heardOnIndex;
-    });
-    if (row == rows_.end()) {
+    const RowKey key{device.mac, device.heardOnIndex};
+    auto found = rowOf_.find(key);
+    if (found == rowOf_.end()) {
+        if (rows_.size() >= maxRows_) {
+            ++leftOut_;
+            return false;
+        }
+        found = rowOf_.emplace(key, rows_.size()).first;
         rows_.push_back(LiveRow{device, now, now, std::nullopt});
-        row = rows_.end() - 1;
+    } else {
+        CountAddress(rows_[found->second].device, false);
     }
-    row->device = device;
-    row->lastHeard = now;
-    if (probe) row->lastProbe = now;
+    LiveRow& row = rows_[found->second];
+    row.device = device;
+    row.lastHeard = now;
+    if (probe) row.lastProbe = now;
+    CountAddress(device, true);
+    return true;
+}
+
+void LiveTable::CountAddress(const DeviceDescription& device, bool add) {
+    if (!device.address) return;
+    std::map<uint64_t, size_t>& owners = addressRows_[*device.address];
+    size_t& rows = owners[device.mac];
+    if (add) {
+        ++rows;
+        return;
+    }
+    if (--rows == 0) owners.erase(device.mac);
+    if (owners.empty()) addressRows_.erase(*device.address);
 }
 
 void LiveTable::Expire(Clock::time_point now) {
-    rows_.erase(std::remove_if(rows_.begin(), rows_.end(),
-                               [&](const LiveRow& row) {
-                                   return now - row.lastHeard >= 3 * age_;
-                               }),
+    const auto expired = [&](const LiveRow& row) {
+        return now - row.lastHeard >= 3 * age_;
+    };
+    if (std::none_of(rows_.begin(), rows_.end(), expired)) return;
+    for (const LiveRow& row : rows_)
+        if (expired(row)) CountAddress(row.device, false);
+    rows_.erase(std::remove_if(rows_.begin(), rows_.end(), expired),
                 rows_.end());
+    Reindex();
+}
+
+void LiveTable::Reindex() {
+    rowOf_.clear();
+    for (size_t i = 0; i < rows_.size(); ++i)
+        rowOf_.emplace(
+            RowKey{rows_[i].device.mac, rows_[i].device.heardOnIndex}, i);
 }
 
 LiveState LiveTable::StateOf(const LiveRow& row, Clock::time_point now) const {
@@ -45,10 +74,8 @@ LiveState LiveTable::StateOf(const LiveRow& row, Clock::time_point now) const {
 
 bool LiveTable::Duplicate(const LiveRow& row) const {
     if (!row.device.address) return false;
-    return std::any_of(rows_.begin(), rows_.end(), [&](const LiveRow& other) {
-        return other.device.mac != row.device.mac &&
-               other.device.address == row.device.address;
-    });
+    const auto owners = addressRows_.find(*row.device.address);
+    return owners != addressRows_.end() && owners->second.size() > 1;
 }
 
 const char* LiveStateWord(LiveState state) {

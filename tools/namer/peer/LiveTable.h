@@ -8,15 +8,24 @@
 // age), `booting` (a boot-up probe within the last few seconds), `silent`
 // (not heard for the age; removed after three ages), otherwise `seen`.  An
 // address that two devices report is marked in the ADDRESS column.
+//
+// Rows are found through a map by hardware address and interface, and
+// shared addresses through a count per address, so that a hello costs
+// O(log n) however many rows there are; a table keeps at most `maxRows`
+// rows, so that forged hellos for ever new devices cannot grow it without
+// bound.
 #ifndef TOOLS_NAMER_PEER_LIVETABLE_H
 #define TOOLS_NAMER_PEER_LIVETABLE_H
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/namer/peer/DatagramChannel.h"
 #include "tools/namer/peer/DeviceDescription.h"
+#include "tools/namer/peer/Discovery.h"
 
 namespace peer {
 
@@ -34,12 +43,15 @@ struct LiveRow {
 
 class LiveTable {
 public:
-    // `start` is when the run began; `age` when a device counts as silent.
-    LiveTable(Clock::time_point start, Clock::duration age);
+    // `start` is when the run began; `age` when a device counts as silent;
+    // `maxRows` how many rows are kept at most.
+    LiveTable(Clock::time_point start, Clock::duration age,
+              size_t maxRows = DefaultMaxDevices);
 
     // A hello (or answer) or, with `probe`, a boot-up probe of `device`,
-    // heard at `now` on the interface the device records.
-    void Heard(const DeviceDescription& device, bool probe,
+    // heard at `now` on the interface the device records.  False when the
+    // device has no row and the table is full: it is left out.
+    bool Heard(const DeviceDescription& device, bool probe,
                Clock::time_point now);
     // Drops the rows not heard for three ages.
     void Expire(Clock::time_point now);
@@ -47,12 +59,27 @@ public:
     LiveState StateOf(const LiveRow& row, Clock::time_point now) const;
     // Whether another device reports the same address.
     bool Duplicate(const LiveRow& row) const;
+    // In order of first arrival.
     const std::vector<LiveRow>& Rows() const { return rows_; }
+    // Devices left out since the table was full (one per hello).
+    uint64_t LeftOut() const { return leftOut_; }
+    size_t MaxRows() const { return maxRows_; }
 
 private:
+    using RowKey = std::pair<uint64_t, unsigned>;  // mac, interface
+
+    // Adds the row of `device` to the count of its address, or removes it.
+    void CountAddress(const DeviceDescription& device, bool add);
+    void Reindex();
+
     Clock::time_point start_;
     Clock::duration age_;
+    size_t maxRows_;
+    uint64_t leftOut_ = 0;
     std::vector<LiveRow> rows_;
+    std::map<RowKey, size_t> rowOf_;  // index into rows_
+    // Per address, the rows reporting it by hardware address.
+    std::map<uint32_t, std::map<uint64_t, size_t>> addressRows_;
 };
 
 const char* LiveStateWord(LiveState state);

@@ -72,9 +72,14 @@ std::optional<DeviceDescription> FindDevice(DatagramChannel& channel,
     std::optional<DeviceDescription> found = LookUpDevice(
         channel, device.target, device.mac,
         std::max(device.timeout, Clock::duration(DefaultDiscoveryWindow)));
-    if (!found)
+    if (!found) {
         Note(notes,
              FormatMac(device.mac) + " did not answer a discovery query");
+    } else if (Conflicted(*found)) {
+        Note(notes, ConflictText(*found) +
+                        ": one of them is not the device; nothing sent");
+        return std::nullopt;
+    }
     return found;
 }
 

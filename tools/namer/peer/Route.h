@@ -39,7 +39,8 @@ Route PlanRoute(const Addressing& device,
                 const std::vector<LocalInterface>& interfaces);
 
 // Learns the device from its hello, asked for by a query (see
-// Discovery.h); notes when it did not answer.
+// LookUpDevice); notes when it did not answer, and refuses (nothing, with
+// a note naming both senders) a device whose hellos conflict.
 std::optional<DeviceDescription> FindDevice(DatagramChannel& channel,
                                             const Addressing& device,
                                             const Notes& notes);

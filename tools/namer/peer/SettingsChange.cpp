@@ -14,12 +14,38 @@ namespace {
 constexpr auto ConfirmAttempt = std::chrono::milliseconds(500);
 constexpr auto ConfirmPause = std::chrono::milliseconds(100);
 
+// Whether, until `deadline`, another sender than `address` answers `ping`
+// for the device (notes it when one does).
+bool OtherAnswer(DatagramChannel& channel, const AddressedRequest& ping,
+                 uint32_t address, Clock::time_point deadline,
+                 const Notes& notes) {
+    Datagram datagram;
+    while (channel.Receive(datagram, deadline)) {
+        const std::optional<Message> message =
+            DecodeMessage(datagram.bytes.data(), datagram.bytes.size());
+        if (!message || !AnswersRequest(*message, ping) ||
+            datagram.from.address == address)
+            continue;
+        Note(notes, FormatMac(ping.mac) + " answered from " +
+                        FormatIpv4(address) + " and from " +
+                        FormatIpv4(datagram.from.address) +
+                        ": one of them is not the device; not confirmed");
+        return true;
+    }
+    return false;
+}
+
 // Whether the device answers a ping from `address` within the request's
 // confirmation wait: its own stack holds the new address then.  Sent by
 // unicast when the address is on a subnet here, otherwise as a broadcast
 // with flag 0x40 (whose answer still leaves from the device's address).
+// The answer names the device's hardware address (AnswersRequest); one
+// from `address` confirms only when no other sender answers for the device
+// in the rest of that attempt.  Answers from elsewhere before it are the
+// device not moved yet.
 bool SeenAt(DatagramChannel& channel, const SettingsRequest& request,
-            const std::optional<DeviceDescription>& heard, uint32_t address) {
+            const std::optional<DeviceDescription>& heard, uint32_t address,
+            const Notes& notes) {
     DeviceDescription moved;
     moved.address = address;
     moved.settings = request.settings;
@@ -44,7 +70,9 @@ bool SeenAt(DatagramChannel& channel, const SettingsRequest& request,
         options.timeout =
             std::min<Clock::duration>(ConfirmAttempt, deadline - now);
         const std::optional<Reply> reply = Exchange(channel, ping, options);
-        if (reply && reply->from.address == address) return true;
+        if (reply && reply->from.address == address)
+            return !OtherAnswer(channel, ping, address, now + options.timeout,
+                                notes);
         if (reply) std::this_thread::sleep_for(ConfirmPause);
     }
     return false;
@@ -109,7 +137,7 @@ SettingsOutcome SendSettings(DatagramChannel& channel,
     outcome.answered = true;
     outcome.status = reply->message.status;
     outcome.seen = outcome.status == StatusOk && request.address &&
-                   SeenAt(channel, request, heard, *request.address);
+                   SeenAt(channel, request, heard, *request.address, notes);
     return outcome;
 }
 

@@ -1,6 +1,7 @@
 // DiscoverVerb: `namer discover`, the devices as a table, JSON or CSV, or
 // with --plan as a plan to edit for `namer apply`.
 #include <algorithm>
+#include <map>
 #include <ostream>
 #include <set>
 #include <tuple>
@@ -50,6 +51,11 @@ public:
             ->check(CLI::Range(1, 100));
         AddFormatOptions(&sub, common,
                          "Print a JSON object with the list of devices");
+        sub.add_option("--max-devices", request.maxDevices,
+                       "Devices kept at most; further ones are left out "
+                       "(default " +
+                           std::to_string(DefaultMaxDevices) + ")")
+            ->check(CLI::Range(size_t(1), size_t(100000000)));
         sub.add_flag("--verbose", verbose,
                      "Report every query and hello on stderr");
         sub.add_flag("--plan", plan,
@@ -84,13 +90,14 @@ private:
 void WarnShared(const std::set<uint32_t>& shared,
                 const std::vector<DeviceDescription>& devices,
                 const Notes& notes) {
-    for (uint32_t address : shared) {
+    std::map<uint32_t, std::set<uint64_t>> reporters;
+    for (const DeviceDescription& device : devices)
+        if (device.address && shared.count(*device.address))
+            reporters[*device.address].insert(device.mac);
+    for (const auto& [address, macs] : reporters) {
         std::string line =
             "warning: " + FormatIpv4(address) + " is reported by";
-        std::set<uint64_t> macs;
-        for (const DeviceDescription& device : devices)
-            if (device.address == address && macs.insert(device.mac).second)
-                line += ' ' + FormatMac(device.mac);
+        for (uint64_t mac : macs) line += ' ' + FormatMac(mac);
         Note(notes, line);
     }
 }
@@ -101,6 +108,7 @@ int DiscoverVerb::Run(Session& session) {
     out.Start("discover", ResultShape{true, true, {}});
     std::vector<std::string> csvHeader = DeviceCsvHeader();
     csvHeader.push_back("duplicate");
+    csvHeader.push_back("conflict");
     const ListShape devicesShape{DeviceTableHeader(), PreviewWidths, csvHeader,
                                  false};
     if (!plan) out.StartList("devices", devicesShape);
@@ -122,13 +130,19 @@ int DiscoverVerb::Run(Session& session) {
         };
     bool sendOk = true;
     std::vector<DeviceDescription> devices =
-        Discover(*session.channel, request, events, sendOk);
+        Discover(*session.channel, request, events, sendOk, session.notes);
     if (!sendOk) {
         Note(session.notes, "the query could not be sent");
         return ExitFailure;
     }
     const std::set<uint32_t> shared = SharedAddresses(devices);
     WarnShared(shared, devices, session.notes);
+    for (const DeviceDescription& device : devices)
+        if (Conflicted(device))
+            Note(session.notes,
+                 "warning: " + ConflictText(device) +
+                     (device.heardOn ? " on " + *device.heardOn : "") +
+                     "; one of them is not the device");
     std::sort(devices.begin(), devices.end(),
               [](const DeviceDescription& a, const DeviceDescription& b) {
                   return std::tie(a.mac, a.heardOnIndex) <
@@ -147,9 +161,13 @@ int DiscoverVerb::Run(Session& session) {
                 device.address && shared.count(*device.address) > 0;
             Row row{DeviceToJson(device), DeviceTableRow(device),
                     DeviceCsvRow(device)};
+            const bool conflict = Conflicted(device);
             row.record["duplicate"] = duplicate;
+            row.record["conflict"] = conflict;
             if (duplicate) row.cells[1] += " DUPLICATE";
+            if (conflict) row.cells[0] += " CONFLICT";
             row.csvCells.push_back(duplicate ? "true" : "false");
+            row.csvCells.push_back(conflict ? "true" : "false");
             out.Item(row);
         }
     }

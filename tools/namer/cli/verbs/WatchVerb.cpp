@@ -76,6 +76,11 @@ public:
                        "Table: seconds between discovery queries, so that "
                        "quiet devices show (default 10)")
             ->check(SecondsCheck(false));
+        sub.add_option("--max-devices", maxDevices_,
+                       "Table: rows kept at most; hellos of further devices "
+                       "are left out (default " +
+                           std::to_string(DefaultMaxDevices) + ")")
+            ->check(CLI::Range(size_t(1), size_t(100000000)));
     }
 
     void Convert(CommonOptions& common, std::istream&) override {
@@ -105,7 +110,8 @@ public:
             csvHeader.push_back(key);
         out.StartList("events", ListShape{{}, {}, csvHeader, true});
         const int seen = WatchAnnouncements(
-            *session.channel, request, [&](const Announcement& heard) {
+            *session.channel, request,
+            [&](const Announcement& heard) {
                 const auto now = std::chrono::system_clock::now();
                 const double time =
                     std::chrono::duration<double>(now.time_since_epoch())
@@ -121,7 +127,8 @@ public:
                     row.csvCells.push_back(std::move(field));
                 out.Text(EventLine(heard, now));
                 out.Item(row);
-            });
+            },
+            session.notes);
         out.EndList();
         out.End();
         if (request.count)
@@ -136,28 +143,45 @@ private:
     }
 
     int RunLiveTable(Session& session);
+    // The table's loop on `terminal`; what it has to note goes to `held`,
+    // to be told once the screen is given back.
+    void ShowLiveTable(Session& session, Terminal& terminal,
+                       std::vector<std::string>& held);
 
     int count_ = 0;
     double duration_ = 0;
     bool table_ = false;
     double age_ = 30;
     double queryEvery_ = 10;
+    size_t maxDevices_ = DefaultMaxDevices;
     Endpoint target_;
     bool tableAsked_ = false;
     bool tableFormat_ = true;
 };
 
 int WatchVerb::RunLiveTable(Session& session) {
-    DatagramChannel& channel = *session.channel;
-    Terminal terminal;
-    if (!terminal.Enter()) {
-        Note(session.notes, "watch --table needs a terminal");
-        return ExitUsage;
+    std::vector<std::string> held;
+    {
+        Terminal terminal;
+        if (!terminal.Enter()) {
+            Note(session.notes, "watch --table needs a terminal");
+            return ExitUsage;
+        }
+        ShowLiveTable(session, terminal, held);
     }
+    for (const std::string& line : held) Note(session.notes, line);
+    return ExitSuccess;
+}
+
+void WatchVerb::ShowLiveTable(Session& session, Terminal& terminal,
+                              std::vector<std::string>& held) {
+    DatagramChannel& channel = *session.channel;
+    const Notes hold = [&](const std::string& line) { held.push_back(line); };
+    LongDatagrams tooLong(hold);
     const Clock::time_point start = Clock::now();
     const Clock::time_point end =
         request.duration ? start + *request.duration : Clock::time_point::max();
-    LiveTable table(start, Seconds(age_));
+    LiveTable table(start, Seconds(age_), maxDevices_);
     SortColumn sort = SortColumn::Mac;
     Clock::time_point nextQuery = start, nextDraw = start;
     bool sent = true;
@@ -171,6 +195,7 @@ int WatchVerb::RunLiveTable(Session& session) {
         bool changed = false;
         while (channel.Receive(datagram,
                                std::min({now + KeyLatency, nextQuery, end}))) {
+            if (tooLong.Drop(datagram)) continue;
             if (const std::optional<Announcement> heard =
                     ReadAnnouncement(datagram, channel)) {
                 table.Heard(heard->device, heard->BootUp(), Clock::now());
@@ -190,13 +215,18 @@ int WatchVerb::RunLiveTable(Session& session) {
         now = Clock::now();
         if (!changed && now < nextDraw) continue;
         table.Expire(now);
-        std::vector<std::string> screen =
-            RenderLiveTable(table, now, sort, terminal.Width(), true);
+        std::vector<std::string> screen = RenderLiveTable(
+            table, now, sort, terminal.Width(), true, terminal.Height());
         if (!sent) screen[0] += "  (the query could not be sent)";
         terminal.Draw(screen);
         nextDraw = now + RedrawEvery;
     }
-    return ExitSuccess;
+    tooLong.NoteCount();
+    if (table.LeftOut())
+        hold("warning: the table held its most, " +
+             std::to_string(table.MaxRows()) + " rows; " +
+             std::to_string(table.LeftOut()) +
+             " hello(s) of further devices were left out (--max-devices)");
 }
 
 }  // namespace
