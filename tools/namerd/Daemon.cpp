@@ -6,11 +6,13 @@
 
 #include <vector>
 
+#include "namer/wire/Protocol.h"
 #include "tools/namerd/AddressText.h"
 #include "tools/namerd/DeviceDescription.h"
 #include "tools/namerd/HelloSize.h"
 #include "tools/namerd/LibraryCallbacks.h"
 #include "tools/namerd/Log.h"
+#include "tools/namerd/PortHolders.h"
 #include "tools/namerd/RouteTable.h"
 
 namespace namerd {
@@ -155,11 +157,12 @@ int RunDaemon(const DaemonOptions& options, const LibraryApi& library) {
     const sigset_t stopSignals = StopSignals();
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     if (library.start() != 1) {
-        LogLine(
-            "cannot start: UDP port 1069 or 51069 cannot be opened (in use by "
-            "another "
-            "program?)");
-        library.stop();
+        library.stop();  // closes what it did open, so only others are named
+        const std::string holders =
+            DescribePortHolders({NamerPort, NamerSecondPort});
+        LogLine("cannot start: UDP port 1069 or 51069 cannot be opened (" +
+                (holders.empty() ? "in use by another program?" : holders) +
+                ")");
         return 1;
     }
     library.waitForBootupComplete();
