@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <string.h>
 
+#include <cerrno>
+#include <functional>
 #include <vector>
 
 #include "namer/wire/Protocol.h"
@@ -27,14 +29,19 @@ sigset_t StopSignals() {
     return signals;
 }
 
+constexpr time_t ReportSeconds = 60;
+
 // Blocks until SIGINT or SIGTERM arrives (they are blocked in every thread,
-// so they wait here as pending signals); returns it.
-int WaitForStopSignal() {
+// so they wait here as pending signals); returns it.  Calls `report` once
+// a minute meanwhile.
+int WaitForStopSignal(const std::function<void()>& report) {
     const sigset_t signals = StopSignals();
-    int received = 0;
-    while (sigwait(&signals, &received) != 0) {
+    const timespec minute{ReportSeconds, 0};
+    for (;;) {
+        const int received = sigtimedwait(&signals, nullptr, &minute);
+        if (received > 0) return received;
+        if (errno == EAGAIN) report();
     }
-    return received;
 }
 
 // Fills `setup` from the options; an error line, or empty.
@@ -168,7 +175,9 @@ int RunDaemon(const DaemonOptions& options, const LibraryApi& library) {
     library.waitForBootupComplete();
     LogLine("boot-up complete");
 
-    const int received = WaitForStopSignal();
+    const int received = WaitForStopSignal([] {
+        if (setup.credentials) setup.credentials->ReportRefused();
+    });
     LogLine(std::string("received SIG") + sigabbrev_np(received) +
             ", stopping");
     library.stop();
