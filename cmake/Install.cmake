@@ -8,7 +8,7 @@
 #   <bindir>/namerd (<bindir>/namer comes from the peer tool's own rule)
 #   lib/systemd/system/namerd.service       NAMER_SYSTEMD_UNITDIR
 #   lib/sysusers.d/namerd.conf              the system user namerd
-#   <datadir>/doc/namerd/namerd.json.example
+#   <datadir>/doc/namerd/namerd.json.example, hooks-net-admin.conf (drop-in)
 #   <datadir>/namerd/users.template         an empty users file
 #   <datadir>/bash-completion/completions/namer, namerd
 #   <libdir>/wireshark/plugins/namer.lua    Wireshark's global Lua plugins
@@ -80,6 +80,7 @@ if(TARGET namerd)
   install(FILES ${PROJECT_SOURCE_DIR}/tools/namerd/namerd.sysusers.conf
     DESTINATION lib/sysusers.d RENAME namerd.conf)
   install(FILES ${PROJECT_SOURCE_DIR}/tools/namerd/namerd.json.example
+    ${PROJECT_SOURCE_DIR}/tools/namerd/hooks-net-admin.conf
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/namerd)
   install(FILES ${PROJECT_SOURCE_DIR}/tools/namerd/users.template
     DESTINATION ${CMAKE_INSTALL_DATADIR}/namerd)

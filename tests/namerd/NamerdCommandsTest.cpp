@@ -185,10 +185,18 @@ TEST_F(NamerdCommandsTest, HostStatusFloodRunsTheHookOnce) {
     EXPECT_EQ(TempFolder::Read(folder.Path("host-hook.codes")), "1100\n");
 }
 
-TEST_F(NamerdCommandsTest, FailedChecksPauseTheNextOnes) {
+// From the third failure in a row, about one check a second is made; the
+// rest are "busy" (11) at once.
+TEST_F(NamerdCommandsTest, FailedChecksLimitTheNextOnes) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Ask(9, CredentialRecord("admin", "wrong-pass")), 10);
-    EXPECT_EQ(Ask(9, CredentialRecord("admin", "s3cret")), 11);
+    int busy = 0;
+    for (int i = 0; i < 20; ++i) {
+        const int status = Ask(9, CredentialRecord("admin", "wrong-pass"));
+        EXPECT_TRUE(status == 10 || status == 11) << status;
+        busy += status == 11;
+    }
+    EXPECT_GE(busy, 15);
     EXPECT_FALSE(std::filesystem::exists(folder.Path("host-hook.codes")));
 }
 

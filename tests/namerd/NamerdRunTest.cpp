@@ -7,6 +7,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <fstream>
+
 #include "tests/namerd/RunningNamerd.h"
 #include "tests/namerd/TempFolder.h"
 
@@ -76,24 +78,53 @@ TEST(NamerdStartTest, NoHardwareAddressIsStatusOne) {
     EXPECT_THAT(namerd.text(), ::testing::Not(HasSubstr("boot-up complete")));
 }
 
-// Another program holds port 1069: namerd says so and ends instead of
-// serving nobody.
-TEST(NamerdStartTest, PortInUseIsStatusOne) {
-    const int holder = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+// This test process as namerd names it: "pid 1234 (namerd_netns_te)".
+std::string ThisProcess() {
+    std::ifstream comm("/proc/self/comm");
+    std::string name;
+    std::getline(comm, name);
+    return "pid " + std::to_string(getpid()) + " (" + name + ")";
+}
+
+struct HolderCase {
+    const char* name;
+    int family;
+    uint16_t port;
+};
+
+class PortInUseTest : public ::testing::TestWithParam<HolderCase> {};
+
+// Another program holds one of the ports: namerd names it and ends instead
+// of serving nobody.
+TEST_P(PortInUseTest, NamesTheHolderAndIsStatusOne) {
+    const int holder = socket(GetParam().family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(holder, 0);
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    any.sin_port = htons(1069);
-    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+    sockaddr_in6 any{};  // the IPv4 one fits in it, with the port in place
+    any.sin6_family = GetParam().family;
+    any.sin6_port = htons(GetParam().port);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&any),
+                   GetParam().family == AF_INET ? sizeof(sockaddr_in)
+                                                : sizeof(sockaddr_in6)),
+              0);
     RunningNamerd namerd({"--interface", "lo", "--mac", "02:00:00:00:00:01"});
     EXPECT_EQ(namerd.WaitForExit(BootUpLimit), 1) << namerd.text();
     close(holder);
-    EXPECT_THAT(
-        namerd.text(),
-        HasSubstr("namerd: cannot start: UDP port 1069 or 51069 cannot be "
-                  "opened (in use by another program?)\n"));
+    EXPECT_THAT(namerd.text(),
+                HasSubstr("namerd: cannot start: UDP port 1069 or 51069 "
+                          "cannot be opened (port " +
+                          std::to_string(GetParam().port) + " in use by " +
+                          ThisProcess() + ")\n"));
     EXPECT_THAT(namerd.text(), ::testing::Not(HasSubstr("boot-up complete")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Holders, PortInUseTest,
+                         ::testing::ValuesIn(std::vector<HolderCase>{
+                             {"Ipv4OnTheFirstPort", AF_INET, 1069},
+                             {"Ipv6OnTheSecondPort", AF_INET6, 51069},
+                         }),
+                         [](const auto& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A users file that is a pipe nobody writes to keeps the start waiting;
 // SIGTERM still ends it at once.

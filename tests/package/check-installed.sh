@@ -58,6 +58,30 @@ users_mode=$(in_root stat -c '%U:%G %a' /etc/namerd/users)
 [[ $users_mode == "root:namerd 640" ]] || fail "/etc/namerd/users is $users_mode"
 in_root systemd-analyze verify /lib/systemd/system/namerd.service ||
   fail "systemd-analyze rejects the unit"
+# The unit with the hooks' drop-in of the documentation folder, as systemd
+# would merge them.
+need /usr/share/doc/namerd/hooks-net-admin.conf
+mkdir "$root/tmp/with-hooks"
+cat "$root/lib/systemd/system/namerd.service" \
+  "$root/usr/share/doc/namerd/hooks-net-admin.conf" >"$root/tmp/with-hooks/namerd.service"
+in_root systemd-analyze verify /tmp/with-hooks/namerd.service ||
+  fail "systemd-analyze rejects the unit with hooks-net-admin.conf"
+# The sandbox: systemd's own exposure score of the unit, at most 2.0.
+# systemd before 250 cannot score a unit file that is not loaded; then the
+# unit must at least hold no capability.
+if in_root systemd-analyze security --help | grep -q -- '--offline'; then
+  exposure=$(in_root systemd-analyze security --offline=yes /lib/systemd/system/namerd.service |
+    sed -n 's/^→ Overall exposure level for namerd.service: \([0-9.]*\).*/\1/p')
+  [[ -n $exposure ]] || fail "no exposure level from systemd-analyze security"
+  echo "check-installed: namerd.service exposure $exposure"
+  awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' ||
+    fail "namerd.service exposure $exposure is above 2.0"
+else
+  echo "check-installed: systemd-analyze security has no --offline; checking the capabilities only"
+  grep -qx 'CapabilityBoundingSet=' "$root/lib/systemd/system/namerd.service" &&
+    ! grep -q '^AmbientCapabilities=' "$root/lib/systemd/system/namerd.service" ||
+    fail "namerd.service grants capabilities"
+fi
 in_root bash -c 'source /usr/share/bash-completion/completions/namer && complete -p namer' \
   >/dev/null || fail "the namer completion does not load"
 

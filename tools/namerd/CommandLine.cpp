@@ -27,8 +27,9 @@ Users file: one "user:HASH" line per user (user names of at most 62
 characters), '#' starts a comment; HASH is a salted crypt(3) hash such as
 "namerd --hash-password USER" prints (yescrypt by default). Clear-text or
 legacy (DES, MD5) hashes are refused. A credential that does not match, or an
-unknown user, is refused with status 10. From the third failed check in a row
-checks pause, 1 s doubling up to 30 s; a check asked for then gets status 11.
+unknown user, is refused with status 10. From the third failed check in a row,
+until one is accepted or a minute passes without a failure, about one check a
+second (at most two) is made, drawn at random; the others get status 11.
 
 Settings hook: run without a shell, stdin from /dev/null, with only PATH and
 NAMER_INTERFACE, NAMER_NAME, NAMER_AUTO (0 or 1), NAMER_ADDRESS, NAMER_NETMASK,

@@ -33,19 +33,18 @@ std::string MakeDecoyHash(const UserHashes& users) {
     return decoy.value_or("");
 }
 
-CredentialChecker::CredentialChecker(UserHashes users, SteadyNow now)
+CredentialChecker::CredentialChecker(UserHashes users, SteadyNow now,
+                                     std::uint_fast32_t seed)
     : users_(std::move(users)),
       decoyHash_(MakeDecoyHash(users_)),
-      backoff_(std::move(now)) {}
+      admission_(std::move(now), seed) {}
 
 int32_t CredentialChecker::Check(const std::string& user,
                                  const char* password) {
     const std::string what = "credentials of user " + Quoted(user);
-    const std::chrono::milliseconds pauseLeft = backoff_.PauseLeft();
-    if (pauseLeft.count() > 0) {
-        LogDetail(what + ": not checked, checks pause for another " +
-                  std::to_string(pauseLeft.count()) +
-                  " ms after failed ones, status " + std::to_string(Busy));
+    if (!admission_.Admit()) {
+        LogDetail(what + ": not checked, failed checks are recent and this " +
+                  "one was not drawn, status " + std::to_string(Busy));
         return Busy;
     }
     const auto found = users_.find(user);
@@ -53,18 +52,23 @@ int32_t CredentialChecker::Check(const std::string& user,
     // An unknown user costs a check of the decoy, as long as a known one.
     const bool matches =
         PasswordMatches(password, known ? found->second : decoyHash_) && known;
-    const std::chrono::milliseconds pause = backoff_.Record(matches);
+    admission_.Record(matches);
     if (matches) {
         LogLine(what + ": accepted");
         return 0;
     }
     LogLine(what + ": refused (" + (known ? "wrong password" : "unknown user") +
-            "), status " + std::to_string(CredentialsRefused) +
-            (pause.count() > 0
-                 ? "; failed checks in a row: the next check waits " +
-                       std::to_string(pause.count()) + " ms"
-                 : ""));
+            "), status " + std::to_string(CredentialsRefused));
     return CredentialsRefused;
+}
+
+void CredentialChecker::ReportRefused() {
+    const uint64_t refused = admission_.TakeRefused();
+    if (refused > 0)
+        LogLine("credential checks: " + std::to_string(refused) +
+                " not made since the last report (status " +
+                std::to_string(Busy) + "): failed ones were recent, at most " +
+                std::to_string(MostChecksPerWindow) + " are made a second");
 }
 
 }  // namespace namerd

@@ -1,13 +1,14 @@
 // CredentialChecker: the answer to a peer's credentials, from the users
-// file, with a pause after failed checks (CredentialBackoff).  Logs the
-// user and the outcome, never the password.
+// file, with few checks made while failed ones are recent
+// (CredentialAdmission).  Logs the user and the outcome, never the
+// password.
 #ifndef NAMERD_CREDENTIALCHECKER_H
 #define NAMERD_CREDENTIALCHECKER_H
 
 #include <cstdint>
 #include <string>
 
-#include "tools/namerd/CredentialBackoff.h"
+#include "tools/namerd/CredentialAdmission.h"
 #include "tools/namerd/HostStatus.h"
 #include "tools/namerd/UsersFile.h"
 
@@ -23,21 +24,26 @@ std::string MakeDecoyHash(const UserHashes& users);
 
 class CredentialChecker {
 public:
-    // Makes the decoy hash (see MakeDecoyHash).  `now` is the backoff's
-    // clock.
-    explicit CredentialChecker(UserHashes users,
-                               SteadyNow now = std::chrono::steady_clock::now);
+    // Makes the decoy hash (see MakeDecoyHash).  `now` and `seed` are the
+    // admission's clock and random seed.
+    explicit CredentialChecker(
+        UserHashes users, SteadyNow now = std::chrono::steady_clock::now,
+        std::uint_fast32_t seed = std::random_device{}());
 
     // 0 when `password` matches the hash of `user`, else
-    // CredentialsRefused; Busy without a check while checks pause after
-    // failed ones.  Thread-safe.  Cost: one hash computation (see
-    // PasswordHash.h), none during a pause.
+    // CredentialsRefused; Busy without a check when the admission refuses
+    // one.  Thread-safe.  Cost: one hash computation (see PasswordHash.h)
+    // when admitted, none otherwise.
     int32_t Check(const std::string& user, const char* password);
+
+    // Logs how many checks were answered Busy since the last report, when
+    // any were.
+    void ReportRefused();
 
 private:
     const UserHashes users_;
     const std::string decoyHash_;
-    CredentialBackoff backoff_;
+    CredentialAdmission admission_;
 };
 
 }  // namespace namerd

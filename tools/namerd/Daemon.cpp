@@ -4,13 +4,17 @@
 #include <signal.h>
 #include <string.h>
 
+#include <cerrno>
+#include <functional>
 #include <vector>
 
+#include "namer/wire/Protocol.h"
 #include "tools/namerd/AddressText.h"
 #include "tools/namerd/DeviceDescription.h"
 #include "tools/namerd/HelloSize.h"
 #include "tools/namerd/LibraryCallbacks.h"
 #include "tools/namerd/Log.h"
+#include "tools/namerd/PortHolders.h"
 #include "tools/namerd/RouteTable.h"
 
 namespace namerd {
@@ -25,14 +29,19 @@ sigset_t StopSignals() {
     return signals;
 }
 
+constexpr time_t ReportSeconds = 60;
+
 // Blocks until SIGINT or SIGTERM arrives (they are blocked in every thread,
-// so they wait here as pending signals); returns it.
-int WaitForStopSignal() {
+// so they wait here as pending signals); returns it.  Calls `report` once
+// a minute meanwhile.
+int WaitForStopSignal(const std::function<void()>& report) {
     const sigset_t signals = StopSignals();
-    int received = 0;
-    while (sigwait(&signals, &received) != 0) {
+    const timespec minute{ReportSeconds, 0};
+    for (;;) {
+        const int received = sigtimedwait(&signals, nullptr, &minute);
+        if (received > 0) return received;
+        if (errno == EAGAIN) report();
     }
-    return received;
 }
 
 // Fills `setup` from the options; an error line, or empty.
@@ -155,17 +164,20 @@ int RunDaemon(const DaemonOptions& options, const LibraryApi& library) {
     const sigset_t stopSignals = StopSignals();
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     if (library.start() != 1) {
-        LogLine(
-            "cannot start: UDP port 1069 or 51069 cannot be opened (in use by "
-            "another "
-            "program?)");
-        library.stop();
+        library.stop();  // closes what it did open, so only others are named
+        const std::string holders =
+            DescribePortHolders({NamerPort, NamerSecondPort});
+        LogLine("cannot start: UDP port 1069 or 51069 cannot be opened (" +
+                (holders.empty() ? "in use by another program?" : holders) +
+                ")");
         return 1;
     }
     library.waitForBootupComplete();
     LogLine("boot-up complete");
 
-    const int received = WaitForStopSignal();
+    const int received = WaitForStopSignal([] {
+        if (setup.credentials) setup.credentials->ReportRefused();
+    });
     LogLine(std::string("received SIG") + sigabbrev_np(received) +
             ", stopping");
     library.stop();

@@ -12,8 +12,8 @@ namespace namerd {
 // Refused credentials: an unknown user and a wrong password alike.
 constexpr int32_t CredentialsRefused = 10;
 
-// Not done now, try later: a hook is running or ran too recently, or
-// credential checks pause after failed ones.
+// Not done now, try later: a hook is running or ran too recently, or a
+// credential check was not drawn while failed ones are recent.
 constexpr int32_t Busy = 11;
 
 // A name or settings text from a peer that namerd does not hand to a hook.
