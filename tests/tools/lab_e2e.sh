@@ -693,41 +693,23 @@ case_plan_range() {
   lab exec dev1 ip addr del "10.77.3.11/$(device 1 prefix)" dev eth0
 }
 
-# namerd pauses credential checks after the third failure in a row (1 s,
-# then doubling) and answers 11 meanwhile without a check: namer sends
-# again within its time, and says so when the pause outlasts it.
+# A wrong password is refused in words, and after three failures in a row,
+# which start namerd's limit on credential checks, the right password
+# still gets in: alone in its second, a request is always checked (and
+# namer sends again within its time when the device answers 11).  How the
+# limit draws among many requests is namerd's own test; how namer explains
+# an 11 that outlasts its time is the tool's.
 case_credential_pause() {
   local target=(--target "$(address_of 3)")
-  local i paused="status: host status 11: credential checks paused or host busy"
+  local i
   for ((i = 1; i <= 3; i++)); do
     run_namer action "$(mac_of 3)" "${target[@]}" --user admin --password wrong-secret
     expect_eq "wrong password $i" "$OUT" "status: host status 10: wrong user or password"
   done
-  run_namer action "$(mac_of 3)" "${target[@]}" --user admin --password "$PASSWORD" --timeout 3
-  expect_rc "the right password, sent again until the 1 s pause ends" 0
-  expect_eq "accepted" "$OUT" "status: ok"
-
-  for ((i = 1; i <= 3; i++)); do
-    run_namer action "$(mac_of 3)" "${target[@]}" --user admin --password wrong-secret
-    expect_rc "wrong password $i again" 1
-  done
   sleep 1.2
-  run_namer action "$(mac_of 3)" "${target[@]}" --user admin --password wrong-secret
-  expect_eq "a fourth wrong password, checked after the pause" "$OUT" \
-    "status: host status 10: wrong user or password"
-  sleep 2.2
-  run_namer action "$(mac_of 3)" "${target[@]}" --user admin --password wrong-secret
-  expect_eq "a fifth, checked after the 2 s pause" "$OUT" \
-    "status: host status 10: wrong user or password"
-  run_namer action "$(mac_of 3)" "${target[@]}" --user admin --password "$PASSWORD"
-  expect_rc "the right password within the 4 s pause" 1
-  expect_eq "refused as paused" "$OUT" "$paused"
-  [[ $ERR == *"credential checks paused on the device (too many failed attempts); try again later"* ]] ||
-    fail "the pause is not explained: $ERR"
-  echo "ok: the pause is explained"
-  sleep 4.2
-  run_namer action "$(mac_of 3)" "${target[@]}" --user admin --password "$PASSWORD"
-  expect_rc "accepted once the pause is over" 0
+  run_namer action "$(mac_of 3)" "${target[@]}" --user admin --password "$PASSWORD" --timeout 3
+  expect_rc "the right password after three failures" 0
+  expect_eq "accepted" "$OUT" "status: ok"
 }
 
 case $CASE in
