@@ -151,6 +151,7 @@ expected = [{
     "text39": sys.argv[2], "text40": "zizovedidll under Wine",
     "services": [{"name": "wine", "port": 4242}],
     "heardOn": "peer0", "reachable": True, "duplicate": False,
+    "conflict": False,
 }]
 document = json.load(open(sys.argv[1]))
 actual = document["devices"]
