@@ -87,7 +87,6 @@ public:
         if (table_ && !common.TableOutput())
             throw UsageError("--table and --format disagree");
         target_ = common.Target();
-        tableAsked_ = table_;
         tableFormat_ = common.TableOutput();
         if (count_ > 0) request.count = count_;
         const double duration = duration_ > 0 ? duration_ : common.timeout;
@@ -139,7 +138,7 @@ public:
 private:
     // On a terminal, watch shows its live table unless told otherwise.
     bool LiveTableWanted(bool terminal) const {
-        return tableAsked_ || (terminal && tableFormat_ && !request.count);
+        return table_ || (terminal && tableFormat_ && !request.count);
     }
 
     int RunLiveTable(Session& session);
@@ -155,7 +154,6 @@ private:
     double queryEvery_ = 10;
     size_t maxDevices_ = DefaultMaxDevices;
     Endpoint target_;
-    bool tableAsked_ = false;
     bool tableFormat_ = true;
 };
 
