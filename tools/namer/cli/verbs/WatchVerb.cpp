@@ -8,6 +8,7 @@
 #include "tools/namer/output/DeviceRecord.h"
 #include "tools/namer/output/LiveTableView.h"
 #include "tools/namer/output/Terminal.h"
+#include "tools/namer/output/TextTable.h"
 #include "tools/namer/peer/AddressText.h"
 #include "tools/namer/peer/Announcement.h"
 #include "tools/namer/peer/Discovery.h"
@@ -212,9 +213,13 @@ void WatchVerb::ShowLiveTable(Session& session, Terminal& terminal,
         now = Clock::now();
         if (!changed && now < nextDraw) continue;
         table.Expire(now);
+        const size_t width = terminal.Width();
         std::vector<std::string> screen =
-            view.Render(table, now, terminal.Width(), true, terminal.Height());
-        if (!sent) screen[0] += "  (the query could not be sent)";
+            view.Render(table, now, width, true, terminal.Height());
+        // First, so that a narrow terminal still shows it.
+        if (!sent)
+            screen[0] =
+                CutToWidth("(the query could not be sent) " + screen[0], width);
         terminal.Draw(screen);
         nextDraw = now + RedrawEvery;
     }
