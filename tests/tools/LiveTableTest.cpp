@@ -335,6 +335,8 @@ INSTANTIATE_TEST_SUITE_P(
          "\u2026 16 more, 7 above (\u2191\u2193/PgUp/PgDn)"},
         {"End", "\x1b[F", 24, "namer watch: 30 row(s)",
          "\u2191 23 above (\u2191/PgUp/Home)"},
+        {"EndThenUp", "\x1b[F\x1b[A", 23, "namer watch: 30 row(s)",
+         "\u2026 1 more, 22 above (\u2191\u2193/PgUp/PgDn)"},
         {"EndThenHome", "\x1b[4~\x1b[1~", 1, "namer watch: 30 row(s)",
          "\u2026 23 more (\u2193/PgDn)"},
         {"FilterApplied", "/12\r", 12,

@@ -247,7 +247,7 @@ ViewRequest LiveTableView::Press(const Key& key) {
         first_ = 0;
         break;
     case KeyName::End:
-        first_ = SIZE_MAX;  // the render puts the last rows on the screen
+        first_ = lastFirst_;
         break;
     default:
         break;
