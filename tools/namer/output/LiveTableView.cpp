@@ -126,7 +126,8 @@ std::vector<size_t> ShareOut(size_t room, const std::vector<size_t>& wanted) {
 
 // The width each column gets within `width` (0: left out), from the
 // widths its cells want.
-std::vector<size_t> FitColumns(std::vector<size_t> wanted, size_t width) {
+std::vector<size_t> FitColumns(const std::vector<size_t>& wanted,
+                               size_t width) {
     std::vector<size_t> fixed = wanted;
     for (Column column : TextColumns) fixed[column] = 0;
     for (Column column : DroppedFirst) {
