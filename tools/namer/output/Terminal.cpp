@@ -23,6 +23,7 @@ std::atomic<bool> stopAsked{false};
 // What the signal handlers need to give the terminal back (set before they
 // are installed, so they read it complete).
 termios savedModes{};
+termios rawModes{};
 volatile sig_atomic_t modesTaken = 0;
 
 void AskToStop(int) { stopAsked = true; }
@@ -33,6 +34,27 @@ void GiveBack() {
         write(STDOUT_FILENO, LeaveScreen, strlen(LeaveScreen));
     (void)ignored;
     if (modesTaken) tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+}
+
+// Ctrl-Z: the shell gets the terminal as it was while namer is stopped,
+// and the table takes it again when it continues (redrawn within a
+// second).  Async-signal-safe calls only.
+void Suspend(int) {
+    GiveBack();
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    struct sigaction mine {};
+    sigaction(SIGTSTP, &standard, &mine);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+    raise(SIGTSTP);  // stopped here until SIGCONT
+    sigaction(SIGTSTP, &mine, nullptr);
+    if (modesTaken) tcsetattr(STDIN_FILENO, TCSANOW, &rawModes);
+    const ssize_t ignored =
+        write(STDOUT_FILENO, TakeScreen, strlen(TakeScreen));
+    (void)ignored;
 }
 
 // Installed with SA_RESETHAND: the signal raised again takes its default
@@ -133,6 +155,7 @@ Terminal::~Terminal() {
     modesTaken = 0;
     for (int signal : StopSignals) std::signal(signal, SIG_DFL);
     for (int signal : FatalSignals) std::signal(signal, SIG_DFL);
+    std::signal(SIGTSTP, SIG_DFL);
 }
 
 bool Terminal::Enter() {
@@ -141,16 +164,17 @@ bool Terminal::Enter() {
         isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &savedModes) == 0;
     if (keyboard_) {
         // No line editing and no echo; Ctrl-C and Ctrl-\ still signal.
-        termios raw = savedModes;
-        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        raw.c_cc[VMIN] = 0;
-        raw.c_cc[VTIME] = 0;
-        keyboard_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+        rawModes = savedModes;
+        rawModes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        rawModes.c_cc[VMIN] = 0;
+        rawModes.c_cc[VTIME] = 0;
+        keyboard_ = tcsetattr(STDIN_FILENO, TCSANOW, &rawModes) == 0;
         modesTaken = keyboard_ ? 1 : 0;
     }
     for (int signal : StopSignals) Handle(signal, AskToStop, 0);
     for (int signal : FatalSignals)
         Handle(signal, GiveBackAndDie, SA_RESETHAND | SA_NODEFER);
+    Handle(SIGTSTP, Suspend, 0);
     Write(TakeScreen);
     entered_ = true;
     return true;

@@ -2,8 +2,9 @@
 // echo and decoded (arrows, PgUp/PgDn, Home/End, Enter, Esc, Backspace,
 // printable characters), the table drawn on the alternate screen, and
 // both given back as they were when the table ends: on return, after
-// Ctrl-C, Ctrl-\, SIGTERM or SIGHUP (which only ask the table to end), and
-// on a crash (SIGSEGV, SIGABRT and the like, which restore and then die).
+// Ctrl-C, Ctrl-\, SIGTERM or SIGHUP (which only ask the table to end), on
+// a crash (SIGSEGV, SIGABRT and the like, which restore and then die), and
+// while Ctrl-Z holds the process stopped.
 #ifndef TOOLS_NAMER_OUTPUT_TERMINAL_H
 #define TOOLS_NAMER_OUTPUT_TERMINAL_H
 
