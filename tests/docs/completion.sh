@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
 # completion.sh COMPLETION_DIR NAMER NAMERD: completes a few command lines
 # with the bash completion of namer and namerd against the built tools and
-# compares the candidates.  Skipped (77) without bash-completion.
+# compares the candidates; every namer command is offered exactly the
+# options its --help lists.  The tools run in a network namespace of the
+# test's own (unshare -n).  Skipped (77) without bash-completion or
+# without a way to make that namespace.
 set -uo pipefail
+if [[ -z ${COMPLETION_OWN_NETNS-} ]]; then
+  export COMPLETION_OWN_NETNS=1
+  for isolate in "unshare -n" "unshare -rn"; do
+    $isolate true 2>/dev/null && exec $isolate "$0" "$@"
+  done
+  echo "cannot make a network namespace (unshare -n)"; exit 77
+fi
 framework=/usr/share/bash-completion/bash_completion
 [[ -r $framework ]] || { echo "bash-completion not installed"; exit 77; }
 # shellcheck source=/dev/null
@@ -36,4 +46,27 @@ offers "" namer set-ip --address ""
 offers "set-ip set-ip-notify" namer supports 02:00:00:00:00:01 set
 offers "--service --settings-hook" namerd --se
 offers "lo" namerd --interface lo
+
+# Every command, the hidden one too, is offered exactly the options in the
+# option column of its --help, and nothing named only in help texts.
+commands=$(namer --help | awk '/^Subcommands:/ { on = 1; next }
+  on && !NF { on = 0; next } on { print $1 } /^Also: / { print $2 }')
+for command in $commands; do
+  listed=$(namer "$command" --help | grep -oE '^ +(-[a-zA-Z],)?--[a-z0-9-]+' |
+    sed -E 's/^ +(-[a-zA-Z],)?//' | tr '\n' ' ')
+  offers "${listed% }" namer "$command" --
+done
+offers "--table" namer watch --ta
+offers "--timeout" namer apply --t
+# Values: the formats, this host's interfaces, files for plans and password
+# files, nothing for a flag.
+offers "table json csv" namer discover --format ""
+offers "csv" namer watch --format c
+offers "lo" namer watch --interface l
+folder=$(mktemp -d /tmp/completion-XXXXXX)
+trap 'rm -rf "$folder"' EXIT
+touch "$folder/bench.csv" "$folder/pw"
+offers "$folder/bench.csv" namer apply "$folder/b"
+offers "$folder/pw" namer set-ip --password-file "$folder/p"
+offers "" namer discover --plan "$folder/b"
 ((failures == 0))

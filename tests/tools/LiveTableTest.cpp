@@ -1,8 +1,14 @@
 // The live table of `watch --table` as a function of what was heard and
-// of the clock: states, removal, duplicates, sorting and safe cells.
+// of the clock: states, removal, duplicates, sorting and safe cells, and
+// the view: columns fitted to the width, hidden rows counted, scrolling
+// and the filter driven by the bytes a terminal sends.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sstream>
+
 #include "tools/namer/output/LiveTableView.h"
+#include "tools/namer/output/TextTable.h"
 
 namespace {
 
@@ -158,10 +164,11 @@ TEST(LiveTable, DrawsOnlyTheFirstRowsThatFitTheHeight) {
         table.Heard(Device(mac, 0x0A4D0000u + uint32_t(mac)), false, RunStart);
     const std::vector<std::string> screen = peer::RenderLiveTable(
         table, RunStart, peer::SortColumn::Mac, 300, false, 5);
-    ASSERT_EQ(screen.size(), 5u);  // title, header, three rows
+    ASSERT_EQ(screen.size(), 5u);  // title, header, two rows, the count
     EXPECT_EQ(screen[0].rfind("namer watch: 9 row(s)", 0), 0u);
     EXPECT_EQ(screen[2].substr(0, 17), "00:00:00:00:00:01");
-    EXPECT_EQ(screen[4].substr(0, 17), "00:00:00:00:00:03");
+    EXPECT_EQ(screen[3].substr(0, 17), "00:00:00:00:00:02");
+    EXPECT_EQ(screen[4], "\u2026 7 more (\u2193/PgDn)");
 }
 
 TEST(LiveTable, SortedByTheChosenColumnAndCutToTheWidth) {
@@ -192,6 +199,179 @@ TEST(LiveTable, DeviceTextsCannotReachTheTerminalAsControls) {
     EXPECT_NE(screen[2].find("\\x1b[2J\\x9b"), std::string::npos);
     EXPECT_EQ(screen[2].find('\x1b', 1),
               screen[2].size() - 4);  // only the closing SGR
+}
+
+// The table of devices 1 to `count`, device N at 10.77.0.N, all seen.
+peer::LiveTable Devices(uint64_t count) {
+    peer::LiveTable table(RunStart, SilentAge);
+    for (uint64_t mac = 1; mac <= count; ++mac)
+        table.Heard(Device(mac, 0x0A4D0000u + uint32_t(mac)), false, RunStart);
+    return table;
+}
+
+std::string MacText(uint64_t mac) {
+    char text[32];
+    std::snprintf(text, sizeof text, "00:00:00:00:00:%02x", unsigned(mac));
+    return text;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+struct WidthCase {
+    const char* name;
+    size_t width;
+    std::vector<std::string> header;  // the columns shown, in order
+};
+
+class LiveTableWidths : public testing::TestWithParam<WidthCase> {};
+
+// Narrow terminals lose texts first, then the other columns; LAST and
+// STATE, the columns that change, always show.
+TEST_P(LiveTableWidths, KeepTheLiveColumns) {
+    const WidthCase& c = GetParam();
+    peer::LiveTable table(RunStart, SilentAge);
+    peer::DeviceDescription device = Device(1, 0x0A4D000B);
+    device.texts[0] = "Bench power supply PSU-3000";
+    device.texts[1] = "firmware 4.2.1 build 2026-11-03";
+    table.Heard(device, false, RunStart);
+    table.Heard(Device(2, 0x0A4D000C), false, RunStart);
+    const std::vector<std::string> screen =
+        peer::RenderLiveTable(table, RunStart + seconds(3),
+                              peer::SortColumn::Mac, c.width, false, 24);
+    ASSERT_EQ(screen.size(), 4u);
+    for (const std::string& line : screen)
+        EXPECT_LE(peer::DisplayWidth(line), c.width) << line;
+    EXPECT_EQ(Words(screen[1]), c.header) << screen[1];
+    for (size_t row = 2; row < 4; ++row) {
+        const std::vector<std::string> cells = Words(screen[row]);
+        ASSERT_GE(cells.size(), 3u) << screen[row];
+        EXPECT_EQ(cells[cells.size() - 2], "3s") << screen[row];
+        EXPECT_EQ(cells.back(), "seen") << screen[row];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, LiveTableWidths,
+    testing::ValuesIn(std::vector<WidthCase>{
+        {"Narrow60", 60, {"MAC", "ADDRESS", "SUBNET", "LAST", "STATE"}},
+        {"Classic80",
+         80,
+         {"MAC", "ADDRESS", "SUBNET", "HEARD-ON", "TYPE", "TEXT37", "LAST",
+          "STATE"}},
+        {"Wide132",
+         132,
+         {"MAC", "ADDRESS", "SUBNET", "HEARD-ON", "TYPE", "TEXT37", "TEXT38",
+          "TEXT39", "TEXT40", "SERVICES", "LAST", "STATE"}},
+        {"Tiny30", 30, {"MAC", "LAST", "STATE"}},
+    }),
+    [](const testing::TestParamInfo<WidthCase>& info) {
+        return info.param.name;
+    });
+
+TEST(LiveTableView, ShortenedTextsEndInAnEllipsis) {
+    peer::LiveTable table(RunStart, SilentAge);
+    peer::DeviceDescription device = Device(1, 0x0A4D000B);
+    device.texts[0] = "Bench power supply PSU-3000";
+    table.Heard(device, false, RunStart);
+    const std::vector<std::string> screen = peer::RenderLiveTable(
+        table, RunStart, peer::SortColumn::Mac, 80, false, 24);
+    EXPECT_NE(screen[2].find("  Bench po\u2026  "), std::string::npos)
+        << screen[2];
+}
+
+TEST(LiveTableView, CountsTheRowsBelowTheScreen) {
+    const peer::LiveTable table = Devices(30);
+    const std::vector<std::string> screen = peer::RenderLiveTable(
+        table, RunStart, peer::SortColumn::Mac, 80, false, 24);
+    ASSERT_EQ(screen.size(), 24u);  // title, header, 21 rows, the count
+    EXPECT_EQ(screen[22].substr(0, 17), MacText(21));
+    EXPECT_EQ(screen[23], "\u2026 9 more (\u2193/PgDn)");
+}
+
+struct KeysCase {
+    const char* name;
+    std::string typed;  // bytes as the terminal sends them
+    uint64_t firstShown;
+    std::string title;  // how the title starts
+    std::string last;   // how the last line starts
+};
+
+class LiveTableKeys : public testing::TestWithParam<KeysCase> {};
+
+// 30 devices on a 10-line terminal: 7 rows show, the last line counts the
+// others.
+TEST_P(LiveTableKeys, MoveTheRowsShown) {
+    const KeysCase& c = GetParam();
+    const peer::LiveTable table = Devices(30);
+    peer::LiveTableView view;
+    view.Render(table, RunStart, 100, false, 10);
+    for (const peer::Key& key : peer::DecodeKeys(c.typed))
+        EXPECT_EQ(view.Press(key), peer::ViewRequest::None);
+    const std::vector<std::string> screen =
+        view.Render(table, RunStart, 100, false, 10);
+    ASSERT_GE(screen.size(), 3u);
+    EXPECT_EQ(screen[0].rfind(c.title, 0), 0u) << screen[0];
+    EXPECT_EQ(screen[2].substr(0, 17), MacText(c.firstShown));
+    EXPECT_EQ(screen.back().rfind(c.last, 0), 0u) << screen.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LiveTableKeys,
+    testing::ValuesIn(std::vector<KeysCase>{
+        {"Unmoved", "", 1, "namer watch: 30 row(s)",
+         "\u2026 23 more (\u2193/PgDn)"},
+        {"Down", "\x1b[B", 2, "namer watch: 30 row(s)",
+         "\u2026 22 more, 1 above (\u2191\u2193/PgUp/PgDn)"},
+        {"DownUpDown", "\x1b[B\x1b[A\x1bOB", 2, "namer watch: 30 row(s)",
+         "\u2026 22 more, 1 above (\u2191\u2193/PgUp/PgDn)"},
+        {"PageDown", "\x1b[6~", 8, "namer watch: 30 row(s)",
+         "\u2026 16 more, 7 above (\u2191\u2193/PgUp/PgDn)"},
+        {"PageDownAndUp", "\x1b[6~\x1b[6~\x1b[5~", 8, "namer watch: 30 row(s)",
+         "\u2026 16 more, 7 above (\u2191\u2193/PgUp/PgDn)"},
+        {"End", "\x1b[F", 24, "namer watch: 30 row(s)",
+         "\u2191 23 above (\u2191/PgUp/Home)"},
+        {"EndThenUp", "\x1b[F\x1b[A", 23, "namer watch: 30 row(s)",
+         "\u2026 1 more, 22 above (\u2191\u2193/PgUp/PgDn)"},
+        {"EndThenHome", "\x1b[4~\x1b[1~", 1, "namer watch: 30 row(s)",
+         "\u2026 23 more (\u2193/PgDn)"},
+        {"FilterApplied", "/12\r", 12,
+         "namer watch: 2/30 row(s) matching \"12\"", MacText(18)},
+        {"FilterMatchesTexts", "/MODEL\n", 1,
+         "namer watch: 30/30 row(s) matching \"MODEL\"",
+         "\u2026 23 more (\u2193/PgDn)"},
+        {"FilterCleared", "/12\r\x1b", 1, "namer watch: 30 row(s)",
+         "\u2026 23 more (\u2193/PgDn)"},
+        {"FilterBeingTyped", "/1q\x7fs", 1, "namer watch: 30 row(s)",
+         "/1s_   (Enter: filter, Esc: clear)"},
+    }),
+    [](const testing::TestParamInfo<KeysCase>& info) {
+        return info.param.name;
+    });
+
+TEST(LiveTableView, DownStopsAtTheLastRowsAndKeysAskTheLoop) {
+    const peer::LiveTable table = Devices(30);
+    peer::LiveTableView view;
+    view.Render(table, RunStart, 100, false, 10);
+    for (int i = 0; i < 40; ++i) view.Press(peer::Key{peer::KeyName::Down, 0});
+    EXPECT_EQ(view.Render(table, RunStart, 100, false, 10)[2].substr(0, 17),
+              MacText(24));
+    view.Press(peer::Key{peer::KeyName::Up, 0});
+    EXPECT_EQ(view.Render(table, RunStart, 100, false, 10)[2].substr(0, 17),
+              MacText(23));
+    EXPECT_EQ(view.Press(peer::Key{peer::KeyName::Text, 'q'}),
+              peer::ViewRequest::Quit);
+    EXPECT_EQ(view.Press(peer::Key{peer::KeyName::Text, 'r'}),
+              peer::ViewRequest::QueryNow);
+    EXPECT_EQ(view.Press(peer::Key{peer::KeyName::Text, 's'}),
+              peer::ViewRequest::None);
+    EXPECT_NE(view.Render(table, RunStart, 100, false, 10)[0].find(
+                  "sorted by ADDRESS"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -362,6 +362,17 @@ case_watch_table() {
   wait_screen "dev2 back, booting" state_is 2 booting
   tmux send-keys -t "$session" s
   wait_screen "s sorts by the next column" sorted_by ADDRESS
+  # At 80x24 the live columns stay; / filters by MAC, Esc clears.
+  header_ends_live() { screen | grep -qE '^MAC .* LAST +STATE$'; }
+  title_counts() { screen | head -n 1 | grep -q "^namer watch: $1 row(s)"; }
+  tmux resize-window -t "$session" -x 80 -y 24
+  wait_screen "80 columns keep LAST and STATE" header_ends_live
+  state_is 1 seen || fail "dev1's row at 80 columns: $(row_of 1)"
+  tmux send-keys -t "$session" / && tmux send-keys -t "$session" -l "$(mac_of 2)" && tmux send-keys -t "$session" Enter
+  wait_screen "the filter keeps dev2 alone" title_counts "1/$DEVICES"
+  rows_are 1 || fail "filtered rows: $(screen)"
+  tmux send-keys -t "$session" Escape
+  wait_screen "Esc clears the filter" rows_are "$DEVICES"
   tmux send-keys -t "$session" q
   local tries=50
   while tmux has-session -t "$session" 2>/dev/null && ((tries-- > 0)); do sleep 0.1; done

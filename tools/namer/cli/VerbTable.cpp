@@ -29,7 +29,7 @@ const std::vector<Verb>& Verbs() {
         {"action",   "Ask the device's host to carry out its action",          0, MakeActionVerb,   false},
         {"supports", "Ask whether the device serves a command",                2, MakeSupportsVerb, false},
         {"apply",    "Give many devices the settings of a plan file (CSV)",    0, MakeApplyVerb,    false},
-        {"watch",    "Print the hellos and boot-up probes that reach port 1069", 0, MakeWatchVerb,  false},
+        {"watch",    "Show the devices in a live table (--table), or print each hello and boot-up probe", 0, MakeWatchVerb, false},
         // A lab tool: named in the footer of --help, with help of its own.
         {"load",     "Keep pings in flight against one device and measure it", 0, MakeLoadVerb,     true},
     };

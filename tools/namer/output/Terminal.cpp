@@ -1,4 +1,4 @@
-// Terminal: termios, window size and ANSI screen control.
+// Terminal: termios, window size, ANSI screen control and key decoding.
 #include "tools/namer/output/Terminal.h"
 
 #include <poll.h>
@@ -6,14 +6,63 @@
 #include <unistd.h>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 
 namespace peer {
 
 namespace {
 
+constexpr const char* LeaveScreen = "\x1b[?25h\x1b[?1049l";  // cursor, main
+constexpr const char* TakeScreen = "\x1b[?1049h\x1b[?25l";   // alternate
+// Signals that ask the table to end; it then gives the terminal back.
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+// Signals that end the process at once: the terminal is given back first.
+constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
 std::atomic<bool> stopAsked{false};
+// What the signal handlers need to give the terminal back (set before they
+// are installed, so they read it complete).
+termios savedModes{};
+termios rawModes{};
+volatile sig_atomic_t modesTaken = 0;
 
 void AskToStop(int) { stopAsked = true; }
+
+// Async-signal-safe: write(2) and tcsetattr(3) only.
+void GiveBack() {
+    const ssize_t ignored =
+        write(STDOUT_FILENO, LeaveScreen, strlen(LeaveScreen));
+    (void)ignored;
+    if (modesTaken) tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+}
+
+// Ctrl-Z: the shell gets the terminal as it was while namer is stopped,
+// and the table takes it again when it continues (redrawn within a
+// second).  Async-signal-safe calls only.
+void Suspend(int) {
+    GiveBack();
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    struct sigaction mine {};
+    sigaction(SIGTSTP, &standard, &mine);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+    raise(SIGTSTP);  // stopped here until SIGCONT
+    sigaction(SIGTSTP, &mine, nullptr);
+    if (modesTaken) tcsetattr(STDIN_FILENO, TCSANOW, &rawModes);
+    const ssize_t ignored =
+        write(STDOUT_FILENO, TakeScreen, strlen(TakeScreen));
+    (void)ignored;
+}
+
+// Installed with SA_RESETHAND: the signal raised again takes its default
+// action (a core dump, say) once the terminal is back.
+void GiveBackAndDie(int signal) {
+    GiveBack();
+    raise(signal);
+}
 
 void Write(const std::string& text) {
     size_t done = 0;
@@ -33,43 +82,115 @@ winsize Size() {
     return size;
 }
 
+void Handle(int signal, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigaction(signal, &action, nullptr);
+}
+
+// The key that a CSI or SS3 sequence ending in `final` with the number
+// `number` names; Text (none) for the others.
+KeyName SequenceKey(char final, int number) {
+    switch (final) {
+    case 'A':
+        return KeyName::Up;
+    case 'B':
+        return KeyName::Down;
+    case 'H':
+        return KeyName::Home;
+    case 'F':
+        return KeyName::End;
+    case '~':
+        if (number == 1 || number == 7) return KeyName::Home;
+        if (number == 4 || number == 8) return KeyName::End;
+        if (number == 5) return KeyName::PageUp;
+        if (number == 6) return KeyName::PageDown;
+        break;
+    }
+    return KeyName::Text;
+}
+
 }  // namespace
+
+std::vector<Key> DecodeKeys(const std::string& bytes) {
+    std::vector<Key> keys;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\x1b') {
+            const bool sequence = i + 1 < bytes.size() &&
+                                  (bytes[i + 1] == '[' || bytes[i + 1] == 'O');
+            if (!sequence) {
+                keys.push_back(Key{KeyName::Escape, 0});
+                continue;
+            }
+            // Parameters (digits and ';') up to the final byte.
+            size_t end = i + 2;
+            int number = 0;
+            while (end < bytes.size() &&
+                   ((bytes[end] >= '0' && bytes[end] <= '9') ||
+                    bytes[end] == ';')) {
+                if (bytes[end] != ';' && number < 100)
+                    number = number * 10 + (bytes[end] - '0');
+                ++end;
+            }
+            if (end == bytes.size()) break;  // cut short: dropped
+            const KeyName name = SequenceKey(bytes[end], number);
+            if (name != KeyName::Text) keys.push_back(Key{name, 0});
+            i = end;
+        } else if (c == '\r' || c == '\n') {
+            keys.push_back(Key{KeyName::Enter, 0});
+        } else if (c == '\x7f' || c == '\b') {
+            keys.push_back(Key{KeyName::Backspace, 0});
+        } else if (c >= ' ' && c <= '~') {
+            keys.push_back(Key{KeyName::Text, c});
+        }
+    }
+    return keys;
+}
 
 Terminal::~Terminal() {
     if (!entered_) return;
-    Write("\x1b[?25h\x1b[?1049l");  // cursor back, main screen back
-    if (keyboard_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    GiveBack();
+    modesTaken = 0;
+    for (int signal : StopSignals) std::signal(signal, SIG_DFL);
+    for (int signal : FatalSignals) std::signal(signal, SIG_DFL);
+    std::signal(SIGTSTP, SIG_DFL);
 }
 
 bool Terminal::Enter() {
     if (isatty(STDOUT_FILENO) != 1) return false;
     keyboard_ =
-        isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &saved_) == 0;
+        isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &savedModes) == 0;
     if (keyboard_) {
-        termios raw = saved_;
-        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        raw.c_cc[VMIN] = 0;
-        raw.c_cc[VTIME] = 0;
-        keyboard_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+        // No line editing and no echo; Ctrl-C and Ctrl-\ still signal.
+        rawModes = savedModes;
+        rawModes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        rawModes.c_cc[VMIN] = 0;
+        rawModes.c_cc[VTIME] = 0;
+        keyboard_ = tcsetattr(STDIN_FILENO, TCSANOW, &rawModes) == 0;
+        modesTaken = keyboard_ ? 1 : 0;
     }
-    struct sigaction action {};
-    action.sa_handler = AskToStop;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    Write("\x1b[?1049h\x1b[?25l");  // alternate screen, no cursor
+    for (int signal : StopSignals) Handle(signal, AskToStop, 0);
+    for (int signal : FatalSignals)
+        Handle(signal, GiveBackAndDie, SA_RESETHAND | SA_NODEFER);
+    Handle(SIGTSTP, Suspend, 0);
+    Write(TakeScreen);
     entered_ = true;
     return true;
 }
 
-std::optional<char> Terminal::Key() {
-    if (!keyboard_) return std::nullopt;
+std::vector<Key> Terminal::Keys() {
+    if (!keyboard_) return {};
+    std::string bytes;
     pollfd input{STDIN_FILENO, POLLIN, 0};
-    char key = 0;
-    if (poll(&input, 1, 0) != 1 || read(STDIN_FILENO, &key, 1) != 1)
-        return std::nullopt;
-    return key;
+    char chunk[64];
+    while (bytes.size() < 1024 && poll(&input, 1, 0) == 1) {
+        const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) break;
+        bytes.append(chunk, static_cast<size_t>(n));
+    }
+    return DecodeKeys(bytes);
 }
 
 bool Terminal::Interrupted() const { return stopAsked; }

@@ -1,17 +1,42 @@
-// Terminal: the screen and keyboard of `watch --table`: keys read one by
-// one without echo, the table drawn on the alternate screen, and both
-// given back as they were when the table ends (also after Ctrl-C, which
-// only asks the table to end).
+// Terminal: the screen and keyboard of `watch --table`: keys read without
+// echo and decoded (arrows, PgUp/PgDn, Home/End, Enter, Esc, Backspace,
+// printable characters), the table drawn on the alternate screen, and
+// both given back as they were when the table ends: on return, after
+// Ctrl-C, Ctrl-\, SIGTERM or SIGHUP (which only ask the table to end), on
+// a crash (SIGSEGV, SIGABRT and the like, which restore and then die), and
+// while Ctrl-Z holds the process stopped.
 #ifndef TOOLS_NAMER_OUTPUT_TERMINAL_H
 #define TOOLS_NAMER_OUTPUT_TERMINAL_H
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include <termios.h>
 
 namespace peer {
+
+enum class KeyName {
+    Text,  // a printable ASCII character, in Key::text
+    Enter,
+    Escape,
+    Backspace,
+    Up,
+    Down,
+    PageUp,
+    PageDown,
+    Home,
+    End,
+};
+
+struct Key {
+    KeyName name = KeyName::Text;
+    char text = 0;
+};
+
+// The keys in `bytes` as a terminal sends them (VT100 and xterm forms of
+// the cursor and paging keys).  An Esc that ends `bytes` is the Esc key;
+// sequences and bytes that name no key above are skipped.
+std::vector<Key> DecodeKeys(const std::string& bytes);
 
 class Terminal {
 public:
@@ -23,9 +48,10 @@ public:
     // Takes the terminal on stdout (and the keyboard on stdin when that is
     // a terminal too).  False when stdout is not a terminal.
     bool Enter();
-    // A key pressed since the last call, if any.
-    std::optional<char> Key();
-    // Whether Ctrl-C (SIGINT) or SIGTERM asked to stop.
+    // The keys pressed since the last call.
+    std::vector<Key> Keys();
+    // Whether Ctrl-C (SIGINT), Ctrl-\ (SIGQUIT), SIGTERM or SIGHUP asked
+    // to stop.
     bool Interrupted() const;
     size_t Width() const;
     size_t Height() const;
@@ -35,7 +61,6 @@ public:
 private:
     bool entered_ = false;
     bool keyboard_ = false;
-    termios saved_{};
 };
 
 }  // namespace peer

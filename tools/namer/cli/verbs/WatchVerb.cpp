@@ -8,6 +8,7 @@
 #include "tools/namer/output/DeviceRecord.h"
 #include "tools/namer/output/LiveTableView.h"
 #include "tools/namer/output/Terminal.h"
+#include "tools/namer/output/TextTable.h"
 #include "tools/namer/peer/AddressText.h"
 #include "tools/namer/peer/Announcement.h"
 #include "tools/namer/peer/Discovery.h"
@@ -65,9 +66,10 @@ public:
         AddInterfaceOption(&sub, common);
         AddFormatOptions(&sub, common, "Print one JSON object per line");
         sub.add_flag("--table", table_,
-                     "A live table of the devices, one row each (the default "
-                     "when stdout is a terminal; keys: q quit, r query now, s "
-                     "sort)");
+                     "The live table: one row per device, updated in place "
+                     "(the default when stdout is a terminal; keys: q quit, r "
+                     "query now, s sort, / filter, arrows, PgUp/PgDn, "
+                     "Home/End scroll)");
         sub.add_option("--age", age_,
                        "Table: seconds without a word until a device is "
                        "silent (default 30)")
@@ -180,7 +182,7 @@ void WatchVerb::ShowLiveTable(Session& session, Terminal& terminal,
     const Clock::time_point end =
         request.duration ? start + *request.duration : Clock::time_point::max();
     LiveTable table(start, Seconds(age_), maxDevices_);
-    SortColumn sort = SortColumn::Mac;
+    LiveTableView view;
     Clock::time_point nextQuery = start, nextDraw = start;
     bool sent = true;
     for (Clock::time_point now = start; now < end && !terminal.Interrupted();
@@ -201,21 +203,23 @@ void WatchVerb::ShowLiveTable(Session& session, Terminal& terminal,
             }
         }
         bool quit = false;
-        while (std::optional<char> key = terminal.Key()) {
-            if (*key == 'q' || *key == 'Q') quit = true;
-            if (*key == 'r' || *key == 'R') nextQuery = Clock::now();
-            if (*key == 's' || *key == 'S')
-                sort = static_cast<SortColumn>((static_cast<int>(sort) + 1) %
-                                               SortColumnCount);
+        for (const Key& key : terminal.Keys()) {
+            const ViewRequest asked = view.Press(key);
+            if (asked == ViewRequest::Quit) quit = true;
+            if (asked == ViewRequest::QueryNow) nextQuery = Clock::now();
             changed = true;
         }
         if (quit) break;
         now = Clock::now();
         if (!changed && now < nextDraw) continue;
         table.Expire(now);
-        std::vector<std::string> screen = RenderLiveTable(
-            table, now, sort, terminal.Width(), true, terminal.Height());
-        if (!sent) screen[0] += "  (the query could not be sent)";
+        const size_t width = terminal.Width();
+        std::vector<std::string> screen =
+            view.Render(table, now, width, true, terminal.Height());
+        // First, so that a narrow terminal still shows it.
+        if (!sent)
+            screen[0] =
+                CutToWidth("(the query could not be sent) " + screen[0], width);
         terminal.Draw(screen);
         nextDraw = now + RedrawEvery;
     }
