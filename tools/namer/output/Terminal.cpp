@@ -15,15 +15,7 @@ std::atomic<bool> stopAsked{false};
 
 void AskToStop(int) { stopAsked = true; }
 
-void Write(const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n =
-            write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (n <= 0) return;
-        done += static_cast<size_t>(n);
-    }
-}
+void Write(const std::string& text) { WriteAll(STDOUT_FILENO, text); }
 
 winsize Size() {
     winsize size{};
@@ -34,6 +26,16 @@ winsize Size() {
 }
 
 }  // namespace
+
+bool WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
 
 Terminal::~Terminal() {
     if (!entered_) return;

@@ -13,6 +13,10 @@
 
 namespace peer {
 
+// Writes all of `text` to `fd` by write(2), which a signal handler may
+// call; false when a write failed.
+bool WriteAll(int fd, const std::string& text);
+
 class Terminal {
 public:
     Terminal() = default;
