@@ -1,11 +1,14 @@
 // `namer apply` against a scripted bench of devices: one result per row,
 // the exit status, nothing sent by a dry run, and the same results with
-// several jobs, each on a channel of its own.
+// several jobs, each on a channel of its own; the library's run told row
+// by row and stopped half way.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include "RunNamer.h"
 #include "tests/support/Datagram.h"
 #include "tools/namer/cli/CommandLine.h"
+#include "tools/namer/peer/Apply.h"
 #include "tools/namer/peer/RecordValues.h"
 
 namespace {
@@ -37,6 +41,7 @@ public:
     };
     std::map<uint64_t, Device> devices;
     int settingsCommands = 0;
+    unsigned heardOn = peer::AnyInterface;  // where the hellos arrive
 
     FakeChannel::Responder Responder() {
         return [this](const peer::Bytes& bytes, peer::Endpoint,
@@ -48,7 +53,7 @@ public:
             if (request->command == 2) {
                 for (const auto& [mac, device] : devices)
                     channel.Deliver(Hello(mac, device.address),
-                                    {device.address, 1069});
+                                    {device.address, 1069}, heardOn);
                 return;
             }
             if (request->command == 4) ++settingsCommands;
@@ -79,8 +84,23 @@ private:
     std::mutex mutex_;
 };
 
+// Further channels on the bench, for the jobs beyond the first.
+peer::ChannelFactory JobChannels(
+    Bench& bench, const std::vector<peer::LocalInterface>& interfaces = {}) {
+    return [&bench, interfaces](
+               std::string&) -> std::unique_ptr<peer::DatagramChannel> {
+        auto own = std::make_unique<FakeChannel>();
+        own->responder = bench.Responder();
+        own->interfaces = interfaces;
+        return own;
+    };
+}
+
+// `interfaces`: those of every job's channel (none: routes as the routing
+// table has them).
 Outcome RunApply(Bench& bench, const std::string& plan,
-                 std::vector<std::string> options) {
+                 std::vector<std::string> options,
+                 const std::vector<peer::LocalInterface>& interfaces = {}) {
     // One file per process: CTest runs the cases of this file side by side.
     const std::string path =
         testing::TempDir() + "/apply-plan-" + std::to_string(getpid()) + ".csv";
@@ -90,13 +110,8 @@ Outcome RunApply(Bench& bench, const std::string& plan,
     args.insert(args.end(), options.begin(), options.end());
     FakeChannel channel;
     channel.responder = bench.Responder();
-    const peer::ChannelFactory more =
-        [&bench](std::string&) -> std::unique_ptr<peer::DatagramChannel> {
-        auto own = std::make_unique<FakeChannel>();
-        own->responder = bench.Responder();
-        return own;
-    };
-    return RunNamer(args, channel, more);
+    channel.interfaces = interfaces;
+    return RunNamer(args, channel, JobChannels(bench, interfaces));
 }
 
 const std::string PlanText =
@@ -168,12 +183,17 @@ TEST_P(ApplyJobs, OneResultPerRowThenNothingLeftToDo) {
     EXPECT_EQ(first.exitCode, peer::ExitFailure);
     const nlohmann::json document = nlohmann::json::parse(first.out);
     ASSERT_EQ(document["rows"].size(), std::size(ResultCases));
-    for (size_t i = 0; i < std::size(ResultCases); ++i) {
-        EXPECT_EQ(document["rows"][i]["result"], ResultCases[i]) << i;
-        EXPECT_EQ(document["rows"][i]["line"], i + 2);
-    }
-    EXPECT_EQ(document["rows"][2]["status"], "host status 10");
-    EXPECT_EQ(document["rows"][2]["statusCode"], 10);
+    // Rows come as they finish: those settled before sending first.
+    std::map<int, nlohmann::json> byLine;
+    for (const nlohmann::json& row : document["rows"])
+        byLine[row["line"].get<int>()] = row;
+    ASSERT_EQ(byLine.size(), std::size(ResultCases));
+    for (size_t i = 0; i < std::size(ResultCases); ++i)
+        EXPECT_EQ(byLine[static_cast<int>(i) + 2]["result"], ResultCases[i])
+            << i;
+    EXPECT_EQ(document["rows"][0]["result"], "unchanged");
+    EXPECT_EQ(byLine[4]["status"], "host status 10");
+    EXPECT_EQ(byLine[4]["statusCode"], 10);
     EXPECT_EQ(document["summary"]["invalid row"], 2);
     EXPECT_NE(first.err.find("no answer from 02:77:00:00:00:04"),
               std::string::npos)
@@ -194,6 +214,28 @@ TEST_P(ApplyJobs, OneResultPerRowThenNothingLeftToDo) {
 
 INSTANTIATE_TEST_SUITE_P(Jobs, ApplyJobs, testing::Values(1, 3));
 
+// Devices on a subnet this host is not on get their credentials by
+// broadcast: said once for the run, not once per device.
+TEST(Apply, BroadcastCredentialsWarnedOncePerRun) {
+    Bench bench;
+    SetUpBench(bench);
+    bench.devices.erase(0x027700000003ull);  // the one that refuses
+    bench.devices.erase(0x027700000004ull);  // the silent one
+    bench.heardOn = 2;
+    const Outcome run =
+        RunApply(bench,
+                 "mac,address\n02:77:00:00:00:01,10.77.1.11\n"
+                 "02:77:00:00:00:02,10.77.1.12\n02:77:00:00:00:06,10.77.1.16\n",
+                 {"--user", "admin", "--password", "secret", "--jobs", "2"},
+                 {{2, "eth0", true, true, {{0xC0A80A01u, 0xFFFFFF00u}}}});
+    EXPECT_EQ(bench.settingsCommands, 3) << run.err;
+    EXPECT_EQ(run.err,
+              "namer: warning: 3 devices are not on a subnet of this host: "
+              "their credentials go as a broadcast on eth0, which every "
+              "host on that link receives (scrambled, not encrypted)\n")
+        << run.out;
+}
+
 TEST(Apply, DryRunSendsNoSettings) {
     Bench bench;
     SetUpBench(bench);
@@ -212,6 +254,81 @@ TEST(Apply, DryRunSendsNoSettings) {
         "\"3\",\"02:77:00:00:00:01\",\"unchanged\",\"\",\"\",\"10.77.0.11\","
         "\"10.77.0.11/255.255.0.0 gateway 10.77.0.1\"\n");
 }
+
+// A stop asked for from the finished callback after `stopAfter` rows:
+// rows in flight then finish, the others end not-started, and the
+// callback saw each finished row once, with its result already set.
+struct StopCase {
+    const char* name;
+    int jobs;
+    size_t stopAfter;
+};
+
+class ApplyStop : public testing::TestWithParam<StopCase> {};
+
+TEST_P(ApplyStop, RowsNotStartedAfterAStopAndEachFinishedRowToldOnce) {
+    constexpr size_t Devices = 8;
+    Bench bench;
+    peer::ApplyRequest request;
+    request.jobs = GetParam().jobs;
+    request.device.timeout = std::chrono::milliseconds(100);
+    request.confirmWait = std::chrono::milliseconds(100);
+    for (uint32_t i = 1; i <= Devices; ++i) {
+        bench.devices[0x027700000000ull + i] = Bench::Device{0x0A4D000Au + i};
+        peer::PlanRow row;
+        row.line = static_cast<int>(i) + 1;
+        row.mac = 0x027700000000ull + i;
+        row.address = 0x0A4D0100u + i;
+        request.plan.push_back(row);
+    }
+    FakeChannel channel;
+    channel.responder = bench.Responder();
+    peer::ApplyReport report;
+    std::string error;
+    ASSERT_TRUE(peer::PlanApply(channel, request, report, error)) << error;
+    ASSERT_EQ(report.pending.size(), Devices);
+
+    std::atomic<bool> stop{false};
+    std::vector<size_t> told;
+    size_t started = 0;
+    peer::ApplyEvents events;
+    events.stop = &stop;
+    events.started = [&](const peer::ApplyProgress& progress) {
+        ++started;
+        EXPECT_LE(progress.inFlight, static_cast<size_t>(request.jobs));
+    };
+    events.finished = [&](size_t index, const peer::RowOutcome& outcome,
+                          const peer::ApplyProgress& progress) {
+        told.push_back(index);
+        EXPECT_EQ(outcome.result, peer::RowResult::Applied) << index;
+        EXPECT_EQ(progress.done, told.size());
+        EXPECT_EQ(progress.total, Devices);
+        if (told.size() == GetParam().stopAfter) stop = true;
+    };
+    ASSERT_TRUE(peer::ExecuteApply(channel, JobChannels(bench), request, report,
+                                   events, error));
+
+    EXPECT_EQ(told.size(), started);
+    EXPECT_GE(told.size(), GetParam().stopAfter);
+    EXPECT_LT(told.size(), GetParam().stopAfter + GetParam().jobs);
+    EXPECT_EQ(bench.settingsCommands, static_cast<int>(told.size()));
+    std::set<size_t> finished(told.begin(), told.end());
+    EXPECT_EQ(finished.size(), told.size()) << "a row told twice";
+    for (size_t i = 0; i < Devices; ++i)
+        EXPECT_EQ(report.outcomes[i].result, finished.count(i)
+                                                 ? peer::RowResult::Applied
+                                                 : peer::RowResult::NotStarted)
+            << i;
+    EXPECT_FALSE(report.Succeeded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ApplyStop,
+                         testing::Values(StopCase{"OneJobStopsAtOnce", 1, 2},
+                                         StopCase{"ThreeJobsFinishTheirRows", 3,
+                                                  1}),
+                         [](const testing::TestParamInfo<StopCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST(Apply, UnreadablePlanIsAUsageError) {
     const char* argv[] = {"namer", "apply", "/nonexistent/plan.csv"};

@@ -398,6 +398,55 @@ case_services() {
   done
 }
 
+# Runs namer on the peer on a terminal of its own (a pseudo-terminal that
+# is its controlling one): the pty's output until TEXT appears, then KEYS
+# typed; prints `echo off` or `echo on` (the terminal's state at that
+# moment), the output and the exit status.  on_pty TEXT KEYS ARGS...
+on_pty() { python3 -c '
+import fcntl, os, select, subprocess, sys, termios, time
+wait_for, keys = sys.argv[1].encode(), sys.argv[2].encode()
+master, slave = os.openpty()
+def take_terminal():
+    os.setsid()
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+child = subprocess.Popen(sys.argv[3:], stdin=slave, stdout=slave, stderr=slave,
+                         preexec_fn=take_terminal)
+seen, end = b"", time.time() + 15
+def read_some():
+    global seen
+    if select.select([master], [], [], 0.1)[0]:
+        try:
+            seen += os.read(master, 4096)
+        except OSError:
+            pass
+while wait_for not in seen and time.time() < end and child.poll() is None:
+    read_some()
+print("echo " + ("on" if termios.tcgetattr(slave)[3] & termios.ECHO else "off"))
+os.write(master, keys)
+while child.poll() is None and time.time() < end:
+    read_some()
+read_some()
+print("echo " + ("on" if termios.tcgetattr(slave)[3] & termios.ECHO else "off"))
+sys.stdout.write(seen.decode(errors="replace").replace("\r", ""))
+print("\nexit %s" % child.wait(timeout=5))' "$1" "$2" "$LAB" exec --id "$ID" peer "$NAMER" "${@:3}"; }
+
+# The questions namer asks on a terminal: a password without echo, given
+# back after Ctrl-C, and a range's devices before anything goes to them.
+case_prompts() {
+  OUT=$(on_pty "Password for admin: " $'\x03' action "$(mac_of 1)" --user admin)
+  expect_eq "asked without echo, Ctrl-C ends it, echo back" \
+    "$(sed -n '1p;2p' <<<"$OUT") $(tail -n 1 <<<"$OUT")" $'echo off\necho on exit -2'
+  OUT=$(on_pty "Password for admin: " "$PASSWORD"$'\n' action "$(mac_of 1)" --user admin)
+  expect_eq "the password typed is not shown and gets in" \
+    "$(grep -c "$PASSWORD" <<<"$OUT"),$(grep -c '^status: ok' <<<"$OUT"),$(tail -n 1 <<<"$OUT")" "0,1,exit 0"
+  OUT=$(on_pty "[y/N] " $'n\n' apply --range 10.77.9.10-10.77.9.20 --netmask 255.255.0.0 --match 5/1)
+  expect_eq "the range's device listed with its new address, then the question" \
+    "$(grep -E "^$(mac_of 1) |^Send" <<<"$OUT" | tr -s ' ')" \
+    "$(mac_of 1) $(address_of 1) eth0 10.77.9.10
+Send the new settings to this device? [y/N] n"
+  expect_eq "declined: nothing sent" "$(grep -c 'namer: nothing sent' <<<"$OUT"),$(tail -n 1 <<<"$OUT")" "1,exit 1"
+}
+
 # --- reaching devices: a lab of two LANs -----------------------------------------
 # LAN 1, where the peer's eth0 has 172.31.5.5/24, a foreign subnet: dev1
 # and dev2.  LAN 2, on the peer's eth1 and the devices' own subnet: dev3
@@ -590,6 +639,10 @@ hook_runs() {  # hook_runs: the devices whose settings hook ran, as dev numbers
   for file in "$dir"/dev*/settings.env; do [[ -e $file ]] && basename "$(dirname "$file")"; done | sort -V | tr '\n' ' '
 }
 
+# A jq filter: the rows of an apply result in the order of the plan (they
+# are printed as they finish).
+readonly in_plan_order='.rows | sort_by(.line) | .[] | '
+
 pids_of() { local i; for ((i = 1; i <= PLAN_DEVICES; i++)); do cat "$(state)/dev$i/namerd.pid"; done; }
 
 # Waits until every device whose pid changed from $1 (a list, in order) has booted again.
@@ -652,14 +705,14 @@ case_plan_apply() {
   rm -f "$dir"/dev*/settings.env
   run_namer apply "$plan" --dry-run --user admin --password-file "$dir/pw" --format json
   expect_rc "dry run with a missing device" 1
-  expect_eq "dry run results" "$(jq -r '.rows[].result' <<<"$OUT")" "$(expected_rows would-apply would-apply)"
+  expect_eq "dry run results" "$(jq -r "$in_plan_order"'.result' <<<"$OUT")" "$(expected_rows would-apply would-apply)"
   sleep 1
   expect_eq "a dry run sends no settings command" "$(hook_runs)" ""
 
   pids=$(pids_of)
   run_namer apply "$plan" --user admin --password-file "$dir/pw" --format json --wait 10
   expect_rc "apply with a refusal and a missing device" 1
-  expect_eq "results" "$(jq -r '.rows[] | .result + (if .result == "refused" then " (" + .status + ")" else "" end)' <<<"$OUT")" \
+  expect_eq "results" "$(jq -r "$in_plan_order"'.result + (if .result == "refused" then " (" + .status + ")" else "" end)' <<<"$OUT")" \
     "$(expected_rows applied 'refused (host status 10)')"
   expect_eq "the settings went to the foreign device by broadcast, once" "$(warnings_in "$ERR")" 1
   expect_eq "the hooks that ran" "$(hook_runs)" "$(for ((i = 6; i <= 20; i++)); do ((i == 19)) || printf 'dev%s ' "$i"; done)"
@@ -668,7 +721,7 @@ case_plan_apply() {
   rm -f "$dir"/dev*/settings.env
   run_namer apply "$plan" --user admin --password-file "$dir/pw" --format json
   expect_rc "the same plan again" 1
-  expect_eq "what was applied is unchanged now" "$(jq -r '.rows[].result' <<<"$OUT")" \
+  expect_eq "what was applied is unchanged now" "$(jq -r "$in_plan_order"'.result' <<<"$OUT")" \
     "$(expected_rows unchanged refused)"
   expect_eq "only the refused device was asked again" "$(hook_runs)" ""
 }
@@ -685,7 +738,7 @@ case_plan_range() {
     want+="$(mac_of "$i"),RESULT,10.77.3.$address "
     address=$((address + 1))
   done
-  addresses() { tail -n +2 <<<"$OUT" | cut -d, -f2,3,6 | tr -d '"' | tr '\n' ' '; }
+  addresses() { tail -n +2 <<<"$OUT" | sort -t '"' -k 2,2n | cut -d, -f2,3,6 | tr -d '"' | tr '\n' ' '; }
   rm -f "$dir"/dev*/settings.env
   run_namer apply "${range[@]}" --dry-run
   expect_rc "range, dry run" 0
@@ -694,14 +747,55 @@ case_plan_range() {
   expect_eq "a dry run sends no settings command" "$(hook_runs)" ""
 
   pids=$(pids_of)
-  run_namer apply "${range[@]}" --wait 10
+  run_namer apply "${range[@]}" --yes --wait 10
   expect_rc "range" 0
   expect_eq "applied" "$(addresses)" "${want//RESULT/applied}"
   wait_for_restarts "$pids"
-  run_namer apply "${range[@]}"
+  run_namer apply "${range[@]}" --yes
   expect_rc "the same range again" 0
   expect_eq "every device keeps its address" "$(addresses)" "${want//RESULT/unchanged}"
   lab exec dev1 ip addr del "10.77.3.11/$(device 1 prefix)" dev eth0
+}
+
+# A range is not sent to without asking, and Ctrl-C in the middle of one
+# leaves an honest account.  The subtype-2 devices hold 10.77.3.10 and up
+# (plan_range): a /24 netmask keeps their addresses, so no ARP probe
+# slows the run before its first row.
+case_plan_interrupt() {
+  local dir=$(state) file=$scratch/interrupted pid tries=300 mac host
+  local range=(--range 10.77.3.10-10.77.3.40 --netmask 255.255.255.0 --match 5/2 --user admin
+    --password-file "$dir/pw" --format json)
+  rm -f "$dir"/dev*/settings.env
+  run_namer apply "${range[@]}" </dev/null
+  expect_rc "a range without --yes and without a terminal" 2
+  expect_eq "no results" "$OUT" ""
+  expect_eq "says to add --yes" "$(grep -c 'add --yes' <<<"$ERR")" 1
+
+  # Started directly, so that $! is namer itself.
+  "$LAB" exec --id "$ID" peer "$NAMER" apply "${range[@]}" --yes --jobs 2 --wait 10 >"$file" 2>"$file.err" </dev/null &
+  pid=$!
+  until grep -q '"line"' "$file"; do  # the first row finished
+    ((tries-- > 0)) || { kill "$pid"; fail "no row finished: $(cat "$file.err")"; }
+    sleep 0.05
+  done
+  kill -INT "$pid"
+  set +e
+  wait "$pid"
+  RC=$?
+  set -e
+  OUT=$(<"$file") ERR=$(<"$file.err")
+  expect_rc "Ctrl-C" 130
+  expect_eq "one JSON document, every row with a state, once" \
+    "$(jq -c '[.rows[].line] | sort' <<<"$OUT")" "[1,2,3,4,5,6,7]"
+  expect_eq "the summary counts the rows" "$(jq -c '.summary' <<<"$OUT")" \
+    "$(jq -c '.rows | group_by(.result) | map({key: .[0].result, value: length}) | from_entries' <<<"$OUT")"
+  [[ $(jq '.summary["not-started"]' <<<"$OUT") -ge 1 ]] || fail "no row left not-started: $OUT"
+  expect_eq "the stop is said" "$(grep -c 'stopping: no further device is started' <<<"$ERR")" 1
+  for mac in $(jq -r '.rows[] | select(.result == "not-started") | .mac' <<<"$OUT"); do
+    host=$(jq -r --arg mac "$mac" '.devices[] | select(.mac == $mac) | .host' <<<"$PLAN")
+    [[ ! -e $dir/$host/settings.env ]] || fail "$host is not-started but its hook ran"
+  done
+  echo "ok: no settings reached the devices not started"
 }
 
 # A wrong password is refused in words, and after three failures in a row,
@@ -726,8 +820,8 @@ case_credential_pause() {
 case $CASE in
   up | down | reach_up | reach_down | plan_up | plan_down) "case_$CASE" ;;
   discover | rounds | filters | ping_get | set_ip | host_commands | watch | watch_table | services | \
-    credential_pause | reach_foreign | reach_interfaces | reach_credentials | reach_port1069 | \
-    plan_roundtrip | plan_apply | plan_range)
+    credential_pause | prompts | reach_foreign | reach_interfaces | reach_credentials | reach_port1069 | \
+    plan_roundtrip | plan_apply | plan_range | plan_interrupt)
     load_plan
     "case_$CASE"
     ;;

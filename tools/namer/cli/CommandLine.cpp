@@ -24,7 +24,8 @@ OutputFormat ConvertFormat(const CommonOptions& common) {
 
 ParseOutcome ParseCommandLine(int argc, const char* const argv[],
                               std::istream& in, std::ostream& out,
-                              std::ostream& err) {
+                              std::ostream& err,
+                              const PasswordPrompt& askPassword) {
     CLI::App app{
         "namer: find and configure the devices of the name service on the "
         "local network"};
@@ -49,6 +50,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[],
             if (chosen != Verbs()[i].name) continue;
             common.defaultRetries = Verbs()[i].retries;
             common.output = ConvertFormat(common);
+            common.askPassword = askPassword;
             commands[i]->Convert(common, in);
             Invocation run;
             run.verb = &Verbs()[i];
@@ -73,8 +75,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const argv[],
 }
 
 int RunInvocation(Invocation& run, DatagramChannel* channel, std::ostream& out,
-                  std::ostream& err, bool terminal,
-                  const ChannelFactory& more) {
+                  std::ostream& err, bool terminal, const ChannelFactory& more,
+                  bool inTerminal, bool errTerminal) {
     const std::unique_ptr<Writer> writer =
         MakeWriter(run.format, out, terminal);
     Session session{*writer,
@@ -84,7 +86,9 @@ int RunInvocation(Invocation& run, DatagramChannel* channel, std::ostream& out,
                     },
                     channel,
                     more,
-                    terminal};
+                    terminal,
+                    inTerminal,
+                    errTerminal};
     return run.command->Run(session);
 }
 

@@ -58,17 +58,22 @@ struct ParseOutcome {
 
 // Parses the arguments.  --help and --version print to `out` and give exit
 // code 0; a usage error prints one line (and a hint) to `err` and gives 2.
-// `in` is read when a password file or plan is "-".
+// `in` is read when a password file or plan is "-"; `askPassword` asks
+// for the password of a --user given none (null: nobody to ask).
 ParseOutcome ParseCommandLine(int argc, const char* const argv[],
                               std::istream& in, std::ostream& out,
-                              std::ostream& err);
+                              std::ostream& err,
+                              const PasswordPrompt& askPassword = {});
 
 // Runs the verb with the writer of the run's format on `out`: `channel`
 // is the tool's sockets (null for a verb that opens its own), `more`
 // opens further ones, `terminal` tells whether `out` is one.
+// `inTerminal` and `errTerminal` tell whether stdin (someone to ask) and
+// `err` (where progress may be drawn) are terminals.
 int RunInvocation(Invocation& run, DatagramChannel* channel, std::ostream& out,
                   std::ostream& err, bool terminal,
-                  const ChannelFactory& more = {});
+                  const ChannelFactory& more = {}, bool inTerminal = false,
+                  bool errTerminal = false);
 
 }  // namespace peer
 

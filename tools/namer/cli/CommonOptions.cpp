@@ -70,18 +70,29 @@ Addressing CommonOptions::Device() const {
     return device;
 }
 
-std::optional<Credentials> CredentialOptions::Convert(std::istream& in) const {
+std::optional<Credentials> CredentialOptions::Convert(
+    std::istream& in, const PasswordPrompt& ask) const {
     if (!user) {
         if (password || passwordFile)
             throw UsageError("--password needs --user");
         return std::nullopt;
     }
-    if (!password && !passwordFile)
-        throw UsageError("--user needs --password or --password-file");
     Credentials credentials;
     credentials.user = *user;
-    credentials.password =
-        password ? *password : ReadPassword(*passwordFile, in);
+    if (password) {
+        credentials.password = *password;
+    } else if (passwordFile) {
+        credentials.password = ReadPassword(*passwordFile, in);
+    } else {
+        if (!ask)
+            throw UsageError(
+                "--user needs --password-file FILE (or --password) when "
+                "stdin is not a terminal to type the password on");
+        const std::optional<std::string> typed =
+            ask("Password for " + *user + ": ");
+        if (!typed) throw UsageError("no password typed for " + *user);
+        credentials.password = *typed;
+    }
     if (std::optional<std::string> problem = CredentialsProblem(credentials))
         throw UsageError(*problem);
     return credentials;

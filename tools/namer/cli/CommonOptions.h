@@ -4,6 +4,7 @@
 #ifndef TOOLS_NAMER_CLI_COMMONOPTIONS_H
 #define TOOLS_NAMER_CLI_COMMONOPTIONS_H
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -28,6 +29,11 @@ private:
     std::string message_;
 };
 
+// Asks the user for a password with `prompt`; nothing when no password
+// was typed.
+using PasswordPrompt =
+    std::function<std::optional<std::string>(const std::string& prompt)>;
+
 // Longest time any option may give, in seconds (about 11 days): far above
 // any use, far below what the clock's duration can hold.
 constexpr double MaxSeconds = 1e6;
@@ -48,6 +54,9 @@ struct CommonOptions {
     // retries and the output format (which a verb may still change).
     int defaultRetries = 0;
     OutputFormat output = OutputFormat::Table;
+    // Where --user without a password asks for one; null where nobody can
+    // answer (stdin is not a terminal).
+    PasswordPrompt askPassword;
 
     Endpoint Target() const;  // the target at port 1069
     uint32_t Bind() const;
@@ -69,9 +78,11 @@ struct CommonOptions {
 struct CredentialOptions {
     std::optional<std::string> user, password, passwordFile;
 
-    // Nothing without --user; `in` is read for --password-file -.  Throws
-    // UsageError for a half-given or unusable pair.
-    std::optional<Credentials> Convert(std::istream& in) const;
+    // Nothing without --user; `in` is read for --password-file -, and
+    // `ask` asked for a password neither option gives.  Throws UsageError
+    // for a half-given or unusable pair.
+    std::optional<Credentials> Convert(std::istream& in,
+                                       const PasswordPrompt& ask) const;
 };
 
 Clock::duration Seconds(double seconds);

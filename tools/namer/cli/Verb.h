@@ -33,6 +33,8 @@ struct Session {
     DatagramChannel* channel = nullptr;
     ChannelFactory openChannel;  // more channels like it (apply's jobs)
     bool terminal = false;       // stdout is a terminal
+    bool inTerminal = false;     // stdin is one: someone can answer
+    bool errTerminal = false;    // err is one: progress can be drawn
 };
 
 // What a verb needs of the tool's sockets.

@@ -7,18 +7,27 @@
 #include <memory>
 
 #include "tools/namer/cli/CommandLine.h"
+#include "tools/namer/cli/TerminalInput.h"
 #include "tools/namer/peer/UdpChannel.h"
 
 int main(int argc, char** argv) {
     using namespace peer;
+    const bool inTerminal = StdinIsTerminal();
+    const PasswordPrompt askPassword =
+        [](const std::string& prompt) -> std::optional<std::string> {
+        return ReadTerminalLine(prompt, false);
+    };
     ParseOutcome parsed =
-        ParseCommandLine(argc, argv, std::cin, std::cout, std::cerr);
+        ParseCommandLine(argc, argv, std::cin, std::cout, std::cerr,
+                         inTerminal ? askPassword : PasswordPrompt());
     if (!parsed.invocation) return parsed.exitCode;
     Invocation& run = *parsed.invocation;
     const bool terminal = isatty(STDOUT_FILENO) == 1;
+    const bool errTerminal = isatty(STDERR_FILENO) == 1;
     const ChannelNeeds needs = run.command->Needs(terminal);
     if (!needs.open)
-        return RunInvocation(run, nullptr, std::cout, std::cerr, terminal);
+        return RunInvocation(run, nullptr, std::cout, std::cerr, terminal, {},
+                             inTerminal, errTerminal);
 
     const Notes notes = [](const std::string& line) {
         std::cerr << "namer: " << line << std::endl;
@@ -46,5 +55,5 @@ int main(int argc, char** argv) {
         return more;
     };
     return RunInvocation(run, &channel, std::cout, std::cerr, terminal,
-                         openChannel);
+                         openChannel, inTerminal, errTerminal);
 }

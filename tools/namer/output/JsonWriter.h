@@ -1,5 +1,5 @@
-// JsonWriter: one JSON document per result, or one line per row of a
-// streamed list (see Writer.h).
+// JsonWriter: one JSON document per result (written as its live list
+// fills), or one line per row of a streamed list (see Writer.h).
 #ifndef TOOLS_NAMER_OUTPUT_JSONWRITER_H
 #define TOOLS_NAMER_OUTPUT_JSONWRITER_H
 
@@ -30,6 +30,9 @@ private:
     std::string list_;  // the key of the open list
     bool stream_ = false;
     bool streamed_ = false;
+    bool live_ = false;    // the open list is live
+    bool opened_ = false;  // the document is written up to its list
+    size_t items_ = 0;     // rows of the live list written
 };
 
 }  // namespace peer

@@ -73,6 +73,9 @@ void Write(const std::string& text) {
         done += static_cast<size_t>(n);
     }
 }
+}
+
+void Write(const std::string& text) { WriteAll(STDOUT_FILENO, text); }
 
 winsize Size() {
     winsize size{};
@@ -147,6 +150,16 @@ std::vector<Key> DecodeKeys(const std::string& bytes) {
         }
     }
     return keys;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 Terminal::~Terminal() {

@@ -38,6 +38,10 @@ struct Key {
 // sequences and bytes that name no key above are skipped.
 std::vector<Key> DecodeKeys(const std::string& bytes);
 
+// Writes all of `text` to `fd` by write(2), which a signal handler may
+// call; false when a write failed.
+bool WriteAll(int fd, const std::string& text);
+
 class Terminal {
 public:
     Terminal() = default;

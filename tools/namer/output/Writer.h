@@ -10,8 +10,9 @@
 //          header as aligned columns (on a terminal, a list with preview
 //          widths is drawn row by row as it fills: Preview)
 //   json   one object: "version" and "command", the fields, each list an
-//          array of the rows' records; or, for a streamed list, one such
-//          object per row and line (NDJSON)
+//          array of the rows' records (a live list's rows written as they
+//          come, one per line); or, for a streamed list, one such object
+//          per row and line (NDJSON)
 //   csv    a header and a line per row of each list (the row's own CSV
 //          cells, or its record's fields by name), or the result's own
 //          fields as one line when it names csvFields
@@ -52,6 +53,11 @@ struct ListShape {
     std::vector<std::string> csvFields;
     // Every row is a result of its own, written as it comes.
     bool stream = false;
+    // The rows are written as they come, inside the result: JSON writes the
+    // result up to the list at once, each row as it comes, and the rest at
+    // End (so a result with such a list is written even when not ended).
+    // At most one per result, and no other list after it.
+    bool live = false;
 };
 
 struct Row {

@@ -2,8 +2,8 @@
 #include "tools/namer/peer/Apply.h"
 
 #include <algorithm>
-#include <atomic>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "tools/namer/peer/AddressText.h"
@@ -81,13 +81,18 @@ SettingsRequest RowRequest(const ApplyRequest& request, const PlanRow& row,
 
 // Sends the row's settings and waits for the device at its new address.
 void Apply(const ApplyRequest& request, const PlanRow& row,
-           const DeviceDescription& device, DatagramChannel& channel,
+           const PendingRow& pending, DatagramChannel& channel,
            RowOutcome& outcome) {
-    const Notes notes = [&outcome](const std::string& line) {
-        outcome.notes.push_back(line);
+    const std::string saidOnce =
+        pending.credentialsByBroadcast
+            ? BroadcastCredentialsWarning(row.mac, pending.device)
+            : std::string();
+    const Notes notes = [&outcome, &saidOnce](const std::string& line) {
+        if (line != saidOnce) outcome.notes.push_back(line);
     };
-    const SettingsOutcome sent = SendSettings(
-        channel, RowRequest(request, row, *outcome.planned), device, notes);
+    const SettingsOutcome sent =
+        SendSettings(channel, RowRequest(request, row, *outcome.planned),
+                     pending.device, notes);
     if (!sent.answered) {
         outcome.result = RowResult::NoAnswer;
     } else if (sent.status != StatusOk) {
@@ -100,38 +105,49 @@ void Apply(const ApplyRequest& request, const PlanRow& row,
     }
 }
 
-// Runs `pending` (indexes into the rows) with up to request.jobs in flight.
-bool ApplyAll(const ApplyRequest& request, const std::vector<PlanRow>& rows,
-              const std::vector<size_t>& pending, const DeviceMap& devices,
-              DatagramChannel& channel, const ChannelFactory& openChannel,
-              std::vector<RowOutcome>& outcomes, std::string& error) {
-    std::atomic<size_t> next{0};
-    const auto work = [&](DatagramChannel& own) {
-        for (size_t k = next++; k < pending.size(); k = next++) {
-            const PlanRow& row = rows[pending[k]];
-            Apply(request, row, devices.at(row.mac), own, outcomes[pending[k]]);
-        }
-    };
-    const size_t jobs = std::min<size_t>(
-        static_cast<size_t>(std::max(request.jobs, 1)), pending.size());
-    std::vector<std::unique_ptr<DatagramChannel>> channels;
-    for (size_t i = 1; i < jobs && openChannel; ++i) {
-        std::string failure;
-        std::unique_ptr<DatagramChannel> opened = openChannel(failure);
-        if (!opened) {
-            error = "cannot open the sockets of job " + std::to_string(i + 1) +
-                    ": " + failure;
-            return false;
-        }
-        channels.push_back(std::move(opened));
+// The jobs' shared state: which pending row is next, the progress, and
+// the lock that keeps the events one at a time.
+class JobBoard {
+public:
+    JobBoard(ApplyReport& report, const ApplyEvents& events)
+        : report_(report), events_(events) {
+        progress_.total = report.pending.size();
     }
-    std::vector<std::thread> threads;
-    for (const std::unique_ptr<DatagramChannel>& own : channels)
-        threads.emplace_back(work, std::ref(*own));
-    work(channel);
-    for (std::thread& thread : threads) thread.join();
-    return true;
-}
+
+    // The next pending row to send (its place in report.pending), or
+    // nothing when all are taken or a stop was asked.
+    std::optional<size_t> Take() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (next_ == report_.pending.size() ||
+            (events_.stop && events_.stop->load()))
+            return std::nullopt;
+        ++progress_.inFlight;
+        if (events_.started) events_.started(progress_);
+        return next_++;
+    }
+
+    void Finished(size_t index) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --progress_.inFlight;
+        ++progress_.done;
+        if (events_.finished)
+            events_.finished(index, report_.outcomes[index], progress_);
+    }
+
+    // Marks the rows never taken not-started.
+    void LeftOver() {
+        for (size_t k = next_; k < report_.pending.size(); ++k)
+            report_.outcomes[report_.pending[k].index].result =
+                RowResult::NotStarted;
+    }
+
+private:
+    ApplyReport& report_;
+    const ApplyEvents& events_;
+    std::mutex mutex_;
+    size_t next_ = 0;
+    ApplyProgress progress_;
+};
 
 }  // namespace
 
@@ -155,6 +171,8 @@ const char* RowResultWord(RowResult result) {
         return "would-apply";
     case RowResult::Conflict:
         return "conflict";
+    case RowResult::NotStarted:
+        return "not-started";
     }
     return "";
 }
@@ -168,9 +186,8 @@ bool ApplyReport::Succeeded() const {
                        });
 }
 
-bool ApplyPlan(DatagramChannel& channel, const ChannelFactory& openChannel,
-               const ApplyRequest& request, ApplyReport& report,
-               std::string& error) {
+bool PlanApply(DatagramChannel& channel, const ApplyRequest& request,
+               ApplyReport& report, std::string& error) {
     DiscoveryOptions options;
     options.target = request.device.target;
     options.rounds = DiscoveryRounds;
@@ -189,16 +206,57 @@ bool ApplyPlan(DatagramChannel& channel, const ChannelFactory& openChannel,
                       ? PlanRange(*request.range, found, request.probe)
                       : request.plan;
     report.outcomes.clear();
-    std::vector<size_t> pending;
+    report.pending.clear();
     for (const PlanRow& row : report.rows) {
         report.outcomes.push_back(Judge(request, row, devices));
-        if (report.outcomes.back().result == RowResult::WouldApply)
-            pending.push_back(report.outcomes.size() - 1);
+        if (report.outcomes.back().result != RowResult::WouldApply) continue;
+        PendingRow pending;
+        pending.index = report.outcomes.size() - 1;
+        pending.device = devices.at(row.mac);
+        Addressing asked = request.device;
+        asked.mac = row.mac;
+        pending.credentialsByBroadcast =
+            row.credentials &&
+            PlanRoute(asked, pending.device, channel.Interfaces())
+                    .target.address == LimitedBroadcast;
+        report.pending.push_back(pending);
     }
-    if (!request.dryRun &&
-        !ApplyAll(request, report.rows, pending, devices, channel, openChannel,
-                  report.outcomes, error))
-        return false;
+    return true;
+}
+
+bool ExecuteApply(DatagramChannel& channel, const ChannelFactory& openChannel,
+                  const ApplyRequest& request, ApplyReport& report,
+                  const ApplyEvents& events, std::string& error) {
+    if (request.dryRun || report.pending.empty()) return true;
+    JobBoard board(report, events);
+    const auto work = [&](DatagramChannel& own) {
+        while (const std::optional<size_t> k = board.Take()) {
+            const PendingRow& pending = report.pending[*k];
+            Apply(request, report.rows[pending.index], pending, own,
+                  report.outcomes[pending.index]);
+            board.Finished(pending.index);
+        }
+    };
+    const size_t jobs = std::min<size_t>(
+        static_cast<size_t>(std::max(request.jobs, 1)), report.pending.size());
+    std::vector<std::unique_ptr<DatagramChannel>> channels;
+    for (size_t i = 1; i < jobs && openChannel; ++i) {
+        std::string failure;
+        std::unique_ptr<DatagramChannel> opened = openChannel(failure);
+        if (!opened) {
+            error = "cannot open the sockets of job " + std::to_string(i + 1) +
+                    ": " + failure;
+            board.LeftOver();
+            return false;
+        }
+        channels.push_back(std::move(opened));
+    }
+    std::vector<std::thread> threads;
+    for (const std::unique_ptr<DatagramChannel>& own : channels)
+        threads.emplace_back(work, std::ref(*own));
+    work(channel);
+    for (std::thread& thread : threads) thread.join();
+    board.LeftOver();
     return true;
 }
 

@@ -1,7 +1,12 @@
 // Apply: many devices given the settings of a plan (Plan.h), or of an
-// address range (AddressRange.h).  Discovers the devices, judges every row
-// against what its device says now, sends the settings where they differ,
-// with up to `jobs` devices in flight, and reports one outcome per row.
+// address range (AddressRange.h), in two steps so that a front end can act
+// between them (ask before sending, say what will go where):
+//
+//   PlanApply     discovers the devices, judges every row against what its
+//                 device says now and lists the rows to send
+//   ExecuteApply  sends those rows' settings, with up to `jobs` devices in
+//                 flight, telling each row as it finishes, and starts no
+//                 row once asked to stop
 //
 // Each job beyond the first opens sockets of its own: direct answers come
 // back to the socket that asked, and every job's port-1069 listener hears
@@ -10,7 +15,9 @@
 #ifndef TOOLS_NAMER_PEER_APPLY_H
 #define TOOLS_NAMER_PEER_APPLY_H
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,11 +50,12 @@ enum class RowResult {
     Missing,
     Invalid,
     WouldApply,
-    Conflict  // two senders speak for the device: nothing sent
+    Conflict,   // two senders speak for the device: nothing sent
+    NotStarted  // to be sent, but the run was stopped first
 };
 
 // "unchanged", "applied", "accepted-unconfirmed", "refused", "no-answer",
-// "missing", "invalid row", "would-apply", "conflict".
+// "missing", "invalid row", "would-apply", "conflict", "not-started".
 const char* RowResultWord(RowResult result);
 
 struct RowOutcome {
@@ -59,21 +67,65 @@ struct RowOutcome {
     std::vector<std::string> notes;  // what the row's exchange noted
 };
 
+// A row judged to be sent (would-apply), and its device.
+struct PendingRow {
+    size_t index = 0;          // into ApplyReport::rows and outcomes
+    DeviceDescription device;  // as its hello described it
+    // The row carries credentials and the device is on no subnet of this
+    // host: they go as a broadcast on the interface it was heard on.  The
+    // row's own notes leave that warning out: the front end says it once.
+    bool credentialsByBroadcast = false;
+};
+
 struct ApplyReport {
     bool dryRun = false;
     std::vector<PlanRow> rows;  // the plan's, or those made for the range
     std::vector<RowOutcome> outcomes;  // one per row
+    std::vector<PendingRow> pending;   // in the order of the rows
 
     // Every row unchanged, or applied (would-apply in a dry run).
     bool Succeeded() const;
 };
 
-// False, with `error` set, when the discovery query could not be sent or
-// a job's sockets could not be opened (by `openChannel`; one job runs on
-// `channel`).
-bool ApplyPlan(DatagramChannel& channel, const ChannelFactory& openChannel,
-               const ApplyRequest& request, ApplyReport& report,
-               std::string& error);
+// Discovers the devices and judges every row: `report` then holds every
+// row's outcome, would-apply for the rows in report.pending.  Sends no
+// settings.  False, with `error` set, when the discovery query could not
+// be sent.
+bool PlanApply(DatagramChannel& channel, const ApplyRequest& request,
+               ApplyReport& report, std::string& error);
+
+// How far a run of ExecuteApply is.
+struct ApplyProgress {
+    size_t done = 0;      // pending rows finished
+    size_t inFlight = 0;  // started, not finished
+    size_t total = 0;     // pending rows
+};
+
+// What ExecuteApply tells while it runs.  The callbacks come from the
+// jobs' threads, one at a time (never two at once), so they need no locks
+// of their own; they should return soon, since a job waits for them.
+struct ApplyEvents {
+    // A row was started.
+    std::function<void(const ApplyProgress&)> started;
+    // Row `index` finished with `outcome` (also in the report's outcomes).
+    std::function<void(size_t index, const RowOutcome& outcome,
+                       const ApplyProgress&)>
+        finished;
+    // Once true, no further row is started; rows in flight finish, within
+    // their own time-outs.  Set by the caller, e.g. from a signal handler.
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// Sends the settings of report.pending (nothing in a dry run) with up to
+// request.jobs in flight, each job beyond the first on sockets of its own
+// (from `openChannel`; one job runs on `channel`).  Each finished row's
+// outcome replaces its would-apply; a row not started because of a stop
+// ends not-started.  False, with `error` set, when a job's sockets could
+// not be opened: nothing was sent then, and every pending row ends
+// not-started.
+bool ExecuteApply(DatagramChannel& channel, const ChannelFactory& openChannel,
+                  const ApplyRequest& request, ApplyReport& report,
+                  const ApplyEvents& events, std::string& error);
 
 }  // namespace peer
 

@@ -137,19 +137,22 @@ std::optional<Reply> AskDevice(DatagramChannel& channel,
                      notes);
 }
 
+std::string BroadcastCredentialsWarning(uint64_t device,
+                                        const DeviceDescription& heard) {
+    std::string line = "warning: " + FormatMac(device) +
+                       " is not on a subnet of this host: its credentials "
+                       "go as a broadcast";
+    if (heard.heardOn) line += " on " + *heard.heardOn;
+    return line +
+           ", which every host on that link receives (scrambled, not "
+           "encrypted)";
+}
+
 Route CredentialsRoute(const Addressing& device, const DeviceDescription& heard,
                        const DatagramChannel& channel, const Notes& notes) {
     const Route route = PlanRoute(device, heard, channel.Interfaces());
-    if (route.target.address == LimitedBroadcast) {
-        std::string line = "warning: " + FormatMac(device.mac) +
-                           " is not on a subnet of this host: its credentials "
-                           "go as a broadcast";
-        if (heard.heardOn) line += " on " + *heard.heardOn;
-        line +=
-            ", which every host on that link receives (scrambled, not "
-            "encrypted)";
-        Note(notes, line);
-    }
+    if (route.target.address == LimitedBroadcast)
+        Note(notes, BroadcastCredentialsWarning(device.mac, heard));
     return route;
 }
 

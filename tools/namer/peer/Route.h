@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "namer/wire/Protocol.h"
@@ -62,6 +63,11 @@ std::optional<Reply> AskDevice(DatagramChannel& channel,
 std::optional<Reply> AskDevice(DatagramChannel& channel,
                                const Addressing& device,
                                AddressedRequest request, const Notes& notes);
+
+// The warning CredentialsRoute notes when the credentials for `device`,
+// heard as `heard`, go as a broadcast.
+std::string BroadcastCredentialsWarning(uint64_t device,
+                                        const DeviceDescription& heard);
 
 // For a request that carries credentials: the route to `heard`, with a
 // warning note when the credentials go as a broadcast.

@@ -18,7 +18,7 @@ public:
     void Convert(CommonOptions& common, std::istream& in) override {
         request.device = common.Device();
         request.command = Command::HostAction;
-        request.credentials = credentials_.Convert(in);
+        request.credentials = credentials_.Convert(in, common.askPassword);
     }
 
     int Run(Session& session) override {

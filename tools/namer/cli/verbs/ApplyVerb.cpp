@@ -1,10 +1,19 @@
 // ApplyVerb: `namer apply PLAN` or `namer apply --range A-B`: many devices
-// given their settings (peer/Apply.h), one result per row and a summary.
+// given their settings (peer/Apply.h).  The rows are planned, a range's
+// devices are confirmed by the user (or --yes), then the settings go out
+// with each row's result printed as it finishes and, on a terminal, a
+// progress line; Ctrl-C stops starting rows and still reports every row
+// and the summary.
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
+#include "tools/namer/cli/StopSignals.h"
+#include "tools/namer/cli/TerminalInput.h"
 #include "tools/namer/cli/Verb.h"
+#include "tools/namer/output/ProgressLine.h"
+#include "tools/namer/output/TextTable.h"
 #include "tools/namer/peer/AddressText.h"
 #include "tools/namer/peer/Apply.h"
 #include "tools/namer/peer/ProtocolNames.h"
@@ -13,6 +22,15 @@ namespace peer {
 
 namespace {
 
+// Table on a terminal: rows drawn as they finish, in these widths.
+const std::vector<size_t> PreviewWidths = {5, 17, 20};
+
+const std::string StoppingLine =
+    "namer: stopping: no further device is started; waiting for those in "
+    "flight (Ctrl-C again quits at once)\n";
+const std::string QuittingLine =
+    "namer: quit at once: devices in flight may have been left half done\n";
+
 std::string ResultText(const RowOutcome& outcome) {
     std::string text = RowResultWord(outcome.result);
     if (outcome.result == RowResult::Refused)
@@ -20,6 +38,178 @@ std::string ResultText(const RowOutcome& outcome) {
     if (outcome.result == RowResult::Invalid) text += ": " + outcome.detail;
     return text;
 }
+
+Row RowOf(const PlanRow& row, const RowOutcome& outcome) {
+    const bool named = row.mac || !row.invalid;
+    nlohmann::json record;
+    record["line"] = row.line;
+    record["mac"] =
+        named ? nlohmann::json(FormatMac(row.mac)) : nlohmann::json(nullptr);
+    record["result"] = RowResultWord(outcome.result);
+    record["status"] = outcome.status
+                           ? nlohmann::json(StatusName(*outcome.status))
+                           : nlohmann::json(nullptr);
+    record["statusCode"] = outcome.status ? nlohmann::json(*outcome.status)
+                                          : nlohmann::json(nullptr);
+    record["address"] =
+        outcome.planned && outcome.planned->address
+            ? nlohmann::json(FormatIpv4(*outcome.planned->address))
+            : nlohmann::json(nullptr);
+    record["detail"] = outcome.detail;
+    return Row{record,
+               {std::to_string(row.line), named ? FormatMac(row.mac) : "-",
+                ResultText(outcome),
+                outcome.result == RowResult::Invalid ? "" : outcome.detail},
+               {}};
+}
+
+std::string Plural(size_t count, const std::string& word) {
+    return std::to_string(count) + ' ' + word + (count == 1 ? "" : "s");
+}
+
+// The warning that credentials go as a broadcast, once for the run.
+void WarnBroadcastCredentials(const ApplyReport& report, const Notes& notes) {
+    std::vector<const PendingRow*> broadcast;
+    std::set<std::string> interfaces;
+    for (const PendingRow& pending : report.pending) {
+        if (!pending.credentialsByBroadcast) continue;
+        broadcast.push_back(&pending);
+        if (pending.device.heardOn) interfaces.insert(*pending.device.heardOn);
+    }
+    if (broadcast.size() == 1)
+        Note(notes, BroadcastCredentialsWarning(broadcast[0]->device.mac,
+                                                broadcast[0]->device));
+    if (broadcast.size() < 2) return;
+    std::string line = "warning: " + Plural(broadcast.size(), "device") +
+                       " are not on a subnet of this host: their "
+                       "credentials go as a broadcast";
+    const char* separator = " on ";
+    for (const std::string& name : interfaces) {
+        line += separator + name;
+        separator = ", ";
+    }
+    Note(notes, line +
+                    ", which every host on that link receives (scrambled, "
+                    "not encrypted)");
+}
+
+// The question before a range's settings go out: the devices matched, and
+// where their settings and credentials go.
+std::string RangeQuestion(const ApplyReport& report, bool credentials) {
+    std::vector<TableRow> rows{{"MAC", "ADDRESS", "HEARD-ON", "NEW ADDRESS"}};
+    for (const PendingRow& pending : report.pending) {
+        const RowOutcome& outcome = report.outcomes[pending.index];
+        const DeviceDescription& device = pending.device;
+        rows.push_back({FormatMac(device.mac),
+                        device.address ? FormatIpv4(*device.address) : "-",
+                        device.heardOn.value_or("-"),
+                        outcome.planned && outcome.planned->address
+                            ? FormatIpv4(*outcome.planned->address)
+                            : "automatic"});
+    }
+    const std::vector<size_t> widths = ColumnWidths(rows);
+    std::string question;
+    for (const TableRow& row : rows) question += FormatRow(row, widths) + '\n';
+    const size_t count = report.pending.size();
+    return question + "Send " +
+           (credentials ? "the credentials" : "the new settings") + " to " +
+           (count == 1 ? "this device"
+                       : "these " + std::to_string(count) + " devices") +
+           "? [y/N] ";
+}
+
+bool Yes(const std::optional<std::string>& answer) {
+    return answer && (*answer == "y" || *answer == "Y" || *answer == "yes" ||
+                      *answer == "YES" || *answer == "Yes");
+}
+
+// The results as they come: the rows settled by planning at once, each
+// sent row as it finishes (with its notes), the rows never started and
+// the summary at the end; the progress line between them.
+class ApplyOutput {
+public:
+    ApplyOutput(Session& session, const ApplyReport& report)
+        : session_(session),
+          report_(report),
+          progress_(session.err, session.errTerminal && !report.dryRun),
+          printed_(report.rows.size(), false) {}
+
+    void Begin() {
+        Writer& out = session_.out;
+        out.Start("apply", ResultShape{true, true, {}});
+        out.Attr("dryRun", report_.dryRun);
+        out.StartList("rows", ListShape{{"LINE", "MAC", "RESULT", "DETAIL"},
+                                        PreviewWidths,
+                                        {"line", "mac", "result", "status",
+                                         "statusCode", "address", "detail"},
+                                        false,
+                                        true});
+        for (size_t i = 0; i < report_.rows.size(); ++i)
+            if (report_.dryRun ||
+                report_.outcomes[i].result != RowResult::WouldApply)
+                Print(i);
+    }
+
+    // The events of ExecuteApply, which calls them one at a time.
+    ApplyEvents Events(const std::atomic<bool>& stop) {
+        ApplyEvents events;
+        events.started = [this](const ApplyProgress& progress) {
+            Show(progress);
+        };
+        events.finished = [this](size_t index, const RowOutcome&,
+                                 const ApplyProgress& progress) {
+            progress_.Erase();
+            Print(index);
+            Show(progress);
+        };
+        events.stop = &stop;
+        stop_ = &stop;
+        return events;
+    }
+
+    void Finish() {
+        progress_.Erase();
+        for (size_t i = 0; i < report_.rows.size(); ++i)
+            if (!printed_[i]) Print(i);
+        Writer& out = session_.out;
+        out.EndList();
+        std::map<std::string, int> counts;
+        for (const RowOutcome& outcome : report_.outcomes)
+            ++counts[RowResultWord(outcome.result)];
+        out.Attr("summary", counts);
+        std::string summary = Plural(report_.outcomes.size(), "row");
+        const char* separator = ": ";
+        for (const auto& [word, count] : counts) {
+            summary += separator + std::to_string(count) + ' ' + word;
+            separator = ", ";
+        }
+        out.Text(summary);
+        out.End();
+    }
+
+private:
+    void Print(size_t index) {
+        const Row row = RowOf(report_.rows[index], report_.outcomes[index]);
+        session_.out.Preview(row);
+        session_.out.Item(row);
+        for (const std::string& line : report_.outcomes[index].notes)
+            Note(session_.notes, line);
+        printed_[index] = true;
+    }
+
+    void Show(const ApplyProgress& progress) {
+        progress_.Show(std::to_string(progress.done) + " of " +
+                       std::to_string(progress.total) + " done, " +
+                       std::to_string(progress.inFlight) + " in flight" +
+                       (stop_ && *stop_ ? ", stopping" : ""));
+    }
+
+    Session& session_;
+    const ApplyReport& report_;
+    ProgressLine progress_;
+    std::vector<bool> printed_;
+    const std::atomic<bool>* stop_ = nullptr;
+};
 
 class ApplyVerb : public RequestVerb<ApplyRequest> {
 public:
@@ -46,6 +236,10 @@ public:
             ->check(DeviceKindCheck)
             ->type_name("N[/SUB]");
         netmask->needs(range);
+        sub.add_flag("--yes", yes_,
+                     "With --range: send without listing the devices and "
+                     "asking first (for scripts)")
+            ->needs(range);
         sub.add_flag("--dry-run", request.dryRun,
                      "Check every row and say what would be done; send no "
                      "settings");
@@ -78,7 +272,8 @@ public:
     void Convert(CommonOptions& common, std::istream& in) override {
         request.device = common.Device();
         if (wait_ > 0) request.confirmWait = Seconds(wait_);
-        const std::optional<Credentials> credentials = credentials_.Convert(in);
+        const std::optional<Credentials> credentials =
+            credentials_.Convert(in, common.askPassword);
         if (range_.empty() == planPath_.empty())
             throw UsageError("apply needs either a plan file or --range");
         if (!range_.empty()) {
@@ -104,6 +299,12 @@ public:
     int Run(Session& session) override;
 
 private:
+    // For a range about to send: lists the devices and asks on the
+    // terminal.  The exit status when the run must end here (declined, or
+    // nobody to ask without --yes); nothing to go on.
+    std::optional<int> Confirm(Session& session, const ApplyReport& report,
+                               const StopSignals& signals) const;
+
     void ReadPlanFile(std::istream& in,
                       const std::optional<Credentials>& credentials) {
         std::ifstream file;
@@ -124,67 +325,52 @@ private:
 
     std::string planPath_, range_, netmask_, gateway_ = "0.0.0.0", match_;
     double wait_ = 0;
+    bool yes_ = false;
     CredentialOptions credentials_;
 };
 
+std::optional<int> ApplyVerb::Confirm(Session& session,
+                                      const ApplyReport& report,
+                                      const StopSignals& signals) const {
+    if (!request.range || request.dryRun || yes_ || report.pending.empty() ||
+        signals.Stopped())
+        return std::nullopt;
+    const std::string devices = Plural(report.pending.size(), "device");
+    if (!session.inTerminal) {
+        Note(session.notes,
+             "--range matched " + devices +
+                 "; nothing sent without asking, and stdin is not a "
+                 "terminal to ask on: add --yes to send without asking");
+        return ExitUsage;
+    }
+    const std::optional<std::string> answer = ReadTerminalLine(
+        RangeQuestion(report, request.range->credentials.has_value()), true);
+    if (Yes(answer) || signals.Stopped()) return std::nullopt;
+    Note(session.notes, "nothing sent");
+    return ExitFailure;
+}
+
 int ApplyVerb::Run(Session& session) {
+    const StopSignals signals(
+        (session.errTerminal ? "\r\x1b[K" : "") + StoppingLine, QuittingLine);
     ApplyReport report;
     std::string error;
-    if (!ApplyPlan(*session.channel, session.openChannel, request, report,
-                   error)) {
+    if (!PlanApply(*session.channel, request, report, error)) {
         Note(session.notes, error);
         return ExitFailure;
     }
-    Writer& out = session.out;
-    out.Start("apply", ResultShape{true, true, {}});
-    out.Attr("dryRun", report.dryRun);
-    out.StartList("rows", ListShape{{"LINE", "MAC", "RESULT", "DETAIL"},
-                                    {},
-                                    {"line", "mac", "result", "status",
-                                     "statusCode", "address", "detail"},
-                                    false});
-    std::map<std::string, int> counts;
-    for (size_t i = 0; i < report.outcomes.size(); ++i) {
-        const RowOutcome& outcome = report.outcomes[i];
-        const PlanRow& row = report.rows[i];
-        ++counts[RowResultWord(outcome.result)];
-        const bool named = row.mac || !row.invalid;
-        nlohmann::json record;
-        record["line"] = row.line;
-        record["mac"] = named ? nlohmann::json(FormatMac(row.mac))
-                              : nlohmann::json(nullptr);
-        record["result"] = RowResultWord(outcome.result);
-        record["status"] = outcome.status
-                               ? nlohmann::json(StatusName(*outcome.status))
-                               : nlohmann::json(nullptr);
-        record["statusCode"] = outcome.status ? nlohmann::json(*outcome.status)
-                                              : nlohmann::json(nullptr);
-        record["address"] =
-            outcome.planned && outcome.planned->address
-                ? nlohmann::json(FormatIpv4(*outcome.planned->address))
-                : nlohmann::json(nullptr);
-        record["detail"] = outcome.detail;
-        out.Item(
-            Row{record,
-                {std::to_string(row.line), named ? FormatMac(row.mac) : "-",
-                 ResultText(outcome),
-                 outcome.result == RowResult::Invalid ? "" : outcome.detail},
-                {}});
-    }
-    out.EndList();
-    out.Attr("summary", counts);
-    std::string summary = std::to_string(report.outcomes.size()) +
-                          (report.outcomes.size() == 1 ? " row" : " rows");
-    const char* separator = ": ";
-    for (const auto& [word, count] : counts) {
-        summary += separator + std::to_string(count) + ' ' + word;
-        separator = ", ";
-    }
-    out.Text(summary);
-    out.End();
-    for (const RowOutcome& outcome : report.outcomes)
-        for (const std::string& line : outcome.notes) Note(session.notes, line);
-    return report.Succeeded() ? ExitSuccess : ExitFailure;
+    if (!report.dryRun) WarnBroadcastCredentials(report, session.notes);
+    if (const std::optional<int> refused = Confirm(session, report, signals))
+        return *refused;
+    ApplyOutput output(session, report);
+    output.Begin();
+    const bool sent =
+        ExecuteApply(*session.channel, session.openChannel, request, report,
+                     output.Events(signals.Flag()), error);
+    output.Finish();
+    if (!sent) Note(session.notes, error);
+    if (signals.Stopped()) return signals.ExitStatus();
+    return sent && report.Succeeded() ? ExitSuccess : ExitFailure;
 }
 
 }  // namespace

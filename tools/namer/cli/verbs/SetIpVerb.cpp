@@ -74,7 +74,7 @@ public:
         if (request.name && request.name->size() > MaxNameBytes)
             throw UsageError("--name takes at most " +
                              std::to_string(MaxNameBytes) + " bytes");
-        request.credentials = credentials_.Convert(in);
+        request.credentials = credentials_.Convert(in, common.askPassword);
     }
 
     int Run(Session& session) override {
