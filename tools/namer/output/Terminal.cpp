@@ -64,17 +64,6 @@ void GiveBackAndDie(int signal) {
     raise(signal);
 }
 
-void Write(const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n =
-            write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (n <= 0) return;
-        done += static_cast<size_t>(n);
-    }
-}
-}
-
 void Write(const std::string& text) { WriteAll(STDOUT_FILENO, text); }
 
 winsize Size() {
