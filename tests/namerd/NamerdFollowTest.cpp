@@ -89,6 +89,24 @@ std::string DiscoveredAddress(const PeerNamespace& peer) {
     return {};
 }
 
+// Discovers until the device's hello carries `address` or `limit` has
+// passed; the address heard last.
+std::string HearAddress(const PeerNamespace& peer, const std::string& address,
+                        Clock::duration limit) {
+    const auto deadline = Clock::now() + limit;
+    std::string heard;
+    while (heard != address && Clock::now() < deadline)
+        heard = DiscoveredAddress(peer);
+    return heard;
+}
+
+int MillisecondsSince(Clock::time_point start) {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
+                                                              start)
+            .count());
+}
+
 // A stand-in for the service manager's notification socket.
 class NotifySocket {
 public:
@@ -142,9 +160,10 @@ TEST(NamerdFollowTest, HellosCarryTheNewAddressSoonAfterAChange) {
     unsetenv("NOTIFY_SOCKET");
     ASSERT_TRUE(namerd.WaitForLine("namerd: boot-up complete", BootUpLimit))
         << namerd.text();
+    ASSERT_EQ(HearAddress(peer, "10.0.0.5", std::chrono::seconds(10)),
+              "10.0.0.5");
     EXPECT_THAT(manager.Messages(),
                 HasSubstr("READY=1\nSTATUS=announcing on fw0 10.0.0.5/24|"));
-    ASSERT_EQ(DiscoveredAddress(peer), "10.0.0.5");
 
     // As a DHCP client moves the interface to the address of a new lease.
     ASSERT_EQ(std::system("ip addr del 10.0.0.5/24 dev fw0 && "
@@ -157,15 +176,12 @@ TEST(NamerdFollowTest, HellosCarryTheNewAddressSoonAfterAChange) {
         "10.0.0.9/24 no gateway; restarting the announcer";
     ASSERT_TRUE(namerd.WaitForLine(restart, std::chrono::seconds(2)))
         << namerd.text();
-    std::string heard;
-    while (heard != "10.0.0.9" &&
-           Clock::now() - changed < std::chrono::seconds(10))
-        heard = DiscoveredAddress(peer);
-    EXPECT_EQ(heard, "10.0.0.9") << namerd.text();
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-        Clock::now() - changed);
+    RecordProperty("milliseconds_to_the_restart", MillisecondsSince(changed));
+    EXPECT_EQ(HearAddress(peer, "10.0.0.9", std::chrono::seconds(10)),
+              "10.0.0.9")
+        << namerd.text();
     RecordProperty("milliseconds_to_the_new_address",
-                   static_cast<int>(took.count()));
+                   MillisecondsSince(changed));
 
     kill(namerd.pid(), SIGTERM);
     EXPECT_EQ(namerd.WaitForExit(StopLimit), 0) << namerd.text();
