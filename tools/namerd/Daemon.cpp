@@ -126,7 +126,9 @@ int ServeUntilSignal(int signalFd, Announcer& announcer,
                     ", stopping");
             return 0;
         }
-        if ((watched[1].revents & POLLIN) && watch->TakeNotices())
+        // POLLERR: the kernel dropped notices (ENOBUFS), which the read
+        // takes as a change; left unread it would wake the poll at once.
+        if ((watched[1].revents & (POLLIN | POLLERR)) && watch->TakeNotices())
             follower.Notice();
         const std::string changes = follower.CheckIfDue();
         if (!changes.empty()) {
