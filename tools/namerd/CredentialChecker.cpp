@@ -57,18 +57,20 @@ int32_t CredentialChecker::Check(const std::string& user,
         LogLine(what + ": accepted");
         return 0;
     }
-    LogLine(what + ": refused (" + (known ? "wrong password" : "unknown user") +
-            "), status " + std::to_string(CredentialsRefused));
+    LogWarning(what + ": refused (" +
+               (known ? "wrong password" : "unknown user") + "), status " +
+               std::to_string(CredentialsRefused));
     return CredentialsRefused;
 }
 
 void CredentialChecker::ReportRefused() {
     const uint64_t refused = admission_.TakeRefused();
     if (refused > 0)
-        LogLine("credential checks: " + std::to_string(refused) +
-                " not made since the last report (status " +
-                std::to_string(Busy) + "): failed ones were recent, at most " +
-                std::to_string(MostChecksPerWindow) + " are made a second");
+        LogWarning("credential checks: " + std::to_string(refused) +
+                   " not made since the last report (status " +
+                   std::to_string(Busy) +
+                   "): failed ones were recent, at most " +
+                   std::to_string(MostChecksPerWindow) + " are made a second");
 }
 
 }  // namespace namerd

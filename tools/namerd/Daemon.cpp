@@ -1,25 +1,31 @@
 // Daemon: the daemon's lifecycle around the library's exports.
 #include "tools/namerd/Daemon.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <vector>
 
-#include "namer/wire/Protocol.h"
 #include "tools/namerd/AddressText.h"
+#include "tools/namerd/Announcer.h"
 #include "tools/namerd/DeviceDescription.h"
-#include "tools/namerd/HelloSize.h"
-#include "tools/namerd/LibraryCallbacks.h"
 #include "tools/namerd/Log.h"
-#include "tools/namerd/PortHolders.h"
+#include "tools/namerd/NetlinkWatch.h"
+#include "tools/namerd/NetworkFollower.h"
 #include "tools/namerd/RouteTable.h"
+#include "tools/namerd/ServiceNotify.h"
 
 namespace namerd {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 sigset_t StopSignals() {
     sigset_t signals;
@@ -29,20 +35,7 @@ sigset_t StopSignals() {
     return signals;
 }
 
-constexpr time_t ReportSeconds = 60;
-
-// Blocks until SIGINT or SIGTERM arrives (they are blocked in every thread,
-// so they wait here as pending signals); returns it.  Calls `report` once
-// a minute meanwhile.
-int WaitForStopSignal(const std::function<void()>& report) {
-    const sigset_t signals = StopSignals();
-    const timespec minute{ReportSeconds, 0};
-    for (;;) {
-        const int received = sigtimedwait(&signals, nullptr, &minute);
-        if (received > 0) return received;
-        if (errno == EAGAIN) report();
-    }
-}
+constexpr std::chrono::seconds ReportInterval{60};
 
 // Fills `setup` from the options; an error line, or empty.
 std::string PrepareHost(const DaemonOptions& options, HostSetup& setup) {
@@ -69,27 +62,101 @@ std::string DeviceLine(const DeviceInfo& device) {
            Quoted(device.record40Text);
 }
 
-std::string InterfaceLine(const InterfaceInfo& info) {
-    return "interface " + std::string(info.name) + ": address " +
-           FormatIpv4(info.address) + " netmask " + FormatIpv4(info.netmask) +
-           " gateway " + FormatIpv4(info.gateway);
+// The settings to announce, read from the system now.
+Announced ReadAnnounced(const std::vector<std::string>& wanted) {
+    return AnnouncedNow(ListIPv4Interfaces(), ReadRouteTable(), wanted);
 }
 
-// An error line when the hello of an interface would not fit a datagram
-// that a device can take in; empty otherwise.
-std::string HelloProblem(const DeviceInfo& device,
-                         const std::vector<InterfaceInfo>& infos,
-                         const std::vector<ServiceEntry>& services) {
-    for (const InterfaceInfo& info : infos) {
-        const size_t size = HelloSize(device, info, services);
-        if (size > HelloMax)
-            return "the " + std::to_string(services.size()) +
-                   " services make the hello of " + info.name + " " +
-                   std::to_string(size) + " bytes, more than the " +
-                   std::to_string(HelloMax) +
-                   " a device takes in; publish fewer or shorter ones";
+// Starts the announcer again on the settings the follower has taken, which
+// differ from those before as `changes` says; with none to announce it
+// stays stopped until there are.  0, or the exit status of a failed start.
+int Restart(Announcer& announcer, const NetworkFollower& follower,
+            const std::vector<std::string>& wanted,
+            const std::string& changes) {
+    const Announced& announced = follower.announced();
+    const std::string status = StatusText(announced, wanted);
+    LogLine(changes + "; " +
+            (announced.empty()     ? "stopping"
+             : announcer.running() ? "restarting"
+                                   : "starting") +
+            " the announcer");
+    announcer.Stop();
+    if (announced.empty()) {
+        LogWarning("nothing to announce: " + status);
+        NotifyStatus(status);
+        return 0;
     }
-    return {};
+    const int failed = announcer.Start(announced);
+    if (failed == 0) NotifyStatus(status);
+    return failed;
+}
+
+// Milliseconds from now until `due`, rounded up, at least 0.
+int MillisecondsUntil(Clock::time_point due) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
+    return static_cast<int>(std::max<int64_t>(left.count(), 0));
+}
+
+// Serves until a stop signal arrives on `signalFd`: restarts the
+// announcer when the follower finds new settings (`watch` null: never),
+// and calls `report` once a minute.  Returns the exit status: 0 after a
+// stop signal, else that of a restart that failed.
+int ServeUntilSignal(int signalFd, Announcer& announcer,
+                     NetworkFollower& follower, NetlinkWatch* watch,
+                     const std::vector<std::string>& wanted,
+                     const std::function<void()>& report) {
+    Clock::time_point nextReport = Clock::now() + ReportInterval;
+    for (;;) {
+        pollfd watched[] = {{signalFd, POLLIN, 0},
+                            {watch ? watch->Descriptor() : -1, POLLIN, 0}};
+        Clock::time_point wake = nextReport;
+        if (const auto check = follower.UntilCheck())
+            wake = std::min(wake, Clock::now() + *check);
+        if (poll(watched, 2, MillisecondsUntil(wake)) < 0 && errno != EINTR) {
+            LogError(std::string("cannot wait for events: ") + strerror(errno));
+            return 1;
+        }
+        signalfd_siginfo received{};
+        if ((watched[0].revents & POLLIN) &&
+            read(signalFd, &received, sizeof received) ==
+                static_cast<ssize_t>(sizeof received)) {
+            LogLine(std::string("received SIG") +
+                    sigabbrev_np(static_cast<int>(received.ssi_signo)) +
+                    ", stopping");
+            return 0;
+        }
+        // POLLERR: the kernel dropped notices (ENOBUFS), which the read
+        // takes as a change; left unread it would wake the poll at once.
+        if ((watched[1].revents & (POLLIN | POLLERR)) && watch->TakeNotices())
+            follower.Notice();
+        const std::string changes = follower.CheckIfDue();
+        if (!changes.empty()) {
+            const int failed = Restart(announcer, follower, wanted, changes);
+            if (failed != 0) return failed;
+        }
+        if (Clock::now() >= nextReport) {
+            report();
+            nextReport += ReportInterval;
+        }
+    }
+}
+
+// ServeUntilSignal with SIGINT and SIGTERM, which are blocked in every
+// thread, taken through a signalfd.
+int Serve(Announcer& announcer, NetworkFollower& follower, NetlinkWatch* watch,
+          const std::vector<std::string>& wanted,
+          const std::function<void()>& report) {
+    const sigset_t signals = StopSignals();
+    const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
+    if (signalFd < 0) {
+        LogError(std::string("cannot wait for signals: ") + strerror(errno));
+        return 1;
+    }
+    const int status =
+        ServeUntilSignal(signalFd, announcer, follower, watch, wanted, report);
+    close(signalFd);
+    return status;
 }
 
 }  // namespace
@@ -105,22 +172,30 @@ int RunDaemon(const DaemonOptions& options, const LibraryApi& library) {
         setup;  // the callbacks read it until the library has stopped
     const std::string problem = PrepareHost(options, setup);
     if (!problem.empty()) {
-        LogLine(problem);
+        LogError(problem);
         return 2;
     }
+    // Subscribed before the settings are read, so that no change after the
+    // reading goes unnoticed.
+    std::string watchError;
+    const std::unique_ptr<NetlinkWatch> watch = NetlinkWatch::Open(watchError);
+    if (!watch)
+        LogWarning(watchError +
+                   "; address changes are not followed, restart namerd after "
+                   "one");
+    const std::vector<HostInterface> present = ListIPv4Interfaces();
     const InterfaceChoice chosen =
-        ChooseInterfaces(ListIPv4Interfaces(), options.interfaces);
+        ChooseInterfaces(present, options.interfaces);
     if (!chosen.error.empty()) {
-        LogLine(chosen.error);
+        LogError(chosen.error);
         return chosen.usageError ? 2 : 1;
     }
-    setup.firstInterface = chosen.interfaces.front().name;
 
     // Peers address the device by its hardware address; one of zeros
     // would also match a record 33 cut short.
     const std::optional<uint64_t> mac = ChooseDeviceMac(options);
     if (!mac) {
-        LogLine(
+        LogError(
             "no up interface other than the loopback has a hardware address "
             "that is not all "
             "zeros; give one with --mac");
@@ -130,59 +205,28 @@ int RunDaemon(const DaemonOptions& options, const LibraryApi& library) {
         MakeDeviceInfo(options, *mac, options.text39.value_or(HostNameText()));
     LogLine(DeviceLine(device));
 
-    const std::string routes = ReadRouteTable();
-    std::vector<InterfaceInfo> infos;
-    for (const HostInterface& interface : chosen.interfaces) {
-        infos.push_back(MakeInterfaceInfo(
-            interface, DefaultGateway(routes, interface.name)));
-        LogLine(InterfaceLine(infos.back()));
-    }
-    const std::string tooLarge = HelloProblem(device, infos, options.services);
-    if (!tooLarge.empty()) {
-        LogLine(tooLarge);
-        return 2;
-    }
-    std::vector<const InterfaceInfo*> infoPointers;
-    for (const InterfaceInfo& info : infos) infoPointers.push_back(&info);
-
-    const LibraryCallbacks callbacks = BindCallbacks(setup);
-    if (!library.initialize(
-            &device, infoPointers.data(), static_cast<int32_t>(infos.size()),
-            callbacks.onHostCommand, callbacks.onCheckCredentials,
-            callbacks.onApplySettings)) {
-        LogLine("the library could not be initialised");
-        return 1;
-    }
-    // Published before the start, so that the boot-up probe and the first
-    // hellos carry them already.
-    for (const ServiceEntry& service : options.services) {
-        library.addServiceRecord(service.name.c_str(), service.port);
-        LogLine("service " + Quoted(service.name) + " = " +
-                std::to_string(service.port));
-    }
-
+    const Announced announced =
+        AnnouncedNow(present, ReadRouteTable(), options.interfaces);
+    Announcer announcer(library, device, options.services, setup);
     const sigset_t stopSignals = StopSignals();
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    if (library.start() != 1) {
-        library.stop();  // closes what it did open, so only others are named
-        const std::string holders =
-            DescribePortHolders({NamerPort, NamerSecondPort});
-        LogLine("cannot start: UDP port 1069 or 51069 cannot be opened (" +
-                (holders.empty() ? "in use by another program?" : holders) +
-                ")");
-        return 1;
-    }
+    const int failed = announcer.Start(announced);
+    if (failed != 0) return failed;
     library.waitForBootupComplete();
     LogLine("boot-up complete");
+    NotifyReady(StatusText(announced, options.interfaces));
 
-    const int received = WaitForStopSignal([] {
-        if (setup.credentials) setup.credentials->ReportRefused();
-    });
-    LogLine(std::string("received SIG") + sigabbrev_np(received) +
-            ", stopping");
-    library.stop();
+    NetworkFollower follower(
+        announced, [&] { return ReadAnnounced(options.interfaces); },
+        Clock::now);
+    const int status =
+        Serve(announcer, follower, watch.get(), options.interfaces, [] {
+            if (setup.credentials) setup.credentials->ReportRefused();
+        });
+    NotifyStopping();
+    announcer.Stop();
     LogLine("stopped");
-    return 0;
+    return status;
 }
 
 }  // namespace namerd

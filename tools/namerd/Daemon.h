@@ -1,5 +1,6 @@
 // Daemon: one run of the host: describe this machine, start the library,
-// wait for its boot-up probe, serve until SIGINT or SIGTERM, stop.
+// wait for its boot-up probe and tell the service manager, serve until
+// SIGINT or SIGTERM, stop.
 #ifndef NAMERD_DAEMON_H
 #define NAMERD_DAEMON_H
 
@@ -9,7 +10,10 @@
 namespace namerd {
 
 // Returns the exit status: 0 after a stop signal, 1 when serving could not
-// begin, 2 for a bad users file, interface name or service list.  Until
+// begin or go on (a restart for new settings failed), 2 for a bad users
+// file, interface name or service list.  While it serves it follows the
+// network: new settings of the announced interfaces restart the library
+// (NetworkFollower.h).  Until
 // the library starts, SIGINT and SIGTERM end the process at once, however
 // long the preparation takes; from then on they stop it cleanly.  Must be
 // called before the process has other threads: just before the start it

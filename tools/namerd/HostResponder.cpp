@@ -37,7 +37,7 @@ int32_t RunAndLog(const HostSetup& setup, const std::string& kind,
             what + ": busy (a hook runs or this one ran moments ago), result " +
             std::to_string(Busy);
         if (alwaysLogBusy)
-            LogLine(line);
+            LogWarning(line);
         else
             LogDetail(line);
         return Busy;
@@ -46,8 +46,13 @@ int32_t RunAndLog(const HostSetup& setup, const std::string& kind,
     const HookOutcome outcome = RunHook(request);
     setup.hookGate->Finish(kind);
     const int32_t result = HookResult(outcome);
-    LogLine(what + ": hook " + DescribeOutcome(outcome, request.timeout) +
-            ", result " + std::to_string(result));
+    const std::string line = what + ": hook " +
+                             DescribeOutcome(outcome, request.timeout) +
+                             ", result " + std::to_string(result);
+    if (result == 0)
+        LogLine(line);
+    else
+        LogWarning(line);
     return result;
 }
 
@@ -61,8 +66,8 @@ int32_t AnswerCredentials(const HostSetup& setup,
     const std::optional<std::string> user = FieldText(block.userName);
     if (!user || strnlen(block.password, sizeof block.password) ==
                      sizeof block.password) {
-        LogLine("credentials: refused (texts not terminated), status " +
-                std::to_string(CredentialsRefused));
+        LogWarning("credentials: refused (texts not terminated), status " +
+                   std::to_string(CredentialsRefused));
         return CredentialsRefused;
     }
     return setup.credentials->Check(*user, block.password);
@@ -116,8 +121,8 @@ int32_t AnswerSettings(const HostSetup& setup, const InterfaceInfo& proposed) {
                               ? "the settings text must be printable ASCII"
                               : nullptr;
     if (refusal) {
-        LogLine(what + ": refused, " + refusal + "; result " +
-                std::to_string(TextRefused));
+        LogWarning(what + ": refused, " + refusal + "; result " +
+                   std::to_string(TextRefused));
         return TextRefused;
     }
     return RunAndLog(setup, "settings", SettingsHookRequest(setup, proposed),
@@ -127,8 +132,8 @@ int32_t AnswerSettings(const HostSetup& setup, const InterfaceInfo& proposed) {
 int32_t AnswerHostCommand(const HostSetup& setup, int32_t code) {
     const std::string what = "host command " + std::to_string(code);
     if (!IsHostCommandCode(code)) {
-        LogLine(what + ": unknown code, result " +
-                std::to_string(StatusNotSupported));
+        LogWarning(what + ": unknown code, result " +
+                   std::to_string(StatusNotSupported));
         return StatusNotSupported;
     }
     // The host status and the boot action need no credentials.
