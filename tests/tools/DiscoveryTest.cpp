@@ -1,6 +1,6 @@
 // Discovery against scripted devices: the query bytes, rounds that silence
-// the devices already found, one row per hardware address, and the size
-// bound of the KnownDevices list.
+// the devices already found, hellos read after the window and the round
+// they add, one row per hardware address, and the size bound of the KnownDevices list.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,6 +128,31 @@ TEST(Discover, LaterRoundsNameTheFoundDevicesAndFindOnlyNewOnes) {
               (std::vector<uint32_t>{a.address, b.address}));
     EXPECT_EQ(KnownIn(channel.sent[2].first),
               (std::vector<uint32_t>{a.address, b.address, c.address}));
+}
+
+// A busy host runs the tool only after the window: the hellos waiting
+// then count, and, devices being found that late, one more round asks the
+// devices not found yet (c, which answers only later queries), once.
+TEST(Discover, HellosReadAfterTheWindowCountAndAskForOneMoreRound) {
+    FakeChannel channel;
+    channel.readsLate = true;
+    const LabDevice a{0x027700000001ull, 0x0A4D000Au},
+        b{0x027700000002ull, 0x0A4D000Bu}, c{0x027700000003ull, 0x0A4D000Cu};
+    channel.responder = Devices({a, b}, {c});
+    peer::DiscoveryOptions options;
+    options.target = BroadcastAddress;
+    options.window = std::chrono::milliseconds(0);
+    std::vector<std::pair<int, uint64_t>> hellos;
+    peer::DiscoveryEvents events;
+    events.onHello = [&](int round, const peer::DeviceDescription& d, bool,
+                         bool) { hellos.emplace_back(round, d.mac); };
+    bool sendOk = false;
+    EXPECT_EQ(peer::Discover(channel, options, events, sendOk).size(), 3u);
+    EXPECT_EQ(hellos, (std::vector<std::pair<int, uint64_t>>{
+                          {1, a.mac}, {1, b.mac}, {2, c.mac}}));
+    ASSERT_EQ(channel.sent.size(), 2u);
+    EXPECT_EQ(KnownIn(channel.sent[1].first),
+              (std::vector<uint32_t>{a.address, b.address}));
 }
 
 TEST(Discover, OneRowPerHardwareAddressAndOnlyHellosCount) {

@@ -30,6 +30,9 @@ public:
     std::vector<peer::LocalInterface> interfaces;
     bool hearsProtocolPort = false;
     std::optional<uint64_t> dropped;
+    // Receive meets its deadline before reading anything, as for a tool
+    // that a busy host runs too late; queued datagrams still wait.
+    bool readsLate = false;
 
     // Queues a datagram; `arrivedOn` and `toProtocolPort` say where it came.
     void Deliver(Bytes bytes, Endpoint from,
@@ -52,6 +55,10 @@ public:
     }
 
     bool Receive(peer::Datagram& out, peer::Clock::time_point) override {
+        return !readsLate && ReceiveWaiting(out);
+    }
+
+    bool ReceiveWaiting(peer::Datagram& out) override {
         if (inbox_.empty()) return false;
         out = std::move(inbox_.front());
         out.received = peer::Clock::now();

@@ -54,6 +54,10 @@ public:
     // Waits until one datagram arrives or `deadline` passes; false on the
     // deadline (or a failed socket, after a note saying why).
     virtual bool Receive(Datagram& out, Clock::time_point deadline) = 0;
+    // One datagram that already waits in a socket, without waiting; false
+    // when none does.  After a deadline it takes what arrived in time but
+    // was not read yet (a busy host runs the tool late).
+    virtual bool ReceiveWaiting(Datagram& out) = 0;
     // The local interfaces known to the channel; broadcasts go to the
     // selected ones.  Empty: broadcasts follow the routing table.
     virtual const std::vector<LocalInterface>& Interfaces() const = 0;

@@ -18,6 +18,11 @@ namespace {
 // Largest encoded header: magic, version, flags and three 5-byte varints.
 constexpr size_t MaxHeader = 6 + 3 * 5;
 
+// Datagrams read at most after a round's window, from what waits in the
+// sockets: more hellos than their receive buffers hold, so that a flood
+// arriving as fast as they are read cannot hold the round open.
+constexpr size_t LateDatagramLimit = 65536;
+
 size_t EncodedSize(const WireRecord& record) {
     return 1 + VarintSize(static_cast<uint32_t>(record.value.size())) +
            record.value.size();
@@ -152,7 +157,11 @@ std::vector<DeviceDescription> Discover(DatagramChannel& channel,
     std::map<std::pair<uint64_t, unsigned>, size_t> seen;
     std::vector<uint32_t> knownAddresses;
     sendOk = true;
-    for (int round = 0; round < options.rounds; ++round) {
+    int rounds = options.rounds;
+    for (int round = 0; round < rounds; ++round) {
+        // Set when a new device is read in the last fifth of the window or
+        // after it.
+        bool lateNews = false;
         size_t listed = 0;
         const RequestEncoder encode = [&](uint8_t flags) {
             return EncodeQuery(options.filters, knownAddresses, listed, flags);
@@ -163,12 +172,12 @@ std::vector<DeviceDescription> Discover(DatagramChannel& channel,
         }
         if (events.onQuery) events.onQuery(round + 1, listed);
         const Clock::time_point deadline = Clock::now() + options.window;
-        Datagram datagram;
-        while (channel.Receive(datagram, deadline)) {
-            if (tooLong.Drop(datagram)) continue;
+        const Clock::time_point lateAfter = deadline - options.window / 5;
+        const auto take = [&](const Datagram& datagram) {
+            if (tooLong.Drop(datagram)) return;
             std::optional<DeviceDescription> device =
                 HelloIn(datagram, options.target, options.filters, channel);
-            if (!device) continue;
+            if (!device) return;
             const std::pair<uint64_t, unsigned> key{device->mac,
                                                     device->heardOnIndex};
             const auto known = seen.find(key);
@@ -179,7 +188,7 @@ std::vector<DeviceDescription> Discover(DatagramChannel& channel,
                              " devices found, the most kept; further "
                              "ones are left out");
                 full = true;
-                continue;
+                return;
             }
             const bool isNew = known == seen.end();
             if (events.onHello)
@@ -187,12 +196,26 @@ std::vector<DeviceDescription> Discover(DatagramChannel& channel,
                                datagram.toProtocolPort);
             if (!isNew) {
                 HeardAgain(found[known->second], *device);
-                continue;
+                return;
             }
             seen.emplace(key, found.size());
             if (device->address) knownAddresses.push_back(*device->address);
             found.push_back(std::move(*device));
-        }
+            lateNews = lateNews || Clock::now() >= lateAfter;
+        };
+        Datagram datagram;
+        while (channel.Receive(datagram, deadline)) take(datagram);
+        // Hellos already waiting when the window ends count too: a busy
+        // host may run the tool too late to read them in it.
+        for (size_t late = 0;
+             late < LateDatagramLimit && channel.ReceiveWaiting(datagram);
+             ++late)
+            take(datagram);
+        // Devices still being found as the last round ended: the window
+        // was short for this network or host, and others may answer later
+        // still.  One more round, naming the devices found, asks them.
+        if (round + 1 == rounds && rounds == options.rounds && lateNews)
+            ++rounds;
     }
     tooLong.NoteCount();
     return found;

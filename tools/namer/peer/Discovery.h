@@ -12,7 +12,10 @@
 // peers) count only when they match the filters, and, for a query to one
 // address, only when they come from there.  The window of a
 // round has to cover that delay plus the time the device takes to notice
-// the query, hence the default of 2.5 s.  Later rounds carry a KnownDevices
+// the query, hence the default of 2.5 s; hellos already waiting in the
+// sockets when the window ends count too (a busy host may run the tool
+// too late to read them in it), and when the last round found devices in
+// the last fifth of its window or after it, one more round follows.  Later rounds carry a KnownDevices
 // record naming every device found so far, so that only new ones answer.
 #ifndef TOOLS_NAMER_PEER_DISCOVERY_H
 #define TOOLS_NAMER_PEER_DISCOVERY_H

@@ -232,48 +232,70 @@ bool UdpChannel::ReadOne(const Socket& socket, Datagram& out) {
     return true;
 }
 
-bool UdpChannel::Receive(Datagram& out, Clock::time_point deadline) {
+// Waits up to `waitMs` for the sockets and hands out the first datagram
+// read from one that is ready: Datagram; PassedOver when nothing read could
+// be handed out (it came from an interface not selected); Nothing when no
+// socket was ready; Failed after a note saying why.
+UdpChannel::Polled UdpChannel::ReadReady(Datagram& out, int waitMs) {
     std::vector<pollfd> waiting(sockets_.size());
+    for (size_t i = 0; i < sockets_.size(); ++i)
+        waiting[i] = pollfd{sockets_[i].fd, POLLIN, 0};
+    const int ready = poll(waiting.data(), waiting.size(), waitMs);
+    if (ready < 0) {
+        if (errno == EINTR) return Polled::Nothing;
+        Note(failures_, std::string("poll: ") + std::strerror(errno));
+        return Polled::Failed;
+    }
+    if (ready == 0) return Polled::Nothing;
     const bool anySelected =
         std::any_of(interfaces_.begin(), interfaces_.end(),
                     [](const LocalInterface& local) { return local.selected; });
+    // Taken in turn, so that a busy socket cannot starve the others.
+    for (size_t k = 0; k < sockets_.size(); ++k) {
+        const size_t i = (nextToRead_ + k) % sockets_.size();
+        if (!(waiting[i].revents & POLLIN)) continue;
+        if (!ReadOne(sockets_[i], out)) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            Note(failures_, std::string("receive: ") + std::strerror(errno));
+            return Polled::Failed;
+        }
+        nextToRead_ = i + 1;
+        // A listener that hears every interface keeps to the selected ones.
+        const LocalInterface* arrived =
+            InterfaceByIndex(interfaces_, out.arrivedOn);
+        if (sockets_[i].protocolPort && anySelected &&
+            !(arrived && arrived->selected))
+            continue;
+        return Polled::Datagram;
+    }
+    return Polled::PassedOver;
+}
+
+bool UdpChannel::Receive(Datagram& out, Clock::time_point deadline) {
     for (;;) {
         const Clock::time_point now = Clock::now();
         if (now >= deadline || sockets_.empty()) return false;
-        for (size_t i = 0; i < sockets_.size(); ++i)
-            waiting[i] = pollfd{sockets_[i].fd, POLLIN, 0};
         // Rounded up so that the wait never ends just before the deadline.
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - now)
                 .count();
-        const int ready =
-            poll(waiting.data(), waiting.size(),
-                 static_cast<int>(std::min<long long>(left, 60000)));
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            Note(failures_, std::string("poll: ") + std::strerror(errno));
-            return false;
-        }
-        // Taken in turn, so that a busy socket cannot starve the others.
-        for (size_t k = 0; k < sockets_.size() && ready > 0; ++k) {
-            const size_t i = (nextToRead_ + k) % sockets_.size();
-            if (!(waiting[i].revents & POLLIN)) continue;
-            if (!ReadOne(sockets_[i], out)) {
-                if (errno == EINTR || errno == EAGAIN) continue;
-                Note(failures_,
-                     std::string("receive: ") + std::strerror(errno));
-                return false;
-            }
-            nextToRead_ = i + 1;
-            // A listener that hears every interface keeps to the selected ones.
-            const LocalInterface* arrived =
-                InterfaceByIndex(interfaces_, out.arrivedOn);
-            if (sockets_[i].protocolPort && anySelected &&
-                !(arrived && arrived->selected))
-                continue;
-            return true;
-        }
+        const Polled polled =
+            ReadReady(out, static_cast<int>(std::min<long long>(left, 60000)));
+        if (polled == Polled::Datagram) return true;
+        if (polled == Polled::Failed) return false;
     }
+}
+
+bool UdpChannel::ReceiveWaiting(Datagram& out) {
+    // Datagrams from interfaces not selected are passed over, a bounded
+    // number of them, so that a flood of them cannot hold the caller.
+    constexpr int MaxPassedOver = 4096;
+    for (int passed = 0; passed < MaxPassedOver && !sockets_.empty();
+         ++passed) {
+        const Polled polled = ReadReady(out, 0);
+        if (polled != Polled::PassedOver) return polled == Polled::Datagram;
+    }
+    return false;
 }
 
 }  // namespace peer

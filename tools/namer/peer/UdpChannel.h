@@ -54,6 +54,7 @@ public:
 
     bool Send(const Bytes& bytes, Endpoint to, unsigned via) override;
     bool Receive(Datagram& out, Clock::time_point deadline) override;
+    bool ReceiveWaiting(Datagram& out) override;
     const std::vector<LocalInterface>& Interfaces() const override {
         return interfaces_;
     }
@@ -71,6 +72,8 @@ private:
                     const LocalInterface* device, bool shared, Socket& out,
                     std::string& error);
     bool ReadOne(const Socket& socket, Datagram& out);
+    enum class Polled { Datagram, PassedOver, Nothing, Failed };
+    Polled ReadReady(Datagram& out, int waitMs);
 
     Notes failures_;
     std::vector<LocalInterface> interfaces_;

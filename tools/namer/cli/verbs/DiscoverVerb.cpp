@@ -47,7 +47,9 @@ public:
                 ->type_name("TEXT");
         }
         sub.add_option("--rounds", request.rounds,
-                       "Queries to send; later ones silence the devices found")
+                       "Queries to send; later ones silence the devices "
+                       "found (one more when the last still found devices "
+                       "late in its window)")
             ->check(CLI::Range(1, 100));
         AddFormatOptions(&sub, common,
                          "Print a JSON object with the list of devices");
