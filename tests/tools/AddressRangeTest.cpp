@@ -126,13 +126,69 @@ INSTANTIATE_TEST_SUITE_P(
         return info.param.name;
     });
 
-TEST(Ranges, ParsedOnlyWhenOrderedAndBounded) {
-    EXPECT_TRUE(peer::ParseAddressRange("10.1.2.50-10.1.2.99"));
-    EXPECT_TRUE(peer::ParseAddressRange("10.1.2.50-10.1.2.50"));
-    EXPECT_FALSE(peer::ParseAddressRange("10.1.2.99-10.1.2.50"));
-    EXPECT_FALSE(peer::ParseAddressRange("10.1.2.50"));
-    EXPECT_FALSE(
-        peer::ParseAddressRange("10.0.0.0-10.1.0.0"));  // 65537 addresses
+// The three forms of a range and their refusals, each of which names the
+// text and says what was wrong.
+struct RangeTextCase {
+    const char* name;
+    const char* text;
+    const char* first;  // null: refused
+    const char* last;
+    const char* problem;  // part of the refusal
+};
+
+class RangeTexts : public testing::TestWithParam<RangeTextCase> {};
+
+TEST_P(RangeTexts, ParsedOrRefusedWithAReason) {
+    const RangeTextCase& c = GetParam();
+    std::string problem;
+    const std::optional<peer::AddressRange> range =
+        peer::ParseAddressRange(c.text, &problem);
+    if (c.first) {
+        ASSERT_TRUE(range) << problem;
+        EXPECT_EQ(range->first, Ip(c.first));
+        EXPECT_EQ(range->last, Ip(c.last));
+        return;
+    }
+    EXPECT_FALSE(range);
+    EXPECT_EQ(problem.rfind(c.text, 0), 0u) << problem;
+    EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
 }
+
+const char* const Forms = "give FIRST-LAST (172.31.5.100-172.31.5.109)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RangeTexts,
+    testing::ValuesIn(std::vector<RangeTextCase>{
+        {"Full", "10.1.2.50-10.1.2.99", "10.1.2.50", "10.1.2.99", nullptr},
+        {"OneAddress", "10.1.2.50-10.1.2.50", "10.1.2.50", "10.1.2.50",
+         nullptr},
+        {"AcrossOctets", "10.1.2.250-10.1.3.5", "10.1.2.250", "10.1.3.5",
+         nullptr},
+        {"LastOctet", "172.31.5.100-109", "172.31.5.100", "172.31.5.109",
+         nullptr},
+        {"Subnet", "172.31.5.96/28", "172.31.5.97", "172.31.5.110", nullptr},
+        {"SubnetOf30", "172.31.5.96/30", "172.31.5.97", "172.31.5.98", nullptr},
+        {"LargestSubnet", "10.1.0.0/16", "10.1.0.1", "10.1.255.254", nullptr},
+        {"Reversed", "10.1.2.99-10.1.2.50", nullptr, nullptr,
+         "the last address comes before the first"},
+        {"LastOctetBelowFirst", "172.31.5.100-99", nullptr, nullptr,
+         "the last address comes before the first"},
+        {"LastOctetAbove255", "172.31.5.100-256", nullptr, nullptr, Forms},
+        {"OneAddressAlone", "10.1.2.50", nullptr, nullptr, Forms},
+        {"TooMany", "10.0.0.0-10.1.0.0", nullptr, nullptr,
+         "holds 65537 addresses; a range takes at most 65536"},
+        {"SubnetTooLarge", "10.0.0.0/15", nullptr, nullptr,
+         "holds 131070 addresses"},
+        {"SubnetNotAtItsStart", "172.31.5.100/28", nullptr, nullptr,
+         "172.31.5.100 is not where a /28 starts; that subnet is "
+         "172.31.5.96/28"},
+        {"SubnetWithoutHosts", "172.31.5.96/31", nullptr, nullptr,
+         "holds no host addresses"},
+        {"SubnetBadLength", "172.31.5.96/33", nullptr, nullptr, Forms},
+        {"Words", "first-last", nullptr, nullptr, Forms},
+    }),
+    [](const testing::TestParamInfo<RangeTextCase>& info) {
+        return info.param.name;
+    });
 
 }  // namespace

@@ -138,6 +138,17 @@ INSTANTIATE_TEST_SUITE_P(
         {"SetIpGatewayElsewhere",
          {"set-ip", DeviceMac, "--address", "10.77.0.50", "--netmask",
           "255.255.255.0", "--gateway", "10.78.0.1"}},
+        // Forms a technician types, refused where they cannot be meant.
+        {"SetIpPrefixAndNetmaskDisagree",
+         {"set-ip", DeviceMac, "--address", "172.31.5.50/24", "--netmask",
+          "255.255.0.0"}},
+        {"SetIpPrefixTooLong",
+         {"set-ip", DeviceMac, "--address", "172.31.5.50/33"}},
+        {"SetIpNetmaskLengthTooLong",
+         {"set-ip", DeviceMac, "--address", "172.31.5.50", "--netmask", "33"}},
+        {"ApplyRangeSubnetNotAtItsStart",
+         {"apply", "--range", "172.31.5.100/28", "--netmask", "24"}},
+        {"PingMacOfElevenDigits", {"ping", "02770000000"}},
     }),
     [](const testing::TestParamInfo<UsageCase>& info) {
         return info.param.name;
@@ -273,6 +284,16 @@ TEST(CommandLine, SetIpSettingsAndCredentials) {
     EXPECT_TRUE(automatic.notify);
     EXPECT_EQ(automatic.name, "eth1");
     EXPECT_FALSE(automatic.credentials);
+
+    // An address with its prefix length, a MAC without separators.
+    const Parsed cidr = Parse({"set-ip", "0277.0000.0001", "--address",
+                               "172.31.5.50/24", "--netmask", "24"});
+    ASSERT_TRUE(cidr.outcome.invocation) << cidr.err;
+    const auto& typed =
+        *RequestOf<peer::SettingsRequest>(*cidr.outcome.invocation);
+    EXPECT_EQ(typed.device.mac, 0x027700000001ull);
+    EXPECT_EQ(typed.address, 0xAC1F0532u);
+    EXPECT_EQ(typed.settings.netmask, 0xFFFFFF00u);
 
     const std::string longest(62, 'p');
     EXPECT_TRUE(

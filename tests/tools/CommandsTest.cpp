@@ -15,6 +15,7 @@
 #include "namer/wire/Scramble.h"
 #include "tests/support/Datagram.h"
 #include "tools/namer/cli/CommandLine.h"
+#include "tools/namer/peer/ProtocolNames.h"
 
 namespace {
 
@@ -387,7 +388,8 @@ TEST(GetCommand, PrintsTheAskedRecordsAndTheStatusByName) {
 }
 
 // A device counts the request's own record 33 as unknown, so its status is
-// StatusUnknownRecord whenever it is addressed; the records decide.
+// StatusUnknownRecord whenever it is addressed; the records decide, and a
+// get that got them all is ok.
 struct GetCase {
     const char* name;
     std::vector<std::string> types;
@@ -419,8 +421,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GetOutcome,
                               {"text37"},
                               9,
                               0,
-                              "text37: \"abc\"\nstatus: unknown record (for "
-                              "the address record of the request only)\n"},
+                              "text37: \"abc\"\nstatus: ok\n"},
                              {"OneMissing",
                               {"text37", "99", "99"},
                               9,
@@ -431,8 +432,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GetOutcome,
                               {"mac"},
                               9,
                               0,
-                              "mac: 02:77:00:00:00:01\nstatus: unknown record "
-                              "(for the address record of the request only)\n"},
+                              "mac: 02:77:00:00:00:01\nstatus: ok\n"},
                              {"NotServed",
                               {"text37"},
                               2,
@@ -657,14 +657,14 @@ INSTANTIATE_TEST_SUITE_P(
          11,
          true,
          1,
-         "boot-action (11): only during boot-up (boot-up only)\n"},
+         "boot-action (11): only during boot-up\n"},
         {"SupportsUserCommand",
          {"supports", MacText, "64"},
          2,
          64,
          true,
          1,
-         "64: not supported (not supported)\n"},
+         "64: not supported\n"},
         {"Ping", {"ping", MacText}, 0, 0, false, 0, nullptr},
     }),
     [](const testing::TestParamInfo<HostCase>& info) {
@@ -735,7 +735,8 @@ INSTANTIATE_TEST_SUITE_P(
          {},
          11,
          1,
-         "status: host status 11: credential checks paused or host busy\n",
+         "status: host status 11: credential checks paused on the device after "
+         "failed attempts: try again in a few seconds\n",
          true,
          2,
          6},
@@ -753,7 +754,8 @@ INSTANTIATE_TEST_SUITE_P(
          {},
          11,
          1,
-         "status: host status 11: credential checks paused or host busy\n",
+         "status: host status 11: the device's host is busy: try again in a "
+         "few seconds\n",
          false,
          1,
          1},
@@ -762,7 +764,8 @@ INSTANTIATE_TEST_SUITE_P(
          {},
          11,
          1,
-         "status: host status 11: credential checks paused or host busy\n",
+         "status: host status 11: the device's host is busy: try again in a "
+         "few seconds\n",
          false,
          1,
          1},
@@ -841,7 +844,7 @@ INSTANTIATE_TEST_SUITE_P(
          9,
          0,
          R"({"command":"get","mac":"02:77:00:00:00:01","records":[{"held":true,"name":"text37","type":37,)"
-         R"("value":"abc"}],"status":"unknown record","statusCode":9,"version":1})"
+         R"("value":"abc"}],"status":"ok","statusCode":0,"version":1})"
          "\n"},
         {"SetIpRefusedJson",
          {"set-ip", MacText, "--dhcp", "--name", "eth0", "--json"},
@@ -963,5 +966,44 @@ TEST(WatchCommand, TextLineNamesEventSourceAndFields) {
               "address=10.77.0.10 subnet=- heard-on=- interface=eth0 type=5/1 "
               "text37=abc text38=- text39=- text40=- services=http=80\n");
 }
+
+// What a status says to people: the word, the number where the word is
+// a host's, and its meaning where namer knows it.
+struct StatusTextCase {
+    const char* name;
+    uint32_t status;
+    peer::AskedWith asked;
+    const char* text;
+};
+
+class StatusTexts : public testing::TestWithParam<StatusTextCase> {};
+
+TEST_P(StatusTexts, SayWhatTheStatusMeans) {
+    EXPECT_EQ(peer::StatusText(GetParam().status, GetParam().asked),
+              GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatusTexts,
+    testing::ValuesIn(std::vector<StatusTextCase>{
+        {"Ok", 0, peer::AskedWith::Credentials, "ok"},
+        {"NoCredentials", 5, peer::AskedWith::NoCredentials, "no credentials"},
+        {"WrongPassword", 10, peer::AskedWith::Credentials,
+         "host status 10: wrong user or password"},
+        {"BusyAfterFailedChecks", 11, peer::AskedWith::Credentials,
+         "host status 11: credential checks paused on the device after failed "
+         "attempts: try again in a few seconds"},
+        {"BusyHost", 11, peer::AskedWith::NoCredentials,
+         "host status 11: the device's host is busy: try again in a few "
+         "seconds"},
+        {"TextRefused", 12, peer::AskedWith::Credentials,
+         "host status 12: name or settings text refused by the device's host "
+         "(namerd takes names of 1 to 15 letters, digits, '.', '_' and '-', "
+         "not starting with '-', and settings texts of printable ASCII)"},
+        {"HostOwn", 13, peer::AskedWith::Credentials, "host status 13"},
+    }),
+    [](const testing::TestParamInfo<StatusTextCase>& info) {
+        return info.param.name;
+    });
 
 }  // namespace

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlanHeaders,
                              {"OnlyComments", "# nothing\n\n"},
                              {"NoMacColumn",
                               "address,netmask\n10.0.0.2,255.0.0.0\n"},
-                             {"UnknownColumn", "mac,colour\n"},
+                             {"HeaderNotCsv", "mac,\"address\n"},
                              {"ColumnTwice", "mac,address,Address\n"},
                          }),
                          [](const testing::TestParamInfo<HeaderCase>& info) {
@@ -91,7 +91,23 @@ INSTANTIATE_TEST_SUITE_P(
          "02:77:00:00:00:01,10.1.2.3,255.255.255.0,10.1.2.1,false,eth0,lab",
          nullptr},
         {"Dhcp", "02:77:00:00:00:01,,,,yes", nullptr},
-        {"BadMac", "02:77:00:00:01,10.1.2.3", "not a hardware address"},
+        {"BadMac", "02:77:00:00:01,10.1.2.3",
+         "mac 02:77:00:00:01 is not a hardware address: give six hex octets"},
+        {"MacWithoutSeparators", "027700000001", nullptr},
+        {"MacDotted", "0277.0000.0001,10.1.2.3,255.255.255.0", nullptr},
+        {"CidrAddress", "02:77:00:00:00:01,10.1.2.3/24", nullptr},
+        {"CidrAddressAndSameNetmask", "02:77:00:00:00:01,10.1.2.3/24,24",
+         nullptr},
+        {"CidrAddressAndOtherNetmask",
+         "02:77:00:00:00:01,10.1.2.3/24,255.255.0.0",
+         "gives netmask 255.255.255.0, the netmask given is 255.255.0.0"},
+        {"NetmaskLength", "02:77:00:00:00:01,10.1.2.3,16", nullptr},
+        {"BadNetmask", "02:77:00:00:00:01,10.1.2.3,33",
+         "netmask 33 is not a netmask: give a dotted netmask"},
+        {"BadPrefix", "02:77:00:00:00:01,10.1.2.3/40",
+         "the prefix length after / must be 0 to 32"},
+        {"EmptyCellsPastTheLastColumn",
+         "02:77:00:00:00:01,10.1.2.3,24,,,,,,,,,", nullptr},
         {"NoMac", ",10.1.2.3", "no mac"},
         {"BadAddress", "02:77:00:00:00:01,10.1.2.300", "address 10.1.2.300"},
         {"BadDhcpWord", "02:77:00:00:00:01,,,,maybe", "dhcp maybe"},
@@ -112,6 +128,52 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RowCase>& info) {
         return info.param.name;
     });
+
+// A plan saved by a spreadsheet: a byte-order mark, ';' between cells,
+// names in other case, a column of its own, other forms of MACs and
+// addresses, CRLF line ends, a formula cell guarded by '.
+TEST(Plan, SavedByASpreadsheetReadsAsThePlainOne) {
+    bool ok = false;
+    std::string error;
+    const std::vector<PlanRow> plain = Read(
+        "mac,address,netmask,gateway,dhcp,name,settings_text\n"
+        "02:77:00:00:00:01,10.1.2.3,255.255.255.0,10.1.2.1,false,eth0,"
+        "\"lab, bench 1\"\n"
+        "02:77:00:00:00:02,,,,true,'=cmd,\n",
+        ok, error);
+    ASSERT_TRUE(ok) << error;
+    std::vector<std::string> notes;
+    std::istringstream saved(
+        "\xEF\xBB\xBFMAC;Address;Netmask;Gateway;DHCP;Name;Settings_Text;"
+        "Comment;Comment\r\n"
+        "02-77-00-00-00-01;10.1.2.3/24;;10.1.2.1;false;eth0;lab, bench 1;"
+        "rack 3;\r\n"
+        "027700000002;;;;true;'=cmd;;;\r\n");
+    std::vector<PlanRow> rows;
+    ASSERT_TRUE(
+        peer::ReadPlan(saved, "", std::nullopt, rows, error,
+                       [&](const std::string& line) { notes.push_back(line); }))
+        << error;
+    ASSERT_EQ(rows.size(), plain.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_FALSE(rows[i].invalid) << *rows[i].invalid;
+        EXPECT_EQ(rows[i].line, plain[i].line);
+        EXPECT_EQ(rows[i].mac, plain[i].mac);
+        EXPECT_EQ(rows[i].address, plain[i].address);
+        EXPECT_EQ(rows[i].netmask, plain[i].netmask);
+        EXPECT_EQ(rows[i].gateway, plain[i].gateway);
+        EXPECT_EQ(rows[i].dhcp, plain[i].dhcp);
+        EXPECT_EQ(rows[i].name, plain[i].name);
+        EXPECT_EQ(rows[i].settingsText, plain[i].settingsText);
+    }
+    EXPECT_EQ(rows[1].name, "=cmd");
+    ASSERT_EQ(notes.size(), 1u);  // the extra columns, named once
+    EXPECT_EQ(notes[0].rfind("line 1: ignoring columns that are not a plan's: "
+                             "Comment (a plan's columns are mac, ",
+                             0),
+              0u)
+        << notes[0];
+}
 
 TEST(Plan, RowCredentialsFromThePlansFolderOrTheCommandLine) {
     const std::string folder = testing::TempDir();

@@ -229,7 +229,7 @@ text38: \"fw-1.2\"
 text39: \"serial-2\"
 text40: \"device 2 of lab $ID\"
 services: http=80,ctl=5002
-status: unknown record (for the address record of the request only)"
+status: ok"
   run_namer get "$(mac_of 2)" text37 name
   expect_rc "get of a record the device does not store" 1
   expect_eq "found records, the missing one and the status" "$OUT" "text37: \"lab-model\"
@@ -300,7 +300,7 @@ case_host_commands() {
   expect_eq "set-ip served" "$OUT" "set-ip (4): supported"
   run_namer supports "$(mac_of 1)" boot-action
   expect_rc "supports boot-action" 1
-  expect_eq "boot action only during boot-up" "$OUT" "boot-action (11): only during boot-up (boot-up only)"
+  expect_eq "boot action only during boot-up" "$OUT" "boot-action (11): only during boot-up"
   run_namer supports "$(mac_of 1)" 64
   expect_rc "supports a user command" 1
 }
@@ -667,6 +667,16 @@ case_plan_roundtrip() {
   expect_rc "the plan of what is there" 0
   expect_eq "every row unchanged" "$(tail -n +2 <<<"$OUT" | cut -d, -f3 | sort | uniq -c | tr -s ' ')" \
     " $PLAN_DEVICES \"unchanged\""
+  # The same plan as a spreadsheet saves it: a byte-order mark, ';'
+  # between cells, CRLF, MACs without separators and a column of its own.
+  awk -F'","' 'BEGIN { OFS = "\";\"" }
+    NR == 1 { $1 = $1; printf "\xef\xbb\xbf%s;\"note\"\r\n", $0; next }
+    { gsub(":", "", $1); printf "%s;\"bench\"\r\n", $0 }' "$plan" >"$(state)/sheet.csv"
+  run_namer apply "$(state)/sheet.csv" --format csv
+  expect_rc "the plan as a spreadsheet saves it" 0
+  expect_eq "every row of the spreadsheet's plan unchanged" \
+    "$(tail -n +2 <<<"$OUT" | cut -d, -f3 | sort | uniq -c | tr -s ' ')" " $PLAN_DEVICES \"unchanged\""
+  expect_eq "its own column named once" "$(grep -c "ignoring columns that are not a plan's: note (" <<<"$ERR")" 1
   sleep 1
   expect_eq "no settings sent" "$(hook_runs)" ""
 }

@@ -164,7 +164,7 @@ PY
   say "check: namer get"
   # Every addressed request carries the device's own record 33, which the
   # record table never holds, so the answer's status is StatusUnknownRecord
-  # even though every record asked for comes back.
+  # even though every record asked for comes back: namer calls that ok.
   got=$(namer get "$mac" type text37 text38 text39 text40 services --timeout 5) || fail "namer get failed: $got"
   expect_equal "namer get" "type: 7/3
 text37: \"WineHost\"
@@ -172,7 +172,7 @@ text38: \"1.0.0\"
 text39: \"$build_text\"
 text40: \"zizovedidll under Wine\"
 services: wine=4242
-status: unknown record (for the address record of the request only)" "$got"
+status: ok" "$got"
 
   say "check: set-ip with a wrong password is refused"
   if refused=$(namer set-ip "$mac" --timeout 5 --address 10.99.0.66 --netmask 255.255.255.0 --user admin \

@@ -48,17 +48,29 @@ std::string FormatIpv4(uint32_t address) {
 }
 
 std::optional<uint64_t> ParseMac(const std::string& text) {
-    if (text.size() != 17) return std::nullopt;
-    const char separator = text[2];
-    if (separator != ':' && separator != '-') return std::nullopt;
+    // Where the separators stand in each accepted layout: six groups of two
+    // digits (':' or '-', one kind throughout), three groups of four ('.'),
+    // or none.
+    size_t group = 0;
+    char separator = 0;
+    if (text.size() == 17 && (text[2] == ':' || text[2] == '-')) {
+        group = 2;
+        separator = text[2];
+    } else if (text.size() == 14 && text[4] == '.') {
+        group = 4;
+        separator = '.';
+    } else if (text.size() != 12) {
+        return std::nullopt;
+    }
     uint64_t mac = 0;
-    for (size_t octet = 0; octet < 6; ++octet) {
-        const size_t at = octet * 3;
-        if (octet > 0 && text[at - 1] != separator) return std::nullopt;
-        const int high = HexDigit(text[at]);
-        const int low = HexDigit(text[at + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        mac = (mac << 8) | static_cast<uint64_t>(high * 16 + low);
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (group != 0 && at % (group + 1) == group) {
+            if (text[at] != separator) return std::nullopt;
+            continue;
+        }
+        const int digit = HexDigit(text[at]);
+        if (digit < 0) return std::nullopt;
+        mac = (mac << 4) | static_cast<uint64_t>(digit);
     }
     return mac;
 }

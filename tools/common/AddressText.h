@@ -19,7 +19,9 @@ namespace netaddr {
 std::optional<uint32_t> ParseIpv4(const std::string& text);
 std::string FormatIpv4(uint32_t address);
 
-// Six two-digit hex octets separated by ':' or '-' (either case).
+// Twelve hex digits (either case): six pairs separated by ':' or by '-'
+// (02:77:00:00:00:09, 02-77-00-00-00-09), three fours separated by '.'
+// (0277.0000.0009), or none at all (027700000009).
 std::optional<uint64_t> ParseMac(const std::string& text);
 // Lower-case, colon-separated.
 std::string FormatMac(uint64_t mac);

@@ -31,6 +31,9 @@ std::string ReadPassword(const std::string& path, std::istream& in) {
 
 const CLI::Validator Ipv4Check =
     Checked("IPV4", "a dotted IPv4 address", ValidIpv4);
+const CLI::Validator MacCheck = ReadCheck("MAC", ReadMac);
+const CLI::Validator NetmaskCheck = ReadCheck("NETMASK", ReadNetmask);
+const CLI::Validator AddressCheck = ReadCheck("IPV4[/LEN]", ReadAddress);
 const CLI::Validator DeviceKindCheck =
     Checked("N[/SUB]", "a device type N or N/SUB (0..255)", ValidDeviceKind);
 
@@ -62,7 +65,7 @@ void CommonOptions::CsvOnly(const std::string& option) {
 
 Addressing CommonOptions::Device() const {
     Addressing device;
-    if (!mac.empty()) device.mac = *ParseMac(mac);
+    if (!mac.empty()) device.mac = Mac(mac);
     device.target = Target();
     device.broadcastReply = broadcastReply;
     device.timeout = Timeout(AddressedTimeout);
@@ -120,6 +123,18 @@ CLI::Validator SecondsCheck(bool zero) {
 
 uint32_t Ipv4(const std::string& text) { return *ParseIpv4(text); }
 
+uint64_t Mac(const std::string& text) { return *ParseMac(text); }
+
+std::optional<uint32_t> Netmask(const std::string& text) {
+    std::string problem;
+    return text.empty() ? std::nullopt : ReadNetmask(text, problem);
+}
+
+AddressWithMask Address(const std::string& text) {
+    std::string problem;
+    return *ReadAddress(text, problem);
+}
+
 std::optional<DeviceKind> ParseDeviceKind(const std::string& text) {
     const size_t slash = text.find('/');
     const std::optional<uint32_t> type =
@@ -169,8 +184,7 @@ void AddFormatOptions(CLI::App* sub, CommonOptions& common,
 void AddAddressedOptions(CLI::App* sub, CommonOptions& common, int retries) {
     sub->add_option("mac", common.mac, "Hardware address of the device")
         ->required()
-        ->check(
-            Checked("MAC", "a hardware address XX:XX:XX:XX:XX:XX", ValidMac));
+        ->check(MacCheck);
     AddSocketOptions(sub, common,
                      "Seconds to wait for the answer to each attempt "
                      "(default 1)");

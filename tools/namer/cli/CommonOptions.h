@@ -13,6 +13,7 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/namer/output/OutputFormat.h"
+#include "tools/namer/peer/AddressInput.h"
 #include "tools/namer/peer/Credentials.h"
 #include "tools/namer/peer/RecordValues.h"
 #include "tools/namer/peer/Route.h"
@@ -91,8 +92,17 @@ Clock::duration Seconds(double seconds);
 CLI::Validator SecondsCheck(bool zero);
 
 extern const CLI::Validator Ipv4Check;
+// Hardware addresses, netmasks and addresses in every form the peer
+// library reads (peer/AddressInput.h).
+extern const CLI::Validator MacCheck;
+extern const CLI::Validator NetmaskCheck;
+extern const CLI::Validator AddressCheck;
 extern const CLI::Validator DeviceKindCheck;
 uint32_t Ipv4(const std::string& text);  // a text Ipv4Check accepted
+uint64_t Mac(const std::string& text);   // a text MacCheck accepted
+// A text NetmaskCheck accepted; nothing for an empty one.
+std::optional<uint32_t> Netmask(const std::string& text);
+AddressWithMask Address(const std::string& text);  // AddressCheck accepted
 // "N" or "N/SUB".
 std::optional<DeviceKind> ParseDeviceKind(const std::string& text);
 

@@ -19,10 +19,10 @@ void AttrStatus(Writer& out, uint32_t status) {
 }
 
 bool WriteStatusResult(Writer& out, const std::string& command, uint64_t mac,
-                       uint32_t status) {
+                       uint32_t status, AskedWith asked) {
     StartDeviceResult(out, command, mac, {"mac", "status", "statusCode"});
     AttrStatus(out, status);
-    out.Text("status: " + StatusText(status));
+    out.Text("status: " + StatusText(status, asked));
     out.End();
     return status == StatusOk;
 }

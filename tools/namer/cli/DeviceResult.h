@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/namer/output/Writer.h"
+#include "tools/namer/peer/ProtocolNames.h"
 
 namespace peer {
 
@@ -19,9 +20,10 @@ void StartDeviceResult(Writer& out, const std::string& command, uint64_t mac,
 void AttrStatus(Writer& out, uint32_t status);
 
 // The whole result of a verb that only reports a status: "status: <word>"
-// for people; true for StatusOk.
+// for people, with its meaning where known (StatusText); true for StatusOk.
 bool WriteStatusResult(Writer& out, const std::string& command, uint64_t mac,
-                       uint32_t status);
+                       uint32_t status,
+                       AskedWith asked = AskedWith::NoCredentials);
 
 }  // namespace peer
 

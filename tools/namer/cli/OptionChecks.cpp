@@ -15,6 +15,5 @@ CLI::Validator Checked(const char* name, const char* expected,
 }
 
 bool ValidIpv4(const std::string& text) { return ParseIpv4(text).has_value(); }
-bool ValidMac(const std::string& text) { return ParseMac(text).has_value(); }
 
 }  // namespace peer

@@ -8,7 +8,10 @@
 #include <map>
 #include <set>
 
+#include "tools/namer/peer/AddressInput.h"
 #include "tools/namer/peer/AddressText.h"
+#include "tools/namer/peer/NumberText.h"
+#include "tools/namer/peer/PrintableText.h"
 
 extern char** environ;
 
@@ -17,6 +20,11 @@ namespace peer {
 namespace {
 
 constexpr uint32_t MaxRangeSize = 65536;
+
+const char* const NotARange =
+    " is not a range: give FIRST-LAST (172.31.5.100-172.31.5.109), FIRST-N "
+    "with N the last number of the last address (172.31.5.100-109), or a "
+    "subnet for its host addresses (172.31.5.96/28)";
 
 bool Matches(const DeviceDescription& device,
              const std::optional<DeviceKind>& match) {
@@ -27,14 +35,46 @@ bool Matches(const DeviceDescription& device,
 
 }  // namespace
 
-std::optional<AddressRange> ParseAddressRange(const std::string& text) {
-    const size_t dash = text.find('-');
-    if (dash == std::string::npos) return std::nullopt;
-    const std::optional<uint32_t> first = ParseIpv4(text.substr(0, dash));
-    const std::optional<uint32_t> last = ParseIpv4(text.substr(dash + 1));
-    if (!first || !last || *first > *last || *last - *first >= MaxRangeSize)
+std::optional<AddressRange> ParseAddressRange(const std::string& text,
+                                              std::string* problem) {
+    const auto refuse = [&](const std::string& why) {
+        if (problem) *problem = PrintableText(text) + why;
         return std::nullopt;
-    return AddressRange{*first, *last};
+    };
+    const size_t split = text.find_first_of("-/");
+    const std::optional<uint32_t> first = ParseIpv4(text.substr(0, split));
+    if (split == std::string::npos || !first) return refuse(NotARange);
+    const std::string rest = text.substr(split + 1);
+    uint64_t from = *first, to = 0;
+    if (text[split] == '/') {
+        const std::optional<uint32_t> length = ParsePrefixLength(rest);
+        if (!length) return refuse(NotARange);
+        if (*length > 30)
+            return refuse(": a /" + rest +
+                          " holds no host addresses once its network and "
+                          "broadcast addresses are left out");
+        const uint32_t netmask = PrefixNetmask(*length);
+        if ((*first & ~netmask) != 0)
+            return refuse(": " + FormatIpv4(*first) + " is not where a /" +
+                          rest + " starts; that subnet is " +
+                          FormatIpv4(*first & netmask) + "/" + rest);
+        // Neither the network's nor the broadcast address is a device's.
+        from = *first + 1;
+        to = (*first | ~netmask) - 1;
+    } else if (const std::optional<uint32_t> last = ParseIpv4(rest)) {
+        to = *last;
+    } else if (const std::optional<uint32_t> octet = ParseDecimal(rest, 255);
+               octet && rest.size() <= 3) {
+        to = (*first & 0xFFFFFF00u) | *octet;
+    } else {
+        return refuse(NotARange);
+    }
+    if (from > to) return refuse(": the last address comes before the first");
+    if (to - from >= MaxRangeSize)
+        return refuse(" holds " + std::to_string(to - from + 1) +
+                      " addresses; a range takes at most " +
+                      std::to_string(MaxRangeSize));
+    return AddressRange{static_cast<uint32_t>(from), static_cast<uint32_t>(to)};
 }
 
 ProbeAnswer ArpProbe(const std::string& interfaceName, uint32_t address,

@@ -1,4 +1,4 @@
-// AddressRange: `apply --range A-B`: the matching devices, ordered by
+// AddressRange: `apply --range A-B` (or A-N, or A/P): the matching devices, ordered by
 // hardware address, each given the next free address of the range; the
 // result is a plan (Plan.h) applied like one read from a file.
 //
@@ -26,8 +26,14 @@ struct AddressRange {
     uint32_t last = 0;
 };
 
-// "A-B" with A <= B, at most 65536 addresses.
-std::optional<AddressRange> ParseAddressRange(const std::string& text);
+// At most 65536 addresses, in one of three forms: "A-B" with A <= B;
+// "A-N", N the last number of the last address (172.31.5.100-109); or a
+// subnet "A/P" for its host addresses, its network and broadcast addresses
+// left out (172.31.5.96/28: .97 to .110), A its first address and P at
+// most 30.  Nothing for any other text, with `problem` (when given) set to
+// what was wrong and the forms taken.
+std::optional<AddressRange> ParseAddressRange(const std::string& text,
+                                              std::string* problem = nullptr);
 
 enum class ProbeAnswer { Free, Taken, Unknown };
 

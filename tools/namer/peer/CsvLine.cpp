@@ -3,7 +3,8 @@
 
 namespace peer {
 
-std::optional<std::vector<std::string>> ParseCsvLine(const std::string& line) {
+std::optional<std::vector<std::string>> ParseCsvLine(const std::string& line,
+                                                     char separator) {
     std::vector<std::string> fields;
     size_t i = 0;
     for (;;) {
@@ -21,18 +22,30 @@ std::optional<std::vector<std::string>> ParseCsvLine(const std::string& line) {
                     break;
                 }
             }
-            if (i < line.size() && line[i] != ',') return std::nullopt;
+            if (i < line.size() && line[i] != separator) return std::nullopt;
         } else {
-            const size_t comma = line.find(',', i);
+            const size_t end = line.find(separator, i);
             field = line.substr(
-                i, comma == std::string::npos ? std::string::npos : comma - i);
-            i = comma == std::string::npos ? line.size() : comma;
+                i, end == std::string::npos ? std::string::npos : end - i);
+            i = end == std::string::npos ? line.size() : end;
         }
         if (!field.empty() && field[0] == '\'') field.erase(0, 1);
         fields.push_back(std::move(field));
         if (i >= line.size()) return fields;
-        ++i;  // the comma
+        ++i;  // the separator
     }
+}
+
+char CsvSeparator(const std::string& headerLine) {
+    size_t commas = 0, semicolons = 0;
+    bool quoted = false;
+    for (char c : headerLine) {
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        commas += c == ',';
+        semicolons += c == ';';
+    }
+    return semicolons > commas ? ';' : ',';
 }
 
 }  // namespace peer

@@ -8,12 +8,18 @@
 
 namespace peer {
 
-// Splits one CSV line into fields (quoted or not; "" inside quotes is a
-// quote) and takes one leading ' off each field: namer's CSV writer puts
-// one before every field that starts like a spreadsheet formula or with a
-// ' itself, so its lines read back exactly.  Nothing when a quoted field
-// is not closed or is followed by anything but a comma.
-std::optional<std::vector<std::string>> ParseCsvLine(const std::string& line);
+// Splits one CSV line into fields at `separator` (',', or ';' as
+// spreadsheets save CSV in many locales; quoted or not, "" inside quotes
+// is a quote) and takes one leading ' off each field: namer's CSV writer
+// puts one before every field that starts like a spreadsheet formula or
+// with a ' itself, so its lines read back exactly.  Nothing when a quoted
+// field is not closed or is followed by anything but the separator.
+std::optional<std::vector<std::string>> ParseCsvLine(const std::string& line,
+                                                     char separator = ',');
+
+// The separator of a CSV file as its header line shows it: ';' when the
+// line holds more semicolons than commas outside quotes, otherwise ','.
+char CsvSeparator(const std::string& headerLine);
 
 }  // namespace peer
 

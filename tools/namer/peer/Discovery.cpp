@@ -2,6 +2,7 @@
 #include "tools/namer/peer/Discovery.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -157,6 +158,15 @@ std::vector<DeviceDescription> Discover(DatagramChannel& channel,
     std::map<std::pair<uint64_t, unsigned>, size_t> seen;
     std::vector<uint32_t> knownAddresses;
     sendOk = true;
+    if (options.window < DeviceAnswerDelay) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.3g",
+                      std::chrono::duration<double>(options.window).count());
+        Note(notes, std::string("warning: listening ") + seconds +
+                        " s for answers, but devices answer after a random "
+                        "delay of up to 1 s: some will be missed (the "
+                        "default, 2.5 s, hears them all)");
+    }
     int rounds = options.rounds;
     for (int round = 0; round < rounds; ++round) {
         // Set when a new device is read in the last fifth of the window or

@@ -36,6 +36,9 @@
 namespace peer {
 
 constexpr auto DefaultDiscoveryWindow = std::chrono::milliseconds(2500);
+// Devices answer a query after a random delay of up to 999 ms: a shorter
+// window misses those that draw a longer one.
+constexpr auto DeviceAnswerDelay = std::chrono::milliseconds(1000);
 
 // A device reads datagrams into a buffer of this size; a longer query would
 // arrive cut and be dropped as inconsistent.
@@ -101,7 +104,7 @@ struct DiscoveryEvents {
 // most
 // `options.maxDevices` of them.  False in `sendOk` when a query could not
 // be sent.  `notes` hears of hellos too long to be a device's and of the
-// limit, once each.
+// limit, once each, and first of a window shorter than DeviceAnswerDelay.
 std::vector<DeviceDescription> Discover(DatagramChannel& channel,
                                         const DiscoveryOptions& options,
                                         const DiscoveryEvents& events,

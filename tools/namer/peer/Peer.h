@@ -35,6 +35,7 @@
 //     CredentialsRecord.h, Credentials.h  record 2
 //     RecordText.h, ProtocolNames.h  records, statuses, commands in words
 //     PrintableText.h, AddressText.h, NumberText.h  texts made safe, parsed
+//     AddressInput.h    addresses, netmasks and CIDR forms as typed
 //   commissioning
 //     Plan.h, CsvLine.h  plan files and their rows
 //     AddressRange.h    free addresses of a range, the ARP probe

@@ -6,6 +6,7 @@
 #include <istream>
 #include <map>
 
+#include "tools/namer/peer/AddressInput.h"
 #include "tools/namer/peer/AddressText.h"
 #include "tools/namer/peer/CsvLine.h"
 #include "tools/namer/peer/PasswordFile.h"
@@ -19,6 +20,20 @@ namespace {
 const char* const PlanColumnNames[] = {
     "mac",  "address",       "netmask", "gateway",      "dhcp",
     "name", "settings_text", "user",    "password_file"};
+
+// What some editors put before the first line of a UTF-8 file.
+const char* const ByteOrderMark = "\xEF\xBB\xBF";
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names)
+        list += (list.empty() ? "" : ", ") + name;
+    return list;
+}
+
+std::string ColumnList() {
+    return Joined({std::begin(PlanColumnNames), std::end(PlanColumnNames)});
+}
 
 std::string Lower(std::string text) {
     for (char& c : text)
@@ -50,23 +65,34 @@ void ReadRow(const std::map<std::string, std::string>& cells,
     const auto invalid = [&](std::string reason) {
         if (!row.invalid) row.invalid = std::move(reason);
     };
+    std::string problem;
     const std::string mac = Trimmed(cell("mac"));
-    if (std::optional<uint64_t> parsed = ParseMac(mac))
+    if (mac.empty())
+        invalid("no mac");
+    else if (std::optional<uint64_t> parsed = ReadMac(mac, problem))
         row.mac = *parsed;
     else
-        invalid(mac.empty() ? "no mac"
-                            : "mac " + mac + " is not a hardware address");
-    const std::pair<const char*, std::optional<uint32_t>*> addresses[] = {
-        {"address", &row.address},
-        {"netmask", &row.netmask},
-        {"gateway", &row.gateway}};
-    for (const auto& [column, value] : addresses) {
-        const std::string text = Trimmed(cell(column));
-        if (text.empty()) continue;
-        *value = ParseIpv4(text);
-        if (!*value)
-            invalid(std::string(column) + " " + text +
-                    " is not an IPv4 address");
+        invalid("mac " + problem);
+    std::optional<AddressWithMask> address;
+    if (const std::string text = Trimmed(cell("address")); !text.empty()) {
+        address = ReadAddress(text, problem);
+        if (address)
+            row.address = address->address;
+        else
+            invalid("address " + problem);
+    }
+    if (const std::string text = Trimmed(cell("netmask")); !text.empty()) {
+        row.netmask = ReadNetmask(text, problem);
+        if (!row.netmask) invalid("netmask " + problem);
+    }
+    if (address && !JoinNetmask(*address, row.netmask, problem))
+        invalid(problem);
+    if (const std::string text = Trimmed(cell("gateway")); !text.empty()) {
+        row.gateway = ParseIpv4(text);
+        if (!row.gateway)
+            invalid("gateway " + PrintableText(text) +
+                    " is not an IPv4 address: give a dotted address such as "
+                    "172.31.5.1, or 0.0.0.0 for none");
     }
     if (const std::string dhcp = Trimmed(cell("dhcp")); !dhcp.empty()) {
         row.dhcp = ParseFlag(dhcp);
@@ -114,6 +140,50 @@ void ReadRow(const std::map<std::string, std::string>& cells,
     }
 }
 
+// The header line's column names, lower case and trimmed; a column that is
+// not a plan's is kept as "" so that its cells are ignored, and the names
+// of such columns are noted once.  False, with `error` set, for a line that
+// is not CSV, a plan's column given twice or no mac column.
+bool ReadHeader(const std::string& line, char separator, int number,
+                std::vector<std::string>& header, std::string& error,
+                const Notes& notes) {
+    const std::string where = "line " + std::to_string(number) + ": ";
+    const std::optional<std::vector<std::string>> fields =
+        ParseCsvLine(line, separator);
+    if (!fields) {
+        error = where + "the header is not a CSV line";
+        return false;
+    }
+    std::vector<std::string> ignored;
+    for (const std::string& field : *fields) {
+        const std::string name = Lower(Trimmed(field));
+        if (std::find(std::begin(PlanColumnNames), std::end(PlanColumnNames),
+                      name) == std::end(PlanColumnNames)) {
+            const std::string shown = PrintableText(Trimmed(field));
+            if (!name.empty() && std::find(ignored.begin(), ignored.end(),
+                                           shown) == ignored.end())
+                ignored.push_back(shown);
+            header.emplace_back();
+            continue;
+        }
+        if (std::find(header.begin(), header.end(), name) != header.end()) {
+            error = where + "column " + name + " twice";
+            return false;
+        }
+        header.push_back(name);
+    }
+    if (std::find(header.begin(), header.end(), "mac") == header.end()) {
+        error = where + "the header has no mac column; a plan's columns are " +
+                ColumnList();
+        return false;
+    }
+    if (!ignored.empty())
+        Note(notes, where + "ignoring columns that are not a plan's: " +
+                        Joined(ignored) + " (a plan's columns are " +
+                        ColumnList() + ")");
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::string> PlanColumns() {
@@ -137,56 +207,40 @@ std::vector<std::string> PlanCells(const DeviceDescription& device) {
 
 bool ReadPlan(std::istream& text, const std::string& folder,
               const std::optional<Credentials>& credentials,
-              std::vector<PlanRow>& rows, std::string& error) {
+              std::vector<PlanRow>& rows, std::string& error,
+              const Notes& notes) {
     std::vector<std::string> header;
+    char separator = ',';
     std::string line;
     std::map<uint64_t, int> seenMacs;
     for (int number = 1; std::getline(text, line); ++number) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (number == 1 && line.compare(0, 3, ByteOrderMark) == 0)
+            line.erase(0, 3);
         if (Trimmed(line).empty() || line[0] == '#') continue;
-        const std::optional<std::vector<std::string>> fields =
-            ParseCsvLine(line);
         if (header.empty()) {
-            if (!fields) {
-                error = "line " + std::to_string(number) +
-                        ": the header is not a CSV line";
+            separator = CsvSeparator(line);
+            if (!ReadHeader(line, separator, number, header, error, notes))
                 return false;
-            }
-            for (const std::string& field : *fields) {
-                const std::string name = Lower(Trimmed(field));
-                if (std::find(std::begin(PlanColumnNames),
-                              std::end(PlanColumnNames),
-                              name) == std::end(PlanColumnNames)) {
-                    error = "line " + std::to_string(number) +
-                            ": unknown column '" + PrintableText(field) + "'";
-                    return false;
-                }
-                if (std::find(header.begin(), header.end(), name) !=
-                    header.end()) {
-                    error = "line " + std::to_string(number) + ": column " +
-                            name + " twice";
-                    return false;
-                }
-                header.push_back(name);
-            }
-            if (std::find(header.begin(), header.end(), "mac") ==
-                header.end()) {
-                error = "line " + std::to_string(number) +
-                        ": the header has no mac column";
-                return false;
-            }
             continue;
         }
+        const std::optional<std::vector<std::string>> fields =
+            ParseCsvLine(line, separator);
         PlanRow row;
         row.line = number;
         if (!fields) {
             row.invalid = "not a CSV line (a quote is not closed)";
-        } else if (fields->size() > header.size()) {
+        } else if (std::any_of(fields->begin() +
+                                   std::min(fields->size(), header.size()),
+                               fields->end(), [](const std::string& cell) {
+                                   return !Trimmed(cell).empty();
+                               })) {
+            // Empty cells past the last column are a spreadsheet's padding.
             row.invalid = std::to_string(fields->size()) + " cells for " +
                           std::to_string(header.size()) + " columns";
         } else {
             std::map<std::string, std::string> cells;
-            for (size_t i = 0; i < fields->size(); ++i)
+            for (size_t i = 0; i < std::min(fields->size(), header.size()); ++i)
                 cells[header[i]] = (*fields)[i];
             ReadRow(cells, folder, credentials, row);
         }

@@ -27,8 +27,16 @@ const Named NamedStatuses[] = {
 
 const Named ExplainedHostStatuses[] = {
     {HostStatusCredentialsRefused, "wrong user or password"},
-    {HostStatusBusy, "credential checks paused or host busy"},
+    {HostStatusBusy, "the device's host is busy: try again in a few seconds"},
+    {HostStatusTextRefused,
+     "name or settings text refused by the device's host (namerd takes "
+     "names of 1 to 15 letters, digits, '.', '_' and '-', not starting "
+     "with '-', and settings texts of printable ASCII)"},
 };
+
+const char* const BusyWithCredentials =
+    "credential checks paused on the device after failed attempts: try "
+    "again in a few seconds";
 
 const Named NamedCommands[] = {
     {Command::Ping, "ping"},
@@ -90,11 +98,16 @@ std::string StatusName(uint32_t status) {
     return "host status " + std::to_string(status);
 }
 
-std::string StatusText(uint32_t status) {
-    std::string text = StatusName(status);
-    if (const char* meaning = NameOf(ExplainedHostStatuses, status))
-        text += std::string(": ") + meaning;
-    return text;
+AskedWith AskedWithOf(const std::optional<Credentials>& credentials) {
+    return credentials ? AskedWith::Credentials : AskedWith::NoCredentials;
+}
+
+std::string StatusText(uint32_t status, AskedWith asked) {
+    const char* meaning = NameOf(ExplainedHostStatuses, status);
+    if (status == HostStatusBusy && asked == AskedWith::Credentials)
+        meaning = BusyWithCredentials;
+    const std::string name = StatusName(status);
+    return meaning ? name + ": " + meaning : name;
 }
 
 std::string CommandName(uint32_t command) {

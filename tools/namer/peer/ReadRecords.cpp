@@ -14,12 +14,7 @@ bool Contains(const std::vector<uint8_t>& types, uint8_t type) {
 }  // namespace
 
 bool RecordsRead::Succeeded() const {
-    const bool answered = status == StatusOk || status == StatusUnknownRecord;
-    return answered && missing.empty();
-}
-
-bool RecordsRead::UnknownAddressRecordOnly() const {
-    return status == StatusUnknownRecord && missing.empty();
+    return status == StatusOk && missing.empty();
 }
 
 std::optional<RecordsRead> ReadRecords(DatagramChannel& channel,
@@ -43,6 +38,8 @@ std::optional<RecordsRead> ReadRecords(DatagramChannel& channel,
     for (uint8_t type : request.types)
         if (!Contains(returned, type) && !Contains(read.missing, type))
             read.missing.push_back(type);
+    if (read.status == StatusUnknownRecord && read.missing.empty())
+        read.status = StatusOk;
     return read;
 }
 

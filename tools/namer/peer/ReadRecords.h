@@ -3,9 +3,9 @@
 // A device judges every record of the request, including the record 33
 // that addresses it, and no device stores a record 33: so its answer says
 // StatusUnknownRecord even when every record asked for came back.  The
-// outcome is therefore judged by the records returned: success when each
-// type asked for is in the answer and the status is StatusOk or
-// StatusUnknownRecord.
+// outcome is therefore judged by the records returned: when each type
+// asked for is in the answer, StatusUnknownRecord can only mean the
+// request's own record 33, and the read is StatusOk.
 #ifndef TOOLS_NAMER_PEER_READRECORDS_H
 #define TOOLS_NAMER_PEER_READRECORDS_H
 
@@ -22,6 +22,8 @@ struct ReadRecordsRequest {
 };
 
 struct RecordsRead {
+    // The device's status, StatusOk when it refused only the request's own
+    // record 33.
     uint32_t status = 0;
     // The records asked for, in the order of the answer (the record 33 the
     // device adds to every answer only when it was asked for).
@@ -29,11 +31,8 @@ struct RecordsRead {
     // The types asked for that the answer lacks, each once.
     std::vector<uint8_t> missing;
 
-    // Every type came back; the status only refuses the address record.
+    // Every type came back with StatusOk.
     bool Succeeded() const;
-    // The status names an unknown record, but only the request's own
-    // record 33 can be meant.
-    bool UnknownAddressRecordOnly() const;
 };
 
 // Nothing when the device did not answer (noted).

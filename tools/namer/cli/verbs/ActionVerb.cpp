@@ -26,7 +26,7 @@ public:
             SendHostCommand(*session.channel, request, session.notes);
         if (!status) return ExitFailure;
         return WriteStatusResult(session.out, "action", request.device.mac,
-                                 *status)
+                                 *status, AskedWithOf(request.credentials))
                    ? ExitSuccess
                    : ExitFailure;
     }

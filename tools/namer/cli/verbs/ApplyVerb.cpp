@@ -31,10 +31,11 @@ const std::string StoppingLine =
 const std::string QuittingLine =
     "namer: quit at once: devices in flight may have been left half done\n";
 
-std::string ResultText(const RowOutcome& outcome) {
+std::string ResultText(const RowOutcome& outcome, const PlanRow& row) {
     std::string text = RowResultWord(outcome.result);
     if (outcome.result == RowResult::Refused)
-        text += " (" + StatusText(*outcome.status) + ")";
+        text += " (" +
+                StatusText(*outcome.status, AskedWithOf(row.credentials)) + ")";
     if (outcome.result == RowResult::Invalid) text += ": " + outcome.detail;
     return text;
 }
@@ -58,7 +59,7 @@ Row RowOf(const PlanRow& row, const RowOutcome& outcome) {
     record["detail"] = outcome.detail;
     return Row{record,
                {std::to_string(row.line), named ? FormatMac(row.mac) : "-",
-                ResultText(outcome),
+                ResultText(outcome, row),
                 outcome.result == RowResult::Invalid ? "" : outcome.detail},
                {}};
 }
@@ -220,12 +221,14 @@ public:
         CLI::Option* range =
             sub.add_option("--range", range_,
                            "Instead of a plan: give the matching devices "
-                           "consecutive free addresses FIRST-LAST")
-                ->type_name("FIRST-LAST");
+                           "consecutive free addresses FIRST-LAST, FIRST-N "
+                           "(N the last number) or of a subnet A/LEN")
+                ->type_name("RANGE");
         CLI::Option* netmask =
             sub.add_option("--netmask", netmask_,
-                           "With --range: the netmask to give")
-                ->check(Ipv4Check);
+                           "With --range: the netmask to give, dotted or as "
+                           "a length (255.255.255.0 or 24)")
+                ->check(NetmaskCheck);
         sub.add_option("--gateway", gateway_,
                        "With --range: the gateway to give (default 0.0.0.0: "
                        "none)")
@@ -278,15 +281,13 @@ public:
             throw UsageError("apply needs either a plan file or --range");
         if (!range_.empty()) {
             RangeRequest range;
+            std::string problem;
             const std::optional<AddressRange> addresses =
-                ParseAddressRange(range_);
-            if (!addresses)
-                throw UsageError(
-                    "--range wants FIRST-LAST, two IPv4 addresses at most "
-                    "65536 apart");
+                ParseAddressRange(range_, &problem);
+            if (!addresses) throw UsageError("--range: " + problem);
             range.range = *addresses;
             if (netmask_.empty()) throw UsageError("--range needs --netmask");
-            range.netmask = Ipv4(netmask_);
+            range.netmask = *Netmask(netmask_);
             range.gateway = Ipv4(gateway_);
             if (!match_.empty()) range.match = ParseDeviceKind(match_);
             range.credentials = credentials;
@@ -318,12 +319,16 @@ private:
         const std::string folder =
             std::filesystem::path(planPath_).parent_path().string();
         std::string problem;
+        const Notes keep = [this](const std::string& line) {
+            planNotes_.push_back(planPath_ + ": " + line);
+        };
         if (!ReadPlan(planPath_ == "-" ? in : file, folder, credentials,
-                      request.plan, problem))
+                      request.plan, problem, keep))
             throw UsageError(planPath_ + ": " + problem);
     }
 
     std::string planPath_, range_, netmask_, gateway_ = "0.0.0.0", match_;
+    std::vector<std::string> planNotes_;  // said when the run starts
     double wait_ = 0;
     bool yes_ = false;
     CredentialOptions credentials_;
@@ -351,6 +356,7 @@ std::optional<int> ApplyVerb::Confirm(Session& session,
 }
 
 int ApplyVerb::Run(Session& session) {
+    for (const std::string& line : planNotes_) Note(session.notes, line);
     const StopSignals signals(
         (session.errTerminal ? "\r\x1b[K" : "") + StoppingLine, QuittingLine);
     ApplyReport report;

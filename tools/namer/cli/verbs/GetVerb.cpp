@@ -60,10 +60,7 @@ public:
         }
         out.EndList();
         AttrStatus(out, read->status);
-        out.Text("status: " + StatusName(read->status) +
-                 (read->UnknownAddressRecordOnly()
-                      ? " (for the address record of the request only)"
-                      : ""));
+        out.Text("status: " + StatusText(read->status));
         out.End();
         return read->Succeeded() ? ExitSuccess : ExitFailure;
     }

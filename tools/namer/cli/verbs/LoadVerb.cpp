@@ -49,8 +49,7 @@ void DefineLoadOptions(CLI::App& app, LoadOptions& typed,
            "mac", typed.mac,
            "Hardware address of the device (also in the echo run's requests)")
         ->required()
-        ->check(
-            Checked("MAC", "a hardware address XX:XX:XX:XX:XX:XX", ValidMac));
+        ->check(MacCheck);
     app.add_option("--target", typed.target,
                    "The device's own address (no broadcast)")
         ->required()
@@ -111,7 +110,7 @@ public:
 
     void Convert(CommonOptions&, std::istream&) override {
         LoadPlan& plan = request.plan;
-        plan.mac = *ParseMac(typed_.mac);
+        plan.mac = Mac(typed_.mac);
         plan.target = Endpoint{*ParseIpv4(typed_.target),
                                static_cast<uint16_t>(typed_.port)};
         plan.echo = typed_.echo;

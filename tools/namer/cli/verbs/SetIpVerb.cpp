@@ -21,17 +21,21 @@ public:
         CLI::Option* dhcp = sub.add_flag(
             "--dhcp", dhcp_, "Let the device obtain its address automatically");
         CLI::Option* address =
-            sub.add_option("--address", address_, "Static address")
-                ->check(Ipv4Check);
+            sub.add_option("--address", address_,
+                           "Static address, with its prefix length for the "
+                           "netmask (172.31.5.50/24) or without")
+                ->check(AddressCheck);
         CLI::Option* netmask =
-            sub.add_option("--netmask", netmask_, "Netmask")->check(Ipv4Check);
+            sub.add_option("--netmask", netmask_,
+                           "Netmask, dotted or as a length (255.255.255.0 or "
+                           "24)")
+                ->check(NetmaskCheck);
         CLI::Option* gateway =
             sub.add_option("--gateway", gateway_, "Gateway (default 0.0.0.0)")
                 ->check(Ipv4Check);
         CLI::Option* extra = sub.add_option("--extra", extra_,
                                             "Further address (default 0.0.0.0)")
                                  ->check(Ipv4Check);
-        address->needs(netmask);
         netmask->needs(address);
         for (CLI::Option* option : {address, netmask, gateway, extra})
             dhcp->excludes(option);
@@ -58,8 +62,18 @@ public:
             throw UsageError("set-ip needs either --dhcp or --address");
         request.settings.automatic = dhcp_;
         if (!dhcp_) {
-            request.address = Ipv4(address_);
-            request.settings.netmask = Ipv4(netmask_);
+            const AddressWithMask address = Address(address_);
+            std::optional<uint32_t> netmask = Netmask(netmask_);
+            std::string problem;
+            if (!JoinNetmask(address, netmask, problem))
+                throw UsageError("--address and --netmask disagree: " +
+                                 problem);
+            if (!netmask)
+                throw UsageError(
+                    "--address needs --netmask, or the address with its "
+                    "prefix length (--address 172.31.5.50/24)");
+            request.address = address.address;
+            request.settings.netmask = *netmask;
             request.settings.gateway = Ipv4(gateway_);
             request.settings.extra = Ipv4(extra_);
             if (std::optional<std::string> problem = StaticSettingsProblem(
@@ -94,7 +108,8 @@ public:
         out.Attr("address", request.address
                                 ? nlohmann::json(FormatIpv4(*request.address))
                                 : nlohmann::json(nullptr));
-        out.Text("status: " + StatusText(outcome.status));
+        out.Text("status: " +
+                 StatusText(outcome.status, AskedWithOf(request.credentials)));
         if (request.address && outcome.status == StatusOk)
             out.Text(std::string(outcome.seen ? "applied: seen at "
                                               : "accepted, not yet seen at ") +

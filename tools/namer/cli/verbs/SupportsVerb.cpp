@@ -50,9 +50,11 @@ public:
         if (*status == StatusOk)
             line += ": supported";
         else if (*status == StatusBootOnly)
-            line += ": only during boot-up (" + StatusName(*status) + ")";
+            line += ": only during boot-up";
+        else if (*status == StatusNotSupported)
+            line += ": not supported";
         else
-            line += ": not supported (" + StatusName(*status) + ")";
+            line += ": not supported (" + StatusText(*status) + ")";
         out.Text(line);
         out.End();
         return *status == StatusOk ? ExitSuccess : ExitFailure;
