@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -216,7 +217,10 @@ class PlanPasswordFiles : public testing::TestWithParam<PasswordFileCase> {
 protected:
     static void SetUpTestSuite() {
         namespace fs = std::filesystem;
-        root = fs::path(testing::TempDir()) / "plan-password-files";
+        // One folder per process: ctest runs each case as a process of
+        // its own, in parallel.
+        root = fs::path(testing::TempDir()) /
+               ("plan-password-files-" + std::to_string(getpid()));
         fs::remove_all(root);
         fs::create_directories(root / "plan" / "sub");
         fs::create_directories(root / "plan" / "dir");
