@@ -118,8 +118,8 @@ void SetUpBench(Bench& bench) {
 }
 
 const char* const ResultCases[] = {"unchanged",  "applied", "refused",
-                                   "no-answer",  "missing", "invalid row",
-                                   "invalid row"};
+                                   "no-answer",  "missing", "invalid-row",
+                                   "invalid-row"};
 
 TEST(Apply, NoSettingsToADeviceAnImpostorAnswersFor) {
     Bench bench;
@@ -174,7 +174,7 @@ TEST_P(ApplyJobs, OneResultPerRowThenNothingLeftToDo) {
     }
     EXPECT_EQ(document["rows"][2]["status"], "host status 10");
     EXPECT_EQ(document["rows"][2]["statusCode"], 10);
-    EXPECT_EQ(document["summary"]["invalid row"], 2);
+    EXPECT_EQ(document["summary"]["invalid-row"], 2);
     EXPECT_NE(first.err.find("no answer from 02:77:00:00:00:04"),
               std::string::npos)
         << first.err;

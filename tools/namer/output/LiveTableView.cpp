@@ -108,7 +108,7 @@ std::vector<std::string> RenderLiveTable(const LiveTable& table,
                                  "TEXT37", "TEXT38", "TEXT39", "TEXT40",
                                  "SERVICES", "LAST", "STATE"}};
     for (const LiveRow* row : rows) {
-        // MAC ADDRESS SUBNET HEARD-ON INTERFACE TYPE TEXT37..TEXT40 SERVICES, without INTERFACE.
+        // MAC ADDRESS SUBNET HEARD-ON NAME TYPE TEXT37..TEXT40 SERVICES, without NAME.
         const std::vector<std::string> device = DeviceTableRow(row->device);
         TableRow line{device[0], AddressCell(table, *row), device[2],
                       device[3]};

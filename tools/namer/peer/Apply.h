@@ -47,7 +47,7 @@ enum class RowResult {
 };
 
 // "unchanged", "applied", "accepted-unconfirmed", "refused", "no-answer",
-// "missing", "invalid row", "would-apply", "conflict".
+// "missing", "invalid-row", "would-apply", "conflict".
 const char* RowResultWord(RowResult result);
 
 struct RowOutcome {

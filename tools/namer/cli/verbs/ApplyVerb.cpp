@@ -21,6 +21,24 @@ std::string ResultText(const RowOutcome& outcome) {
     return text;
 }
 
+// The settings a row gives its device, each a field: null where the row
+// gives none (an invalid row), and the static ones of an automatic address.
+void PutPlannedSettings(nlohmann::json& record,
+                        const std::optional<PlannedSettings>& planned) {
+    for (const char* key :
+         {"address", "netmask", "gateway", "dhcp", "name", "settingsText"})
+        record[key] = nullptr;
+    if (!planned) return;
+    const NetworkSettings& settings = planned->settings;
+    record["dhcp"] = settings.automatic;
+    record["name"] = planned->name;
+    record["settingsText"] = settings.text;
+    if (settings.automatic) return;
+    if (planned->address) record["address"] = FormatIpv4(*planned->address);
+    record["netmask"] = FormatIpv4(settings.netmask);
+    record["gateway"] = FormatIpv4(settings.gateway);
+}
+
 class ApplyVerb : public RequestVerb<ApplyRequest> {
 public:
     void Define(CLI::App& sub, CommonOptions& common, int retries) override {
@@ -138,11 +156,13 @@ int ApplyVerb::Run(Session& session) {
     Writer& out = session.out;
     out.Start("apply", ResultShape{true, true, {}});
     out.Attr("dryRun", report.dryRun);
-    out.StartList("rows", ListShape{{"LINE", "MAC", "RESULT", "DETAIL"},
-                                    {},
-                                    {"line", "mac", "result", "status",
-                                     "statusCode", "address", "detail"},
-                                    false});
+    out.StartList("rows",
+                  ListShape{{"LINE", "MAC", "RESULT", "DETAIL"},
+                            {},
+                            {"line", "mac", "result", "status", "statusCode",
+                             "address", "netmask", "gateway", "dhcp", "name",
+                             "settingsText", "detail"},
+                            false});
     std::map<std::string, int> counts;
     for (size_t i = 0; i < report.outcomes.size(); ++i) {
         const RowOutcome& outcome = report.outcomes[i];
@@ -159,10 +179,7 @@ int ApplyVerb::Run(Session& session) {
                                : nlohmann::json(nullptr);
         record["statusCode"] = outcome.status ? nlohmann::json(*outcome.status)
                                               : nlohmann::json(nullptr);
-        record["address"] =
-            outcome.planned && outcome.planned->address
-                ? nlohmann::json(FormatIpv4(*outcome.planned->address))
-                : nlohmann::json(nullptr);
+        PutPlannedSettings(record, outcome.planned);
         record["detail"] = outcome.detail;
         out.Item(
             Row{record,
