@@ -206,10 +206,13 @@ TEST(Apply, DryRunSendsNoSettings) {
     EXPECT_EQ(
         run.out,
         "\"line\",\"mac\",\"result\",\"status\",\"status_code\",\"address\","
+        "\"netmask\",\"gateway\",\"dhcp\",\"name\",\"settings_text\","
         "\"detail\"\n"
         "\"2\",\"02:77:00:00:00:02\",\"would-apply\",\"\",\"\",\"10.77.1.12\","
+        "\"255.255.0.0\",\"10.77.0.1\",\"false\",\"eth0\",\"\","
         "\"10.77.1.12/255.255.0.0 gateway 10.77.0.1\"\n"
         "\"3\",\"02:77:00:00:00:01\",\"unchanged\",\"\",\"\",\"10.77.0.11\","
+        "\"255.255.0.0\",\"10.77.0.1\",\"false\",\"eth0\",\"\","
         "\"10.77.0.11/255.255.0.0 gateway 10.77.0.1\"\n");
 }
 
