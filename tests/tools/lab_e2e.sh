@@ -347,7 +347,7 @@ case_watch_presence() {
   local watcher=$!
   wait_event() {  # wait_event EVENT: until dev2 has had EVENT, up to 10 s
     local tries=100
-    until jq -e "$dev2 | select(.event == \"$1\")" "$file" >/dev/null 2>&1; do
+    until [[ -n $(jq -c "$dev2 | select(.event == \"$1\")" "$file" 2>/dev/null) ]]; do
       ((tries-- > 0)) || { kill "$watcher"; fail "no $1 of dev2 in: $(<"$file")"; }
       sleep 0.1
     done
@@ -386,7 +386,8 @@ case_schemas() {
   )
   for command in "${!runs[@]}"; do
     # shellcheck disable=SC2086  # the words of the command line
-    namer ${runs[$command]} --json >"$dir/$command" 2>/dev/null || true
+    namer ${runs[$command]} --json >"$dir/$command" 2>"$dir/$command.err" || true
+    [[ -s $dir/$command ]] || fail "$command printed nothing: $(<"$dir/$command.err")"
     check_schema "$command" "$dir/$command"
   done
   expect_eq "services of get as discover lists them" \
