@@ -47,6 +47,7 @@ need /usr/lib/"$triplet"/libzizovedidll.so.1 /usr/lib/"$triplet"/libzizovedidll.
   /usr/share/man/man1/namer.1.gz /usr/share/man/man8/namerd.8.gz \
   /usr/share/man/man5/namerd.json.5.gz /usr/share/man/man3/zizovedi.3.gz \
   /usr/share/bash-completion/completions/namer \
+  /usr/share/namer/schema/discover.schema.json /usr/share/namer/schema/common.schema.json \
   /usr/share/bash-completion/completions/namerd \
   /usr/lib/"$triplet"/wireshark/plugins/namer.lua
 [[ $(in_root namer --version) == "namer $version" ]] || fail "namer --version"

@@ -133,8 +133,8 @@ void SetUpBench(Bench& bench) {
 }
 
 const char* const ResultCases[] = {"unchanged",  "applied", "refused",
-                                   "no-answer",  "missing", "invalid row",
-                                   "invalid row"};
+                                   "no-answer",  "missing", "invalid-row",
+                                   "invalid-row"};
 
 TEST(Apply, NoSettingsToADeviceAnImpostorAnswersFor) {
     Bench bench;
@@ -194,7 +194,7 @@ TEST_P(ApplyJobs, OneResultPerRowThenNothingLeftToDo) {
     EXPECT_EQ(document["rows"][0]["result"], "unchanged");
     EXPECT_EQ(byLine[4]["status"], "host status 10");
     EXPECT_EQ(byLine[4]["statusCode"], 10);
-    EXPECT_EQ(document["summary"]["invalid row"], 2);
+    EXPECT_EQ(document["summary"]["invalid-row"], 2);
     EXPECT_NE(first.err.find("no answer from 02:77:00:00:00:04"),
               std::string::npos)
         << first.err;
@@ -248,10 +248,13 @@ TEST(Apply, DryRunSendsNoSettings) {
     EXPECT_EQ(
         run.out,
         "\"line\",\"mac\",\"result\",\"status\",\"status_code\",\"address\","
+        "\"netmask\",\"gateway\",\"dhcp\",\"name\",\"settings_text\","
         "\"detail\"\n"
         "\"2\",\"02:77:00:00:00:02\",\"would-apply\",\"\",\"\",\"10.77.1.12\","
+        "\"255.255.0.0\",\"10.77.0.1\",\"false\",\"eth0\",\"\","
         "\"10.77.1.12/255.255.0.0 gateway 10.77.0.1\"\n"
         "\"3\",\"02:77:00:00:00:01\",\"unchanged\",\"\",\"\",\"10.77.0.11\","
+        "\"255.255.0.0\",\"10.77.0.1\",\"false\",\"eth0\",\"\","
         "\"10.77.0.11/255.255.0.0 gateway 10.77.0.1\"\n");
 }
 

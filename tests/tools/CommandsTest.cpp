@@ -113,11 +113,11 @@ TEST(DiscoverCommand, AlignedTableSortedByHardwareAddress) {
     const Outcome run = RunNamer({"discover"}, channel);
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
     EXPECT_EQ(run.out,
-              "MAC                ADDRESS     SUBNET  HEARD-ON  INTERFACE  "
+              "MAC                ADDRESS     SUBNET  HEARD-ON  NAME  "
               "TYPE  TEXT37  TEXT38  TEXT39  TEXT40  SERVICES\n"
-              "02:77:00:00:00:01  10.77.0.10  -       -         eth0       5/1 "
+              "02:77:00:00:00:01  10.77.0.10  -       -         eth0  5/1 "
               "  first   -       -       -       http=80\n"
-              "02:77:00:00:00:02  10.77.0.11  -       -         eth0       5/1 "
+              "02:77:00:00:00:02  10.77.0.11  -       -         eth0  5/1 "
               "  second  -       -       -       http=80\n");
 }
 
@@ -131,7 +131,7 @@ TEST(DiscoverCommand, JsonArrayAndNoAnswerExitsOne) {
     const Outcome run = RunNamer({"discover", "--json"}, channel);
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
     const nlohmann::json document = nlohmann::json::parse(run.out);
-    EXPECT_EQ(document["version"], 1);
+    EXPECT_EQ(document["version"], 2);
     EXPECT_EQ(document["command"], "discover");
     const nlohmann::json& list = document["devices"];
     ASSERT_EQ(list.size(), 1u);
@@ -812,7 +812,7 @@ INSTANTIATE_TEST_SUITE_P(
          {"status", MacText, "--json"},
          0,
          0,
-         R"({"command":"status","mac":"02:77:00:00:00:01","status":"ok","statusCode":0,"version":1})"
+         R"({"command":"status","mac":"02:77:00:00:00:01","status":"ok","statusCode":0,"version":2})"
          "\n"},
         {"HostStatusCsv",
          {"status", MacText, "--format", "csv"},
@@ -830,28 +830,28 @@ INSTANTIATE_TEST_SUITE_P(
          2,
          1,
          R"({"asked":4,"askedName":"set-ip","command":"supports","mac":"02:77:00:00:00:01",)"
-         R"("status":"not supported","statusCode":2,"supported":false,"version":1})"
+         R"("status":"not supported","statusCode":2,"supported":false,"version":2})"
          "\n"},
         {"GetCsv",
          {"get", MacText, "text37", "99", "--format", "csv"},
          9,
          1,
-         "\"type\",\"name\",\"held\",\"value\"\n\"37\",\"text37\",\"true\","
-         "\"abc\"\n"
-         "\"99\",\"record 99\",\"false\",\"\"\n"},
+         "\"mac\",\"type\",\"name\",\"held\",\"value\"\n"
+         "\"02:77:00:00:00:01\",\"37\",\"text37\",\"true\",\"abc\"\n"
+         "\"02:77:00:00:00:01\",\"99\",\"record 99\",\"false\",\"\"\n"},
         {"GetJson",
          {"get", MacText, "text37", "--json"},
          9,
          0,
          R"({"command":"get","mac":"02:77:00:00:00:01","records":[{"held":true,"name":"text37","type":37,)"
-         R"("value":"abc"}],"status":"ok","statusCode":0,"version":1})"
+         R"("value":"abc"}],"status":"ok","statusCode":0,"version":2})"
          "\n"},
         {"SetIpRefusedJson",
          {"set-ip", MacText, "--dhcp", "--name", "eth0", "--json"},
          5,
          1,
          R"({"address":null,"command":"set-ip","mac":"02:77:00:00:00:01","result":"refused",)"
-         R"("status":"no credentials","statusCode":5,"version":1})"
+         R"("status":"no credentials","statusCode":5,"version":2})"
          "\n"},
         {"SetIpAcceptedCsv",
          {"set-ip", MacText, "--dhcp", "--name", "eth0", "--format", "csv"},
@@ -864,8 +864,8 @@ INSTANTIATE_TEST_SUITE_P(
          0,
          0,
          "\"mac\",\"source\",\"address\",\"netmask\",\"gateway\",\"extra\","
-         "\"automatic\",\"settings_text\","
-         "\"interface\",\"type\",\"subtype\",\"text37\",\"text38\",\"text39\","
+         "\"dhcp\",\"settings_text\","
+         "\"name\",\"type\",\"subtype\",\"text37\",\"text38\",\"text39\","
          "\"text40\",\"services\","
          "\"heard_on\",\"reachable\",\"duplicate\",\"conflict\"\n"
          "\"02:77:00:00:00:01\",\"10.77.0.10\",\"10.77.0.10\",\"\",\"\",\"\","
@@ -921,7 +921,7 @@ TEST(PingCommand, OneLinePerAnswerAndASummary) {
     EXPECT_EQ(lost.out, "02:77:00:00:00:01: 1 sent, 0 answered\n");
 }
 
-TEST(WatchCommand, PrintsHellosAndBootUpProbesOnly) {
+TEST(WatchCommand, AnnouncementsAreHellosAndBootUpProbesOnly) {
     FakeChannel channel;
     channel.Deliver(Datagram(3, 0, {{33, Mac(DeviceMac)}, {34, Text("eth0")}}),
                     DeviceEndpoint);
@@ -933,37 +933,68 @@ TEST(WatchCommand, PrintsHellosAndBootUpProbesOnly) {
                     DeviceEndpoint);
     channel.Deliver(Hello(DeviceMac, 0x0A4D000Au, "eth0", "more"),
                     DeviceEndpoint);
-    const Outcome run = RunNamer({"watch", "--json", "--count", "2"}, channel);
+    const Outcome run = RunNamer(
+        {"watch", "--announcements", "--json", "--count", "2"}, channel);
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
+    EXPECT_TRUE(channel.sent.empty());
     std::istringstream lines(run.out);
     std::string line;
     std::vector<nlohmann::json> events;
     while (std::getline(lines, line))
         events.push_back(nlohmann::json::parse(line));
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0]["version"], 1);
+    EXPECT_EQ(events[0]["version"], 2);
     EXPECT_EQ(events[0]["event"], "boot-up");
-    EXPECT_EQ(events[0]["interface"], "eth0");
+    EXPECT_EQ(events[0]["name"], "eth0");
     EXPECT_EQ(events[0]["sourcePort"], 1069);
     EXPECT_EQ(events[1]["event"], "hello");
     EXPECT_EQ(events[1]["text37"], "abc");
 
     FakeChannel quiet;
-    EXPECT_EQ(RunNamer({"watch", "--count", "1", "--duration", "0.01"}, quiet)
+    EXPECT_EQ(RunNamer({"watch", "--announcements", "--count", "1",
+                        "--duration", "0.01"},
+                       quiet)
                   .exitCode,
               peer::ExitFailure);
+}
+
+TEST(WatchCommand, PresenceFeedQueriesAndReportsChanges) {
+    FakeChannel channel;
+    channel.Deliver(Hello(DeviceMac, 0x0A4D000Au, "eth0", "abc"),
+                    DeviceEndpoint);
+    channel.Deliver(Hello(DeviceMac, 0x0A4D000Au, "eth0", "abc"),
+                    DeviceEndpoint);  // nothing new: no event
+    channel.Deliver(Hello(DeviceMac, 0x0A4D000Au, "eth0", "more"),
+                    DeviceEndpoint);
+    const Outcome run = RunNamer({"watch", "--json", "--count", "2"}, channel);
+    EXPECT_EQ(run.exitCode, peer::ExitSuccess);
+    EXPECT_FALSE(channel.sent.empty());  // a discovery query
+    std::istringstream lines(run.out);
+    std::string line;
+    std::vector<nlohmann::json> events;
+    while (std::getline(lines, line))
+        events.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]["version"], 2);
+    EXPECT_EQ(events[0]["command"], "watch");
+    EXPECT_EQ(events[0]["event"], "new");
+    EXPECT_EQ(events[0]["mac"], MacText);
+    EXPECT_EQ(events[1]["event"], "changed");
+    EXPECT_EQ(events[1]["text37"], "more");
+    EXPECT_FALSE(events[1].contains("sourcePort"));
 }
 
 TEST(WatchCommand, TextLineNamesEventSourceAndFields) {
     FakeChannel channel;
     channel.Deliver(Hello(DeviceMac, 0x0A4D000Au, "eth0", "abc"),
                     DeviceEndpoint);
-    const Outcome run = RunNamer({"watch", "--count", "1"}, channel);
+    const Outcome run =
+        RunNamer({"watch", "--announcements", "--count", "1"}, channel);
     // After the local time: event, source and the discover columns.
     const std::string rest = run.out.substr(run.out.find(' ') + 1);
     EXPECT_EQ(rest,
               "hello from 10.77.0.10:1069 mac=02:77:00:00:00:01 "
-              "address=10.77.0.10 subnet=- heard-on=- interface=eth0 type=5/1 "
+              "address=10.77.0.10 subnet=- heard-on=- name=eth0 type=5/1 "
               "text37=abc text38=- text39=- text40=- services=http=80\n");
 }
 

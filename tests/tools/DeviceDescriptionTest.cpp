@@ -102,7 +102,7 @@ TEST(DeviceDescription, JsonCarriesExactValuesAndNullForMissingFields) {
     EXPECT_EQ(json["source"], "10.77.0.11");
     EXPECT_EQ(json["netmask"], "255.255.0.0");
     EXPECT_EQ(json["gateway"], "10.77.0.1");
-    EXPECT_EQ(json["automatic"], false);
+    EXPECT_EQ(json["dhcp"], false);
     EXPECT_EQ(json["type"], 5);
     EXPECT_EQ(json["subtype"], 7);
     EXPECT_EQ(json["text38"],

@@ -1,7 +1,8 @@
 // The live table of `watch --table` as a function of what was heard and
 // of the clock: states, removal, duplicates, sorting and safe cells, and
 // the view: columns fitted to the width, hidden rows counted, scrolling
-// and the filter driven by the bytes a terminal sends.
+// and the filter driven by the bytes a terminal sends; and the presence
+// events it reports.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -81,6 +82,82 @@ INSTANTIATE_TEST_SUITE_P(Cases, LiveStates,
                               seconds(1), seconds(91), std::nullopt},
                          }),
                          [](const testing::TestParamInfo<StateCase>& info) {
+                             return info.param.name;
+                         });
+
+// What happens to one device, in order: heard (as it was, or announcing a
+// new address) or the table aged, each at a time after the start.
+enum class Step { Hello, NewAddress, Age };
+
+struct EventCase {
+    const char* name;
+    std::vector<std::pair<Step, Clock::duration>> steps;
+    std::vector<std::string> events;
+};
+
+class PresenceEvents : public testing::TestWithParam<EventCase> {};
+
+TEST_P(PresenceEvents, FollowWhatWasHeardAndTheClock) {
+    const EventCase& c = GetParam();
+    peer::LiveTable table(RunStart, SilentAge);
+    std::vector<std::string> events;
+    table.OnEvent([&](const peer::PresenceEvent& event) {
+        EXPECT_EQ(event.row.device.mac, 1u);
+        EXPECT_EQ(event.row.device.heardOn, "eth0");
+        events.push_back(peer::PresenceChangeWord(event.change) +
+                         std::string(" ") +
+                         std::to_string(*event.row.device.address & 0xFF));
+    });
+    for (const auto& [step, at] : c.steps) {
+        if (step == Step::Age)
+            table.Expire(RunStart + at);
+        else
+            table.Heard(
+                Device(1, step == Step::Hello ? 0x0A4D000B : 0x0A4D000C), false,
+                RunStart + at);
+    }
+    EXPECT_EQ(events, c.events);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PresenceEvents,
+                         testing::ValuesIn(std::vector<EventCase>{
+                             {"NewOnceThenQuietWhileHeard",
+                              {{Step::Hello, seconds(1)},
+                               {Step::Hello, seconds(10)},
+                               {Step::Age, seconds(35)},
+                               {Step::Hello, seconds(36)}},
+                              {"new 11"}},
+                             {"ChangedWhenItAnnouncesSomethingElse",
+                              {{Step::Hello, seconds(1)},
+                               {Step::NewAddress, seconds(2)},
+                               {Step::NewAddress, seconds(3)}},
+                              {"new 11", "changed 12"}},
+                             {"SilentOnceAfterTheAgeThenBack",
+                              {{Step::Hello, seconds(1)},
+                               {Step::Age, seconds(30)},
+                               {Step::Age, seconds(31)},
+                               {Step::Age, seconds(40)},
+                               {Step::Hello, seconds(50)},
+                               {Step::Age, seconds(60)}},
+                              {"new 11", "silent 11", "back 11"}},
+                             {"BackWithItsNewSettings",
+                              {{Step::Hello, seconds(1)},
+                               {Step::Age, seconds(31)},
+                               {Step::NewAddress, seconds(32)}},
+                              {"new 11", "silent 11", "back 12"}},
+                             {"GoneAfterThreeAgesThenNewAgain",
+                              {{Step::Hello, seconds(1)},
+                               {Step::Age, seconds(31)},
+                               {Step::Age, seconds(91)},
+                               {Step::Age, seconds(95)},
+                               {Step::Hello, seconds(96)}},
+                              {"new 11", "silent 11", "gone 11", "new 11"}},
+                             {"SilentAndGoneAtOnceWhenAgedLate",
+                              {{Step::Hello, seconds(1)},
+                               {Step::Age, seconds(100)}},
+                              {"new 11", "silent 11", "gone 11"}},
+                         }),
+                         [](const testing::TestParamInfo<EventCase>& info) {
                              return info.param.name;
                          });
 

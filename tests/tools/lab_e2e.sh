@@ -104,14 +104,22 @@ wait_for_file() {
 expected_device() {  # expected_device I: the discover fields of device I
   jq -cn --arg mac "$(mac_of "$1")" --arg address "$(address_of "$1")" --argjson i "$1" --arg id "$ID" \
     --arg netmask "$(device "$1" netmask)" --arg gateway "$(device "$1" gateway)" '{
-    mac: $mac, source: $address, address: $address, interface: "eth0",
-    netmask: $netmask, gateway: $gateway, extra: "0.0.0.0", automatic: false, settingsText: "",
+    mac: $mac, source: $address, address: $address, name: "eth0",
+    netmask: $netmask, gateway: $gateway, extra: "0.0.0.0", dhcp: false, settingsText: "",
     type: 5, subtype: $i,
     text37: "lab-model", text38: "fw-1.\($i)", text39: "serial-\($i)", text40: "device \($i) of lab \($id)",
     services: [{name: "http", port: 80}, {name: "ctl", port: (5000 + $i)}], heardOn: "eth0", reachable: true}'
 }
 
 macs_of() { jq -r '[.devices[].mac] | join(" ")' <<<"$1"; }
+
+# check_schema COMMAND FILE: FILE, namer's --json output of COMMAND, is
+# what the schema shipped for COMMAND describes.
+check_schema() {
+  python3 "$(dirname "$0")/check_schema.py" "$(dirname "$0")/../../tools/namer/schema" "$@" ||
+    fail "$1: the output does not match its schema"
+  echo "ok: $1 output matches its schema"
+}
 
 # --- cases ---------------------------------------------------------------------
 
@@ -142,14 +150,14 @@ case_discover() {
   local i
   for ((i = 1; i <= DEVICES; i++)); do
     expect_eq "fields of dev$i" "$(jq -c --argjson i "$i" '.devices[$i - 1]
-      | {mac, source, address, interface, netmask, gateway, extra, automatic, settingsText, type, subtype,
+      | {mac, source, address, name, netmask, gateway, extra, dhcp, settingsText, type, subtype,
          text37, text38, text39, text40, services, heardOn, reachable}' <<<"$OUT")" "$(expected_device "$i")"
   done
 
   run_namer discover
   expect_rc "discover table" 0
   expect_eq "table header" "$(head -n 1 <<<"$OUT" | tr -s ' ')" \
-    "MAC ADDRESS SUBNET HEARD-ON INTERFACE TYPE TEXT37 TEXT38 TEXT39 TEXT40 SERVICES"
+    "MAC ADDRESS SUBNET HEARD-ON NAME TYPE TEXT37 TEXT38 TEXT39 TEXT40 SERVICES"
   expect_eq "table row of dev2" "$(grep "^$(mac_of 2) " <<<"$OUT" | tr -s ' ')" \
     "$(mac_of 2) $(address_of 2) ok eth0 eth0 5/2 lab-model fw-1.2 serial-2 device 2 of lab $ID http=80,ctl=5002"
 }
@@ -308,7 +316,7 @@ case_host_commands() {
 case_watch() {
   local file=$scratch/watch
   # Started directly (not through a function), so that $! is namer itself.
-  "$LAB" exec --id "$ID" peer "$NAMER" watch --json --duration 20 >"$file" &
+  "$LAB" exec --id "$ID" peer "$NAMER" watch --announcements --json --duration 20 >"$file" &
   local watcher=$!
   sleep 0.5
   lab restart dev2
@@ -319,15 +327,78 @@ case_watch() {
   kill "$watcher" 2>/dev/null || true
   wait "$watcher" 2>/dev/null || true
   expect_eq "one JSON object per line, each with the shape's version" \
-    "$(jq -s 'map(select(.version == 1 and .command == "watch")) | length' "$file")" "$(wc -l <"$file")"
+    "$(jq -s 'map(select(.version == 2 and .command == "watch")) | length' "$file")" "$(wc -l <"$file")"
+  check_schema watch "$file"
   local probes
-  probes=$(jq -c 'select(.event == "boot-up") | {mac, source, sourcePort, interface, address, text38, services}' "$file")
+  probes=$(jq -c 'select(.event == "boot-up") | {mac, source, sourcePort, name, address, text38, services}' "$file")
   expect_eq "three boot-up probes, all of dev2" "$probes" "$(for _ in 1 2 3; do
     jq -cn --arg mac "$(mac_of 2)" --arg a "$(address_of 2)" '{mac: $mac, source: $a, sourcePort: 1069,
-      interface: "eth0", address: $a, text38: "fw-1.2", services: [{name: "http", port: 80}, {name: "ctl", port: 5002}]}'
+      name: "eth0", address: $a, text38: "fw-1.2", services: [{name: "http", port: 80}, {name: "ctl", port: 5002}]}'
   done)"
   expect_eq "then three announcement hellos of dev2" "$(jq -c "$dev2 | select(.event == \"hello\") | .address" "$file")" \
     "$(printf '"%s"\n' "$(address_of 2)" "$(address_of 2)" "$(address_of 2)")"
+}
+
+# The presence feed: dev2 stopped goes silent, started again comes back;
+# the others stay present throughout.
+case_watch_presence() {
+  local file=$scratch/presence dev2='select(.mac == "'"$(mac_of 2)"'")'
+  "$LAB" exec --id "$ID" peer "$NAMER" watch --json --query-every 0.5 --age 2 --duration 40 >"$file" &
+  local watcher=$!
+  wait_event() {  # wait_event EVENT: until dev2 has had EVENT, up to 10 s
+    local tries=100
+    until [[ -n $(jq -c "$dev2 | select(.event == \"$1\")" "$file" 2>/dev/null) ]]; do
+      ((tries-- > 0)) || { kill "$watcher"; fail "no $1 of dev2 in: $(<"$file")"; }
+      sleep 0.1
+    done
+    echo "ok: dev2 $1"
+  }
+  wait_event new
+  lab stop dev2
+  wait_event silent
+  lab start dev2 --no-wait
+  wait_event back
+  kill "$watcher" 2>/dev/null || true
+  wait "$watcher" 2>/dev/null || true
+  expect_eq "dev2: new, silent, back" "$(jq -r "$dev2 | .event" "$file" | grep -v changed | tr '\n' ' ')" "new silent back "
+  expect_eq "the others only new" "$(jq -r 'select(.event != "new") | .mac' "$file" | sort -u)" "$(mac_of 2)"
+  expect_eq "heard on eth0" "$(jq -r "$dev2 | .heardOn" "$file" | sort -u)" eth0
+  check_schema watch "$file"
+}
+
+# Every command's --json output as its schema describes it, and the words
+# every command shares.
+case_schemas() {
+  local dir=$scratch/json plan command m1=$(mac_of 1) m2=$(mac_of 2)
+  plan=$(state)/schema-plan.csv
+  mkdir -p "$dir"
+  printf 'mac,address,netmask,dhcp\n%s,%s,%s,false\n%s,10.77.255.255,255.255.0.0,\n' \
+    "$m1" "$(address_of 1)" "$(device 1 netmask)" "$m2" >"$plan"
+  local -A runs=(
+    [discover]="discover"
+    [ping]="ping $m1"
+    [get]="get $m2 type text37 services name"
+    [set-ip]="set-ip $m2 --dhcp --name eth0"  # no credentials: refused, nothing changes
+    [status]="status $m1"
+    [action]="action $m1"  # no credentials: refused
+    [supports]="supports $m1 set-ip"
+    [apply]="apply $plan --dry-run"
+  )
+  for command in "${!runs[@]}"; do
+    # shellcheck disable=SC2086  # the words of the command line
+    namer ${runs[$command]} --json >"$dir/$command" 2>"$dir/$command.err" || true
+    [[ -s $dir/$command ]] || fail "$command printed nothing: $(<"$dir/$command.err")"
+    check_schema "$command" "$dir/$command"
+  done
+  expect_eq "services of get as discover lists them" \
+    "$(jq -c '.records[] | select(.name == "services") | .value' "$dir/get")" \
+    "$(jq -c --arg mac "$m2" '.devices[] | select(.mac == $mac) | .services' "$dir/discover")"
+  expect_eq "apply rows: results and settings as fields" \
+    "$(jq -c '.rows[] | {result, address, netmask, dhcp}' "$dir/apply")" \
+    "$(jq -cn --arg a "$(address_of 1)" --arg m "$(device 1 netmask)" '{result: "unchanged", address: $a, netmask: $m, dhcp: false},
+      {result: "invalid-row", address: null, netmask: null, dhcp: null}')"
+  run_namer ping "$m1" --format csv
+  expect_eq "ping's CSV names the device" "$(cut -d, -f1 <<<"$OUT" | tr -d '"' | tr '\n' ' ')" "mac $m1 "
 }
 
 # The live table on a terminal: tmux gives namer a pseudo-terminal, types
@@ -829,9 +900,9 @@ case_credential_pause() {
 
 case $CASE in
   up | down | reach_up | reach_down | plan_up | plan_down) "case_$CASE" ;;
-  discover | rounds | filters | ping_get | set_ip | host_commands | watch | watch_table | services | \
-    credential_pause | prompts | reach_foreign | reach_interfaces | reach_credentials | reach_port1069 | \
-    plan_roundtrip | plan_apply | plan_range | plan_interrupt)
+  discover | rounds | filters | ping_get | set_ip | host_commands | watch | watch_presence | watch_table | \
+    services | schemas | credential_pause | prompts | reach_foreign | reach_interfaces | reach_credentials | \
+    reach_port1069 | plan_roundtrip | plan_apply | plan_range | plan_interrupt)
     load_plan
     "case_$CASE"
     ;;

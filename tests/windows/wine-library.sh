@@ -106,7 +106,7 @@ winhost() {
 
 # Listen before the library starts: its first datagrams are the probes.
 say "starting namer watch and winhost"
-in_peer timeout 90 "$namer_path" watch --json --count 6 --duration 80 >"$session/watch.out" 2>"$session/watch.log" &
+in_peer timeout 90 "$namer_path" watch --announcements --json --count 6 --duration 80 >"$session/watch.out" 2>"$session/watch.log" &
 watch_pid=$!
 session_owns $watch_pid
 sleep 0.5
@@ -125,7 +125,7 @@ announcements=$(python3 - "$session/watch.out" <<'PY'
 import json, sys
 for line in open(sys.argv[1]):
     e = json.loads(line)
-    print(e["event"], e["mac"], e["source"], e["sourcePort"], e["address"], e["interface"],
+    print(e["event"], e["mac"], e["source"], e["sourcePort"], e["address"], e["name"],
           e["type"], e["subtype"], e["text37"], e["text38"], e["text39"], e["text40"], sep="|")
 PY
 )
@@ -145,7 +145,7 @@ if [[ $scope == full ]]; then
 import json, sys
 expected = [{
     "mac": "02:57:49:4e:45:30", "source": "10.99.0.1", "address": "10.99.0.1",
-    "interface": "wine0", "automatic": False, "netmask": "255.255.255.0",
+    "name": "wine0", "dhcp": False, "netmask": "255.255.255.0",
     "gateway": "10.99.0.254", "extra": "10.99.0.53", "settingsText": "factory",
     "type": 7, "subtype": 3, "text37": "WineHost", "text38": "1.0.0",
     "text39": sys.argv[2], "text40": "zizovedidll under Wine",

@@ -9,7 +9,8 @@
 //                [--user U (--password P | --password-file F)]
 //   namer status MAC        namer action MAC [--user U ...]
 //   namer supports MAC CMD
-//   namer watch [--table] [--age S] [--query-every S] [--count N] [--duration S]
+//   namer watch [--table | --announcements] [--age S] [--query-every S]
+//               [--count N] [--duration S]
 //   namer apply (PLAN | --range A-B --netmask M [--gateway G] [--match N[/SUB]])
 //               [--dry-run] [--jobs N] [--wait S] [--force] [--user U ...]
 //   namer discover --plan   (the devices as a plan to edit, see peer/Plan.h)

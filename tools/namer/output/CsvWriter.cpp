@@ -46,7 +46,9 @@ void CsvWriter::Item(const Row& row) {
     if (cells.empty())
         for (const std::string& field : list_.csvFields)
             cells.push_back(
-                CsvValue(row.record.value(field, nlohmann::json())));
+                CsvValue(row.record.contains(field)
+                             ? row.record[field]
+                             : fields_.value(field, nlohmann::json())));
     out_ << CsvLine(cells) << std::endl;
 }
 

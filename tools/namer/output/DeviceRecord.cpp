@@ -22,7 +22,7 @@ nlohmann::json OrNull(const std::optional<T>& value, Convert convert) {
 }  // namespace
 
 std::vector<std::string> DeviceTableHeader() {
-    return {"MAC",    "ADDRESS", "SUBNET", "HEARD-ON", "INTERFACE", "TYPE",
+    return {"MAC",    "ADDRESS", "SUBNET", "HEARD-ON", "NAME",    "TYPE",
             "TEXT37", "TEXT38",  "TEXT39", "TEXT40",   "SERVICES"};
 }
 
@@ -45,10 +45,10 @@ std::vector<std::string> DeviceTableRow(const DeviceDescription& device) {
 }
 
 std::vector<std::string> DeviceCsvHeader() {
-    return {"mac",      "source",    "address",       "netmask",   "gateway",
-            "extra",    "automatic", "settings_text", "interface", "type",
-            "subtype",  "text37",    "text38",        "text39",    "text40",
-            "services", "heard_on",  "reachable"};
+    return {"mac",      "source",   "address",       "netmask", "gateway",
+            "extra",    "dhcp",     "settings_text", "name",    "type",
+            "subtype",  "text37",   "text38",        "text39",  "text40",
+            "services", "heard_on", "reachable"};
 }
 
 std::vector<std::string> DeviceCsvRow(const DeviceDescription& device) {
@@ -89,9 +89,9 @@ nlohmann::json DeviceToJson(const DeviceDescription& device) {
     out["mac"] = FormatMac(device.mac);
     out["source"] = FormatIpv4(device.source);
     out["address"] = OrNull(device.address, ipv4);
-    out["interface"] = OrNull(device.interfaceName, text);
+    out["name"] = OrNull(device.interfaceName, text);
     const std::optional<NetworkSettings>& settings = device.settings;
-    out["automatic"] = OrNull(settings, [](const NetworkSettings& s) {
+    out["dhcp"] = OrNull(settings, [](const NetworkSettings& s) {
         return nlohmann::json(s.automatic);
     });
     out["netmask"] = OrNull(

@@ -22,8 +22,8 @@ std::vector<std::string> DeviceTableRow(const DeviceDescription& device);
 std::vector<std::string> DeviceCsvHeader();
 std::vector<std::string> DeviceCsvRow(const DeviceDescription& device);
 
-// Keys: mac, source, address, interface, netmask, gateway, extra,
-// automatic, settingsText, type, subtype, text37..text40, services (array
+// Keys: mac, source, address, name (the device's own interface name),
+// netmask, gateway, extra, dhcp, settingsText, type, subtype, text37..text40, services (array
 // of {name, port}), heardOn (the local interface), reachable (false for a
 // device on a foreign subnet); null for a field that is not known.
 nlohmann::json DeviceToJson(const DeviceDescription& device);

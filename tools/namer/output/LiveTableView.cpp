@@ -310,8 +310,8 @@ std::vector<std::string> LiveTableView::Render(const LiveTable& table,
                                  "SERVICES", "LAST", "STATE"}};
     for (size_t i = first_; i < end; ++i) {
         const LiveRow& row = *rows[i];
-        // MAC ADDRESS SUBNET HEARD-ON INTERFACE TYPE TEXT37..TEXT40 SERVICES,
-        // without INTERFACE.
+        // MAC ADDRESS SUBNET HEARD-ON NAME TYPE TEXT37..TEXT40 SERVICES,
+        // without NAME.
         const std::vector<std::string> device = DeviceTableRow(row.device);
         TableRow line{device[0], AddressCell(table, row), device[2], device[3]};
         line.insert(line.end(), device.begin() + 5, device.end());

@@ -53,6 +53,17 @@ std::string SnakeCase(const std::string& camel) {
 
 std::string CsvValue(const nlohmann::json& value) {
     if (value.is_null()) return "";
+    if (value.is_array()) {
+        std::string field;
+        for (const nlohmann::json& item : value) {
+            if (!field.empty()) field += ',';
+            field += item.is_object() && item.contains("name")
+                         ? CsvValue(item["name"]) + '=' +
+                               CsvValue(item.value("port", nlohmann::json()))
+                         : CsvValue(item);
+        }
+        return field;
+    }
     if (value.is_string()) return PrintableText(value.get<std::string>());
     return value.dump();
 }

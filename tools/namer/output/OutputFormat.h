@@ -29,7 +29,7 @@ enum class OutputFormat { Table, Json, Csv };
 
 // Raised when a field is renamed, removed or changes its meaning; new
 // fields do not raise it.
-constexpr int JsonShapeVersion = 1;
+constexpr int JsonShapeVersion = 2;
 
 // "table", "json" or "csv".
 std::optional<OutputFormat> ParseOutputFormat(const std::string& text);
@@ -44,7 +44,9 @@ void PutStatus(nlohmann::json& object, uint32_t status);
 std::string SnakeCase(const std::string& camel);
 
 // A JSON value as a CSV field: strings made printable (PrintableText.h),
-// numbers and booleans as JSON writes them, null as "".
+// numbers and booleans as JSON writes them, null as "", a list as one
+// field of its items joined by ',' (a {name, port} service as name=port,
+// as the table shows services).
 std::string CsvValue(const nlohmann::json& value);
 
 // One CSV line without its newline: every field quoted, a ' before each

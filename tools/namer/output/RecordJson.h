@@ -9,7 +9,8 @@
 namespace peer {
 
 // {"type": N, "name": RecordTypeName, "held": true, "value": ...}: the
-// value of a name or device text as the device holds it, any other as
+// value of a name or device text as the device holds it, services as a
+// list of {name, port} (as discover lists them), any other as
 // RecordValueText writes it.
 nlohmann::json RecordToJson(const WireRecord& record);
 

@@ -49,7 +49,8 @@ struct ListShape {
     // the list is drawn when complete.
     std::vector<size_t> previewWidths;
     // CSV: the columns; a row without cells of its own gives its record's
-    // fields of these names.
+    // fields of these names, or the result's (set before the row) where
+    // its record has none, so that every row names its device.
     std::vector<std::string> csvFields;
     // Every row is a result of its own, written as it comes.
     bool stream = false;

@@ -166,7 +166,7 @@ const char* RowResultWord(RowResult result) {
     case RowResult::Missing:
         return "missing";
     case RowResult::Invalid:
-        return "invalid row";
+        return "invalid-row";
     case RowResult::WouldApply:
         return "would-apply";
     case RowResult::Conflict:

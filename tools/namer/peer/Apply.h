@@ -55,7 +55,7 @@ enum class RowResult {
 };
 
 // "unchanged", "applied", "accepted-unconfirmed", "refused", "no-answer",
-// "missing", "invalid row", "would-apply", "conflict", "not-started".
+// "missing", "invalid-row", "would-apply", "conflict", "not-started".
 const char* RowResultWord(RowResult result);
 
 struct RowOutcome {

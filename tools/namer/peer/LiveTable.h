@@ -9,6 +9,13 @@
 // (not heard for the age; removed after three ages), otherwise `seen`.  An
 // address that two devices report is marked in the ADDRESS column.
 //
+// The changes of presence are events, handed to the table's event handler
+// as they happen, for every front end that follows presence (the NDJSON
+// feed of `namer watch`, an agent, a web page): `new` (a row appears),
+// `changed` (a row's device announced something else), `silent` (Expire
+// found it not heard for the age), `back` (heard again after `silent`) and
+// `gone` (Expire removed it after three ages).
+//
 // Rows are found through a map by hardware address and interface, and
 // shared addresses through a count per address, so that a hello costs
 // O(log n) however many rows there are; a table keeps at most `maxRows`
@@ -18,6 +25,7 @@
 #define TOOLS_NAMER_PEER_LIVETABLE_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -39,7 +47,17 @@ struct LiveRow {
     Clock::time_point firstHeard;
     Clock::time_point lastHeard;
     std::optional<Clock::time_point> lastProbe;
+    bool silent = false;  // reported silent by Expire, not heard since
 };
+
+enum class PresenceChange { New, Changed, Silent, Back, Gone };
+
+struct PresenceEvent {
+    PresenceChange change;
+    LiveRow row;  // as it is after the change (Gone: as it was last)
+};
+
+using PresenceHandler = std::function<void(const PresenceEvent&)>;
 
 class LiveTable {
 public:
@@ -50,11 +68,15 @@ public:
 
     // A hello (or answer) or, with `probe`, a boot-up probe of `device`,
     // heard at `now` on the interface the device records.  False when the
-    // device has no row and the table is full: it is left out.
+    // device has no row and the table is full: it is left out.  Reports
+    // new, back or changed.
     bool Heard(const DeviceDescription& device, bool probe,
                Clock::time_point now);
-    // Drops the rows not heard for three ages.
+    // Reports the rows not heard for the age as silent (once each), and
+    // drops, reported gone, those not heard for three ages.
     void Expire(Clock::time_point now);
+    // Where the events go from now on (none by default).
+    void OnEvent(PresenceHandler handler) { onEvent_ = std::move(handler); }
 
     LiveState StateOf(const LiveRow& row, Clock::time_point now) const;
     // Whether another device reports the same address.
@@ -71,6 +93,7 @@ private:
     // Adds the row of `device` to the count of its address, or removes it.
     void CountAddress(const DeviceDescription& device, bool add);
     void Reindex();
+    void Report(PresenceChange change, const LiveRow& row) const;
 
     Clock::time_point start_;
     Clock::duration age_;
@@ -80,9 +103,12 @@ private:
     std::map<RowKey, size_t> rowOf_;  // index into rows_
     // Per address, the rows reporting it by hardware address.
     std::map<uint32_t, std::map<uint64_t, size_t>> addressRows_;
+    PresenceHandler onEvent_;
 };
 
 const char* LiveStateWord(LiveState state);
+// "new", "changed", "silent", "back", "gone".
+const char* PresenceChangeWord(PresenceChange change);
 
 }  // namespace peer
 

@@ -16,7 +16,9 @@
 //     SettingsChange.h  SettingsRequest: commands 4 and 5, confirmation
 //     Apply.h           ApplyRequest: a plan or a range, rows in parallel
 //     Announcement.h    WatchRequest: hellos and boot-up probes as heard
-//     LiveTable.h       presence: new, booting, seen, silent
+//     LiveTable.h       presence: new, booting, seen, silent, and the
+//                       events new, changed, silent, back, gone
+//     Presence.h        PresenceRequest: queries, the table, its events
 //   where requests go
 //     Route.h           Addressing (the device of a request), PlanRoute,
 //                       CredentialsRoute, AskDevice
@@ -51,6 +53,7 @@
 #include "tools/namer/peer/HostCommand.h"
 #include "tools/namer/peer/LiveTable.h"
 #include "tools/namer/peer/Ping.h"
+#include "tools/namer/peer/Presence.h"
 #include "tools/namer/peer/ReadRecords.h"
 #include "tools/namer/peer/SettingsChange.h"
 #include "tools/namer/peer/UdpChannel.h"

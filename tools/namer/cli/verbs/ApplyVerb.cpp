@@ -40,6 +40,24 @@ std::string ResultText(const RowOutcome& outcome, const PlanRow& row) {
     return text;
 }
 
+// The settings a row gives its device, each a field: null where the row
+// gives none (an invalid row), and the static ones of an automatic address.
+void PutPlannedSettings(nlohmann::json& record,
+                        const std::optional<PlannedSettings>& planned) {
+    for (const char* key :
+         {"address", "netmask", "gateway", "dhcp", "name", "settingsText"})
+        record[key] = nullptr;
+    if (!planned) return;
+    const NetworkSettings& settings = planned->settings;
+    record["dhcp"] = settings.automatic;
+    record["name"] = planned->name;
+    record["settingsText"] = settings.text;
+    if (settings.automatic) return;
+    if (planned->address) record["address"] = FormatIpv4(*planned->address);
+    record["netmask"] = FormatIpv4(settings.netmask);
+    record["gateway"] = FormatIpv4(settings.gateway);
+}
+
 Row RowOf(const PlanRow& row, const RowOutcome& outcome) {
     const bool named = row.mac || !row.invalid;
     nlohmann::json record;
@@ -52,10 +70,7 @@ Row RowOf(const PlanRow& row, const RowOutcome& outcome) {
                            : nlohmann::json(nullptr);
     record["statusCode"] = outcome.status ? nlohmann::json(*outcome.status)
                                           : nlohmann::json(nullptr);
-    record["address"] =
-        outcome.planned && outcome.planned->address
-            ? nlohmann::json(FormatIpv4(*outcome.planned->address))
-            : nlohmann::json(nullptr);
+    PutPlannedSettings(record, outcome.planned);
     record["detail"] = outcome.detail;
     return Row{record,
                {std::to_string(row.line), named ? FormatMac(row.mac) : "-",
@@ -139,12 +154,14 @@ public:
         Writer& out = session_.out;
         out.Start("apply", ResultShape{true, true, {}});
         out.Attr("dryRun", report_.dryRun);
-        out.StartList("rows", ListShape{{"LINE", "MAC", "RESULT", "DETAIL"},
-                                        PreviewWidths,
-                                        {"line", "mac", "result", "status",
-                                         "statusCode", "address", "detail"},
-                                        false,
-                                        true});
+        out.StartList(
+            "rows", ListShape{{"LINE", "MAC", "RESULT", "DETAIL"},
+                              PreviewWidths,
+                              {"line", "mac", "result", "status", "statusCode",
+                               "address", "netmask", "gateway", "dhcp", "name",
+                               "settingsText", "detail"},
+                              false,
+                              true});
         for (size_t i = 0; i < report_.rows.size(); ++i)
             if (report_.dryRun ||
                 report_.outcomes[i].result != RowResult::WouldApply)

@@ -1,7 +1,7 @@
 // GetVerb: `namer get`, records read with command 10 (see
 // peer/ReadRecords.h for how the outcome is judged).  In JSON and CSV each
-// record asked for is one entry (type, name, held, value); the status
-// shows in JSON only.
+// record asked for is one entry (type, name, held, value; CSV: after the
+// device's mac); the status shows in JSON only.
 #include "tools/namer/cli/DeviceResult.h"
 #include "tools/namer/cli/OptionChecks.h"
 #include "tools/namer/cli/Verb.h"
@@ -44,7 +44,7 @@ public:
         StartDeviceResult(out, "get", request.device.mac);
         out.StartList(
             "records",
-            ListShape{{}, {}, {"type", "name", "held", "value"}, false});
+            ListShape{{}, {}, {"mac", "type", "name", "held", "value"}, false});
         for (const WireRecord& record : read->records) {
             out.Text(RecordLine(record));
             out.Item(Row{RecordToJson(record), {}, {}});

@@ -40,8 +40,8 @@ public:
         StartDeviceResult(out, "ping", request.device.mac);
         out.StartList("replies", ListShape{{},
                                            {},
-                                           {"seq", "from", "timeMs", "status",
-                                            "statusCode"},
+                                           {"mac", "seq", "from", "timeMs",
+                                            "status", "statusCode"},
                                            false});
         const auto shown = [&](const PingReply& reply) {
             out.Text("reply from " + FormatIpv4(reply.from.address) +

@@ -1,6 +1,8 @@
-// WatchVerb: `namer watch`, every hello and boot-up probe reaching the
-// protocol port: one line (or JSON object, or CSV line) each, or the live
-// table of output/LiveTableView.h.
+// WatchVerb: `namer watch`: the presence of the devices as events (new,
+// changed, silent, back, gone; peer/Presence.h), with --announcements every
+// hello and boot-up probe reaching the protocol port instead, one line (or
+// JSON object, or CSV line) each; or the live table of
+// output/LiveTableView.h.
 #include <algorithm>
 #include <ctime>
 
@@ -13,6 +15,7 @@
 #include "tools/namer/peer/Announcement.h"
 #include "tools/namer/peer/Discovery.h"
 #include "tools/namer/peer/LiveTable.h"
+#include "tools/namer/peer/Presence.h"
 
 namespace peer {
 
@@ -38,13 +41,17 @@ std::string LocalTime(std::chrono::system_clock::time_point when) {
     return text;
 }
 
-std::string EventLine(const Announcement& heard,
+// "HH:MM:SS.mmm EVENT[ from A:P] key=value ...", the device's table cells
+// under their lowercase headers.
+std::string EventLine(const std::string& event, const DeviceDescription& device,
+                      const std::optional<Endpoint>& from,
                       std::chrono::system_clock::time_point when) {
-    const std::vector<std::string> cells = DeviceTableRow(heard.device);
+    const std::vector<std::string> cells = DeviceTableRow(device);
     const std::vector<std::string> header = DeviceTableHeader();
-    std::string line = LocalTime(when) + " " + heard.event + " from " +
-                       FormatIpv4(heard.from.address) + ":" +
-                       std::to_string(heard.from.port);
+    std::string line = LocalTime(when) + " " + event;
+    if (from)
+        line += " from " + FormatIpv4(from->address) + ":" +
+                std::to_string(from->port);
     for (size_t i = 0; i < cells.size(); ++i) {
         std::string key = header[i];
         for (char& c : key)
@@ -52,6 +59,37 @@ std::string EventLine(const Announcement& heard,
         line += " " + key + "=" + cells[i];
     }
     return line;
+}
+
+// The CSV columns of an event: time, event, with `from` the sender's port,
+// then the device's.
+std::vector<std::string> EventCsvHeader(bool from) {
+    std::vector<std::string> header{"time", "event"};
+    if (from) header.push_back("source_port");
+    for (const std::string& key : DeviceCsvHeader()) header.push_back(key);
+    return header;
+}
+
+// One event of `device` as a streamed row; `from`: the datagram's sender.
+void WriteEvent(Writer& out, const std::string& event,
+                const DeviceDescription& device,
+                const std::optional<Endpoint>& from) {
+    const auto now = std::chrono::system_clock::now();
+    const double time =
+        std::chrono::duration<double>(now.time_since_epoch()).count();
+    Row row;
+    row.record = DeviceToJson(device);
+    row.record["event"] = event;
+    row.record["time"] = time;
+    row.csvCells = {CsvValue(time), event};
+    if (from) {
+        row.record["sourcePort"] = from->port;
+        row.csvCells.push_back(std::to_string(from->port));
+    }
+    for (std::string& field : DeviceCsvRow(device))
+        row.csvCells.push_back(std::move(field));
+    out.Text(EventLine(event, device, from, now));
+    out.Item(row);
 }
 
 class WatchVerb : public RequestVerb<WatchRequest> {
@@ -70,14 +108,22 @@ public:
                      "(the default when stdout is a terminal; keys: q quit, r "
                      "query now, s sort, / filter, arrows, PgUp/PgDn, "
                      "Home/End scroll)");
-        sub.add_option("--age", age_,
-                       "Table: seconds without a word until a device is "
-                       "silent (default 30)")
-            ->check(SecondsCheck(false));
-        sub.add_option("--query-every", queryEvery_,
-                       "Table: seconds between discovery queries, so that "
-                       "quiet devices show (default 10)")
-            ->check(SecondsCheck(false));
+        CLI::Option* announcements = sub.add_flag(
+            "--announcements", announcements_,
+            "Instead of presence events, one line per hello and boot-up "
+            "probe as heard (sends no queries)");
+        CLI::Option* age =
+            sub.add_option("--age", age_,
+                           "Seconds without a word until a device is silent "
+                           "(default 30; gone after three)")
+                ->check(SecondsCheck(false));
+        CLI::Option* queryEvery =
+            sub.add_option("--query-every", queryEvery_,
+                           "Seconds between discovery queries, so that quiet "
+                           "devices show (default 10)")
+                ->check(SecondsCheck(false));
+        for (CLI::Option* option : {age, queryEvery})
+            announcements->excludes(option);
         sub.add_option("--max-devices", maxDevices_,
                        "Table: rows kept at most; hellos of further devices "
                        "are left out (default " +
@@ -88,6 +134,8 @@ public:
     void Convert(CommonOptions& common, std::istream&) override {
         if (table_ && !common.TableOutput())
             throw UsageError("--table and --format disagree");
+        if (table_ && announcements_)
+            throw UsageError("--table shows devices, not --announcements");
         target_ = common.Target();
         tableFormat_ = common.TableOutput();
         if (count_ > 0) request.count = count_;
@@ -97,7 +145,7 @@ public:
 
     ChannelNeeds Needs(bool terminal) const override {
         ChannelNeeds needs;
-        needs.requests = LiveTableWanted(terminal);
+        needs.requests = !announcements_ || LiveTableWanted(terminal);
         needs.watching = true;
         return needs;
     }
@@ -106,30 +154,10 @@ public:
         if (LiveTableWanted(session.terminal)) return RunLiveTable(session);
         Writer& out = session.out;
         out.Start("watch");
-        std::vector<std::string> csvHeader{"time", "event", "source_port"};
-        for (const std::string& key : DeviceCsvHeader())
-            csvHeader.push_back(key);
-        out.StartList("events", ListShape{{}, {}, csvHeader, true});
-        const int seen = WatchAnnouncements(
-            *session.channel, request,
-            [&](const Announcement& heard) {
-                const auto now = std::chrono::system_clock::now();
-                const double time =
-                    std::chrono::duration<double>(now.time_since_epoch())
-                        .count();
-                Row row;
-                row.record = DeviceToJson(heard.device);
-                row.record["event"] = heard.event;
-                row.record["sourcePort"] = heard.from.port;
-                row.record["time"] = time;
-                row.csvCells = {CsvValue(time), heard.event,
-                                std::to_string(heard.from.port)};
-                for (std::string& field : DeviceCsvRow(heard.device))
-                    row.csvCells.push_back(std::move(field));
-                out.Text(EventLine(heard, now));
-                out.Item(row);
-            },
-            session.notes);
+        out.StartList("events",
+                      ListShape{{}, {}, EventCsvHeader(announcements_), true});
+        const int seen = announcements_ ? WatchAnnouncements(session, out)
+                                        : FollowPresence(session, out);
         out.EndList();
         out.End();
         if (request.count)
@@ -140,10 +168,14 @@ public:
 private:
     // On a terminal, watch shows its live table unless told otherwise.
     bool LiveTableWanted(bool terminal) const {
-        return table_ || (terminal && tableFormat_ && !request.count);
+        return table_ ||
+               (terminal && tableFormat_ && !request.count && !announcements_);
     }
 
     int RunLiveTable(Session& session);
+    // The events written to `out`; how many there were.
+    int WatchAnnouncements(Session& session, Writer& out);
+    int FollowPresence(Session& session, Writer& out);
     // The table's loop on `terminal`; what it has to note goes to `held`,
     // to be told once the screen is given back.
     void ShowLiveTable(Session& session, Terminal& terminal,
@@ -152,12 +184,39 @@ private:
     int count_ = 0;
     double duration_ = 0;
     bool table_ = false;
+    bool announcements_ = false;
     double age_ = 30;
     double queryEvery_ = 10;
     size_t maxDevices_ = DefaultMaxDevices;
     Endpoint target_;
     bool tableFormat_ = true;
 };
+
+int WatchVerb::WatchAnnouncements(Session& session, Writer& out) {
+    return peer::WatchAnnouncements(
+        *session.channel, request,
+        [&](const Announcement& heard) {
+            WriteEvent(out, heard.event, heard.device, heard.from);
+        },
+        session.notes);
+}
+
+int WatchVerb::FollowPresence(Session& session, Writer& out) {
+    PresenceRequest presence;
+    presence.target = target_;
+    presence.queryEvery = Seconds(queryEvery_);
+    presence.age = Seconds(age_);
+    presence.maxRows = maxDevices_;
+    presence.count = request.count;
+    presence.duration = request.duration;
+    return peer::FollowPresence(
+        *session.channel, presence,
+        [&](const PresenceEvent& event) {
+            WriteEvent(out, PresenceChangeWord(event.change), event.row.device,
+                       std::nullopt);
+        },
+        session.notes);
+}
 
 int WatchVerb::RunLiveTable(Session& session) {
     std::vector<std::string> held;
@@ -224,11 +283,8 @@ void WatchVerb::ShowLiveTable(Session& session, Terminal& terminal,
         nextDraw = now + RedrawEvery;
     }
     tooLong.NoteCount();
-    if (table.LeftOut())
-        hold("warning: the table held its most, " +
-             std::to_string(table.MaxRows()) + " rows; " +
-             std::to_string(table.LeftOut()) +
-             " hello(s) of further devices were left out (--max-devices)");
+    if (std::optional<std::string> warning = LeftOutWarning(table))
+        hold(*warning);
 }
 
 }  // namespace
