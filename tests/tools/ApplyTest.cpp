@@ -48,7 +48,7 @@ public:
             if (request->command == 2) {
                 for (const auto& [mac, device] : devices)
                     channel.Deliver(Hello(mac, device.address),
-                                    {device.address, 1069});
+                                    {device.address, 1069}, 2);
                 return;
             }
             if (request->command == 4) ++settingsCommands;
@@ -79,6 +79,10 @@ private:
     std::mutex mutex_;
 };
 
+// The peer's eth0, 10.77.0.200/16, where the bench's devices are heard.
+const peer::LocalInterface BenchLink{
+    2, "eth0", true, true, {{0x0A4D00C8u, 0xFFFF0000u}}};
+
 Outcome RunApply(Bench& bench, const std::string& plan,
                  std::vector<std::string> options) {
     // One file per process: CTest runs the cases of this file side by side.
@@ -90,10 +94,12 @@ Outcome RunApply(Bench& bench, const std::string& plan,
     args.insert(args.end(), options.begin(), options.end());
     FakeChannel channel;
     channel.responder = bench.Responder();
+    channel.interfaces = {BenchLink};
     const peer::ChannelFactory more =
         [&bench](std::string&) -> std::unique_ptr<peer::DatagramChannel> {
         auto own = std::make_unique<FakeChannel>();
         own->responder = bench.Responder();
+        own->interfaces = {BenchLink};
         return own;
     };
     return RunNamer(args, channel, more);
@@ -203,14 +209,47 @@ TEST(Apply, DryRunSendsNoSettings) {
         {"--dry-run", "--format", "csv"});
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
     EXPECT_EQ(bench.settingsCommands, 0);
-    EXPECT_EQ(
-        run.out,
-        "\"line\",\"mac\",\"result\",\"status\",\"status_code\",\"address\","
-        "\"detail\"\n"
-        "\"2\",\"02:77:00:00:00:02\",\"would-apply\",\"\",\"\",\"10.77.1.12\","
-        "\"10.77.1.12/255.255.0.0 gateway 10.77.0.1\"\n"
-        "\"3\",\"02:77:00:00:00:01\",\"unchanged\",\"\",\"\",\"10.77.0.11\","
-        "\"10.77.0.11/255.255.0.0 gateway 10.77.0.1\"\n");
+    EXPECT_EQ(run.out,
+              "\"line\",\"mac\",\"heard_on\",\"result\",\"status\",\"status_"
+              "code\",\"address\",\"detail\"\n"
+              "\"2\",\"02:77:00:00:00:02\",\"eth0\",\"would-apply\",\"\",\"\","
+              "\"10.77.1.12\",\"address 10.77.0.12 → 10.77.1.12, netmask kept "
+              "255.255.0.0, gateway kept 10.77.0.1\"\n"
+              "\"3\",\"02:77:00:00:00:01\",\"eth0\",\"unchanged\",\"\",\"\","
+              "\"10.77.0.11\",\"10.77.0.11/255.255.0.0 gateway 10.77.0.1\"\n");
+}
+
+// Rows whose new address the safety rules refuse are invalid, with the
+// reason, and nothing is sent to their devices; the others go ahead.
+TEST(Apply, UnsafeAddressesAreInvalidRows) {
+    Bench bench;
+    SetUpBench(bench);
+    const Outcome run =
+        RunApply(bench,
+                 "mac,address\n"
+                 "02:77:00:00:00:01,10.77.0.200\n"  // this host's
+                 "02:77:00:00:00:02,10.77.0.13\n"   // reported by 02:..:03
+                 "02:77:00:00:00:03,10.77.1.50\n"   // on two rows
+                 "02:77:00:00:00:04,10.77.1.50\n"
+                 "02:77:00:00:00:06,10.77.1.60\n",  // free
+                 {"--dry-run", "--json"});
+    const nlohmann::json rows = nlohmann::json::parse(run.out)["rows"];
+    ASSERT_EQ(rows.size(), 5u);
+    const char* const details[] = {
+        "10.77.0.200 is an address of this host (eth0)",
+        "10.77.0.13 is the address of device 02:77:00:00:00:03",
+        "10.77.1.50 is given on more than one row (lines 4, 5)",
+        "10.77.1.50 is given on more than one row (lines 4, 5)"};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(rows[i]["result"], "invalid row") << i;
+        EXPECT_EQ(rows[i]["detail"], details[i]) << i;
+    }
+    EXPECT_EQ(rows[4]["result"], "would-apply");
+    EXPECT_EQ(rows[4]["heardOn"], "eth0");
+    EXPECT_EQ(rows[4]["changes"][0], nlohmann::json({{"field", "address"},
+                                                     {"old", "10.77.0.16"},
+                                                     {"new", "10.77.1.60"}}));
+    EXPECT_EQ(bench.settingsCommands, 0);
 }
 
 TEST(Apply, UnreadablePlanIsAUsageError) {

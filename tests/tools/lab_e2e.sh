@@ -508,6 +508,33 @@ case_reach_credentials() {
   expect_eq "warning naming the interface" "$(grep 'credentials go as a broadcast' <<<"$ERR" | grep -c ' on eth0,')" 1
 }
 
+# The addresses never given: this host's, one another host answers ARP
+# for, and a range that cannot tell which LAN's devices it is for.
+case_reach_safety() {
+  local mac1 held=172.31.5.77
+  mac1=$(mac_of 1)
+  run_namer set-ip "$mac1" --address 172.31.5.5 --netmask 255.255.255.0 --user admin --password "$PASSWORD"
+  expect_rc "set-ip onto the peer's own address" 2
+  expect_eq "the conflict named" "$ERR" \
+    "namer: set-ip: 172.31.5.5 is an address of this host (eth0); nothing sent"
+
+  # dev2's host answers ARP for a second address that no device reports.
+  lab exec dev2 ip addr add "$held/24" dev eth0
+  run_namer set-ip "$mac1" --address "$held" --netmask 255.255.255.0 --user admin --password "$PASSWORD"
+  lab exec dev2 ip addr del "$held/24" dev eth0
+  expect_rc "set-ip onto an address that answers ARP" 2
+  expect_eq "the holder named" "$ERR" \
+    "namer: set-ip: $held answers ARP on eth0 (from $(mac_of 2)): another host holds it; nothing sent"
+
+  run_namer apply --range 192.168.77.10-192.168.77.20 --netmask 255.255.255.0 --dry-run
+  expect_rc "a range for devices on two LANs" 1
+  expect_eq "refused, naming both interfaces" "$(grep -c 'heard on eth0 (2 devices), eth1 (2 devices)' <<<"$ERR")" 1
+  run_namer apply --range 172.31.5.4-172.31.5.9 --netmask 255.255.255.0 --dry-run --json
+  expect_rc "a range on eth0's subnet" 0
+  expect_eq "LAN 1's devices only, the peer's address skipped" \
+    "$(jq -r '[.rows[] | "\(.heardOn) \(.address)"] | join(",")' <<<"$OUT")" "eth0 172.31.5.4,eth0 172.31.5.6"
+}
+
 # Forged answers broadcast to port 1069 from dev2: sends each hex datagram.
 forge() { lab exec dev2 python3 -c '
 import socket, sys, time
@@ -601,7 +628,7 @@ case_plan_roundtrip() {
   cp "$plan" "$(state)/plan.csv"
   run_namer apply "$(state)/plan.csv" --format csv
   expect_rc "the plan of what is there" 0
-  expect_eq "every row unchanged" "$(tail -n +2 <<<"$OUT" | cut -d, -f3 | sort | uniq -c | tr -s ' ')" \
+  expect_eq "every row unchanged" "$(tail -n +2 <<<"$OUT" | cut -d, -f4 | sort | uniq -c | tr -s ' ')" \
     " $PLAN_DEVICES \"unchanged\""
   sleep 1
   expect_eq "no settings sent" "$(hook_runs)" ""
@@ -674,7 +701,7 @@ case_plan_range() {
     want+="$(mac_of "$i"),RESULT,10.77.3.$address "
     address=$((address + 1))
   done
-  addresses() { tail -n +2 <<<"$OUT" | cut -d, -f2,3,6 | tr -d '"' | tr '\n' ' '; }
+  addresses() { tail -n +2 <<<"$OUT" | cut -d, -f2,4,7 | tr -d '"' | tr '\n' ' '; }
   rm -f "$dir"/dev*/settings.env
   run_namer apply "${range[@]}" --dry-run
   expect_rc "range, dry run" 0
@@ -715,7 +742,7 @@ case_credential_pause() {
 case $CASE in
   up | down | reach_up | reach_down | plan_up | plan_down) "case_$CASE" ;;
   discover | rounds | filters | ping_get | set_ip | host_commands | watch | watch_table | services | \
-    credential_pause | reach_foreign | reach_interfaces | reach_credentials | reach_port1069 | \
+    credential_pause | reach_foreign | reach_interfaces | reach_credentials | reach_port1069 | reach_safety | \
     plan_roundtrip | plan_apply | plan_range)
     load_plan
     "case_$CASE"

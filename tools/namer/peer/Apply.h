@@ -1,6 +1,8 @@
 // Apply: many devices given the settings of a plan (Plan.h), or of an
 // address range (AddressRange.h).  Discovers the devices, judges every row
-// against what its device says now, sends the settings where they differ,
+// against what its device says now and every new address by the rules of
+// AddressSafety.h (one ARP probe for all of them), sends the settings
+// where they differ,
 // with up to `jobs` devices in flight, and reports one outcome per row.
 //
 // Each job beyond the first opens sockets of its own: direct answers come
@@ -18,6 +20,7 @@
 #include "tools/namer/peer/AddressRange.h"
 #include "tools/namer/peer/Plan.h"
 #include "tools/namer/peer/Route.h"
+#include "tools/namer/peer/SettingChanges.h"
 
 namespace peer {
 
@@ -25,7 +28,6 @@ struct ApplyRequest {
     std::vector<PlanRow> plan;
     // Instead of a plan: its rows are made from the devices found.
     std::optional<RangeRequest> range;
-    AddressProbe probe = ArpProbe;  // tells free range addresses
     // Target, timeout and retries of every row's settings request.
     Addressing device;
     bool dryRun = false;  // judge the rows, send nothing
@@ -53,9 +55,13 @@ const char* RowResultWord(RowResult result);
 struct RowOutcome {
     RowResult result = RowResult::Missing;
     std::optional<uint32_t> status;
-    // The settings sent, or why the row is invalid or in conflict.
+    // What the row changes (old → new), the settings an unchanged device
+    // has, or why the row is invalid or in conflict.
     std::string detail;
     std::optional<PlannedSettings> planned;
+    std::vector<SettingChange> changes;  // with `planned`
+    std::optional<std::string>
+        heardOn;                     // the interface the device was heard on
     std::vector<std::string> notes;  // what the row's exchange noted
 };
 
@@ -68,8 +74,9 @@ struct ApplyReport {
     bool Succeeded() const;
 };
 
-// False, with `error` set, when the discovery query could not be sent or
-// a job's sockets could not be opened (by `openChannel`; one job runs on
+// False, with `error` set, when the discovery query could not be sent, a
+// range's interface cannot be told (PlanRange), or a job's sockets could
+// not be opened (by `openChannel`; one job runs on
 // `channel`).
 bool ApplyPlan(DatagramChannel& channel, const ChannelFactory& openChannel,
                const ApplyRequest& request, ApplyReport& report,

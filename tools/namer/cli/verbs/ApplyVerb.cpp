@@ -21,6 +21,16 @@ std::string ResultText(const RowOutcome& outcome) {
     return text;
 }
 
+// [{"field", "old", "new"}] of what the row changes.
+nlohmann::json ChangesRecord(const std::vector<SettingChange>& changes) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const SettingChange& change : changes)
+        list.push_back({{"field", change.field},
+                        {"old", change.before},
+                        {"new", change.after}});
+    return list;
+}
+
 class ApplyVerb : public RequestVerb<ApplyRequest> {
 public:
     void Define(CLI::App& sub, CommonOptions& common, int retries) override {
@@ -37,8 +47,9 @@ public:
                            "With --range: the netmask to give")
                 ->check(Ipv4Check);
         sub.add_option("--gateway", gateway_,
-                       "With --range: the gateway to give (default 0.0.0.0: "
-                       "none)")
+                       "With --range: the gateway to give, 0.0.0.0 for none "
+                       "(default: each device's own, when it fits the new "
+                       "subnet)")
             ->check(Ipv4Check);
         sub.add_option("--match", match_,
                        "With --range: only devices of type N (and subtype "
@@ -92,7 +103,7 @@ public:
             range.range = *addresses;
             if (netmask_.empty()) throw UsageError("--range needs --netmask");
             range.netmask = Ipv4(netmask_);
-            range.gateway = Ipv4(gateway_);
+            if (!gateway_.empty()) range.gateway = Ipv4(gateway_);
             if (!match_.empty()) range.match = ParseDeviceKind(match_);
             range.credentials = credentials;
             request.range = range;
@@ -122,7 +133,7 @@ private:
             throw UsageError(planPath_ + ": " + problem);
     }
 
-    std::string planPath_, range_, netmask_, gateway_ = "0.0.0.0", match_;
+    std::string planPath_, range_, netmask_, gateway_, match_;
     double wait_ = 0;
     CredentialOptions credentials_;
 };
@@ -138,11 +149,12 @@ int ApplyVerb::Run(Session& session) {
     Writer& out = session.out;
     out.Start("apply", ResultShape{true, true, {}});
     out.Attr("dryRun", report.dryRun);
-    out.StartList("rows", ListShape{{"LINE", "MAC", "RESULT", "DETAIL"},
-                                    {},
-                                    {"line", "mac", "result", "status",
-                                     "statusCode", "address", "detail"},
-                                    false});
+    out.StartList("rows",
+                  ListShape{{"LINE", "MAC", "HEARD-ON", "RESULT", "DETAIL"},
+                            {},
+                            {"line", "mac", "heardOn", "result", "status",
+                             "statusCode", "address", "detail"},
+                            false});
     std::map<std::string, int> counts;
     for (size_t i = 0; i < report.outcomes.size(); ++i) {
         const RowOutcome& outcome = report.outcomes[i];
@@ -164,10 +176,13 @@ int ApplyVerb::Run(Session& session) {
                 ? nlohmann::json(FormatIpv4(*outcome.planned->address))
                 : nlohmann::json(nullptr);
         record["detail"] = outcome.detail;
+        record["heardOn"] = outcome.heardOn ? nlohmann::json(*outcome.heardOn)
+                                            : nlohmann::json(nullptr);
+        record["changes"] = ChangesRecord(outcome.changes);
         out.Item(
             Row{record,
                 {std::to_string(row.line), named ? FormatMac(row.mac) : "-",
-                 ResultText(outcome),
+                 outcome.heardOn.value_or("-"), ResultText(outcome),
                  outcome.result == RowResult::Invalid ? "" : outcome.detail},
                 {}});
     }
