@@ -52,6 +52,9 @@ device() {  # device I FIELD: FIELD of devI in the plan (empty for null)
   jq -r --arg host "dev$1" --arg field "$2" '.devices[] | select(.host == $host) | .[$field] // empty' <<<"$PLAN"
 }
 mac_of() { device "$1" mac; }
+change() {  # change FIELD OLD NEW: how set-ip and apply say it
+  if [[ $2 == "$3" ]]; then echo "$1 kept $3"; else echo "$1 $2 → $3"; fi
+}
 address_of() { device "$1" address; }
 peer_cidr() {  # peer_cidr INTERFACE: the peer's ADDRESS/PREFIX there
   jq -r --arg name "$1" '.peer.interfaces[] | select(.name == $name) | "\(.address)/\(.prefix)"' <<<"$PLAN"
@@ -246,6 +249,7 @@ case_set_ip() {
   expect_rc "set-ip with credentials" 0
   # This lab's hook only records the settings: the device stays where it is.
   expect_eq "accepted, name kept" "$OUT" "name: \"eth0\" (kept)
+settings: $(change address "$(address_of 1)" 10.77.0.50), $(change netmask "$(device 1 netmask)" 255.255.255.0), $(change gateway "$(device 1 gateway)" 10.77.0.1), settings text \"\" → \"lab settings\"
 status: ok
 accepted, not yet seen at 10.77.0.50"
   wait_for_file "$dir/dev1/settings.env"
@@ -446,7 +450,9 @@ case_reach_foreign() {
   expect_rc "the subnet's network address is refused before sending" 2
   run_namer set-ip "$mac1" --address 172.31.5.20 --netmask 255.255.255.0
   expect_rc "set-ip without credentials" 1
-  expect_eq "refused" "$OUT" $'name: "eth0" (kept)\nstatus: no credentials'
+  expect_eq "refused" "$OUT" "name: \"eth0\" (kept)
+settings: $(change address "$(address_of 1)" 172.31.5.20), $(change netmask "$(device 1 netmask)" 255.255.255.0), gateway kept 0.0.0.0
+status: no credentials"
   expect_eq "no credentials, no warning" "$(warnings_in "$ERR")" 0
   run_namer set-ip "$mac1" --address 172.31.5.20 --netmask 255.255.255.0 --user admin --password wrong-secret
   expect_rc "set-ip with a wrong password" 1
