@@ -213,7 +213,7 @@ TEST(Apply, DryRunSendsNoSettings) {
               "\"line\",\"mac\",\"heard_on\",\"result\",\"status\",\"status_"
               "code\",\"address\",\"detail\"\n"
               "\"2\",\"02:77:00:00:00:02\",\"eth0\",\"would-apply\",\"\",\"\","
-              "\"10.77.1.12\",\"address 10.77.0.12 → 10.77.1.12, netmask kept "
+              "\"10.77.1.12\",\"address 10.77.0.12 -> 10.77.1.12, netmask kept "
               "255.255.0.0, gateway kept 10.77.0.1\"\n"
               "\"3\",\"02:77:00:00:00:01\",\"eth0\",\"unchanged\",\"\",\"\","
               "\"10.77.0.11\",\"10.77.0.11/255.255.0.0 gateway 10.77.0.1\"\n");

@@ -461,10 +461,12 @@ TEST(SetIpCommand, KeepsTheCurrentNameAndSendsScrambledCredentials) {
         {"set-ip", MacText, "--address", "10.77.0.50", "--netmask",
          "255.255.0.0", "--user", "admin", "--password", "lab-secret"});
     EXPECT_EQ(run.exitCode, peer::ExitSuccess) << run.err;
-    EXPECT_EQ(run.out,
-              "name: \"eth0\" (kept)\nsettings: address 10.77.0.10 → "
-              "10.77.0.50, netmask unknown → 255.255.0.0, gateway unknown → "
-              "0.0.0.0\nstatus: ok\napplied: seen at 10.77.0.50\n");
+    EXPECT_EQ(
+        run.out,
+        "name: \"eth0\" (kept)\nsettings: address 10.77.0.10 -> "
+        "10.77.0.50, netmask unknown -> 255.255.0.0, gateway unknown -> "
+        "0.0.0.0, settings text unknown -> \"\"\nstatus: ok\napplied: seen at "
+        "10.77.0.50\n");
     ASSERT_EQ(device.channel.probed.size(), 1u);
     EXPECT_EQ(device.channel.probed[0].interfaceName, "eth0");
     ASSERT_EQ(device.requests.size(), 3u);

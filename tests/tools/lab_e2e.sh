@@ -53,7 +53,7 @@ device() {  # device I FIELD: FIELD of devI in the plan (empty for null)
 }
 mac_of() { device "$1" mac; }
 change() {  # change FIELD OLD NEW: how set-ip and apply say it
-  if [[ $2 == "$3" ]]; then echo "$1 kept $3"; else echo "$1 $2 → $3"; fi
+  if [[ $2 == "$3" ]]; then echo "$1 kept $3"; else echo "$1 $2 -> $3"; fi
 }
 address_of() { device "$1" address; }
 peer_cidr() {  # peer_cidr INTERFACE: the peer's ADDRESS/PREFIX there
@@ -249,7 +249,7 @@ case_set_ip() {
   expect_rc "set-ip with credentials" 0
   # This lab's hook only records the settings: the device stays where it is.
   expect_eq "accepted, name kept" "$OUT" "name: \"eth0\" (kept)
-settings: $(change address "$(address_of 1)" 10.77.0.50), $(change netmask "$(device 1 netmask)" 255.255.255.0), $(change gateway "$(device 1 gateway)" 10.77.0.1), settings text \"\" → \"lab settings\"
+settings: $(change address "$(address_of 1)" 10.77.0.50), $(change netmask "$(device 1 netmask)" 255.255.255.0), $(change gateway "$(device 1 gateway)" 10.77.0.1), settings text \"\" -> \"lab settings\"
 status: ok
 accepted, not yet seen at 10.77.0.50"
   wait_for_file "$dir/dev1/settings.env"

@@ -55,7 +55,7 @@ const char* RowResultWord(RowResult result);
 struct RowOutcome {
     RowResult result = RowResult::Missing;
     std::optional<uint32_t> status;
-    // What the row changes (old → new), the settings an unchanged device
+    // What the row changes (old -> new), the settings an unchanged device
     // has, or why the row is invalid or in conflict.
     std::string detail;
     std::optional<PlannedSettings> planned;

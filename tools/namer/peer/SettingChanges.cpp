@@ -46,7 +46,7 @@ std::string ChangesText(const std::vector<SettingChange>& changes) {
         if (!text.empty()) text += ", ";
         text += change.field +
                 (change.Kept() ? " kept " + change.after
-                               : " " + change.before + " → " + change.after);
+                               : " " + change.before + " -> " + change.after);
     }
     return text;
 }

@@ -1,6 +1,6 @@
 // SettingChanges: what a settings change would do to a device, field by
 // field, old and new, so that a dry run and a result show
-// "address 192.168.0.10 → 172.31.5.20, netmask … , gateway kept 0.0.0.0".
+// "address 192.168.0.10 -> 172.31.5.20, netmask … , gateway kept 0.0.0.0".
 #ifndef TOOLS_NAMER_PEER_SETTINGCHANGES_H
 #define TOOLS_NAMER_PEER_SETTINGCHANGES_H
 
@@ -27,7 +27,7 @@ struct SettingChange {
 std::vector<SettingChange> SettingChanges(const DeviceDescription& device,
                                           const PlannedSettings& planned);
 
-// "address A → B, netmask kept M, gateway G → H", fields in order.
+// "address A -> B, netmask kept M, gateway G -> H", fields in order.
 std::string ChangesText(const std::vector<SettingChange>& changes);
 
 }  // namespace peer
