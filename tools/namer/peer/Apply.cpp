@@ -59,17 +59,17 @@ RowOutcome Judge(const ApplyRequest& request, const PlanRow& row,
                  const DeviceMap& devices,
                  const std::optional<std::string>& addressProblem) {
     RowOutcome outcome;
+    const auto found = devices.find(row.mac);
+    if (found != devices.end()) outcome.heardOn = found->second.heardOn;
     if (row.invalid) {
         outcome.result = RowResult::Invalid;
         outcome.detail = *row.invalid;
         return outcome;
     }
-    const auto found = devices.find(row.mac);
     if (found == devices.end()) {
         outcome.result = RowResult::Missing;
         return outcome;
     }
-    outcome.heardOn = found->second.heardOn;
     if (Conflicted(found->second)) {
         outcome.result = RowResult::Conflict;
         outcome.detail = ConflictText(found->second);
