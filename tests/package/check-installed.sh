@@ -72,7 +72,7 @@ in_root systemd-analyze verify /tmp/with-hooks/namerd.service ||
 # unit must at least hold no capability.
 if in_root systemd-analyze security --help | grep -q -- '--offline'; then
   exposure=$(in_root systemd-analyze security --offline=yes /lib/systemd/system/namerd.service |
-    sed -n 's/^→ Overall exposure level for namerd.service: \([0-9.]*\).*/\1/p')
+    sed -n 's/^-> Overall exposure level for namerd.service: \([0-9.]*\).*/\1/p')
   [[ -n $exposure ]] || fail "no exposure level from systemd-analyze security"
   echo "check-installed: namerd.service exposure $exposure"
   awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' ||

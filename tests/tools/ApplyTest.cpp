@@ -41,7 +41,7 @@ public:
     };
     std::map<uint64_t, Device> devices;
     int settingsCommands = 0;
-    unsigned heardOn = peer::AnyInterface;  // where the hellos arrive
+    unsigned heardOn = 2;  // where the hellos arrive: the peer's eth0
 
     FakeChannel::Responder Responder() {
         return [this](const peer::Bytes& bytes, peer::Endpoint,
@@ -84,6 +84,10 @@ private:
     std::mutex mutex_;
 };
 
+// The peer's eth0, 10.77.0.200/16, where the bench's devices are heard.
+const peer::LocalInterface BenchLink{
+    2, "eth0", true, true, {{0x0A4D00C8u, 0xFFFF0000u}}};
+
 // Further channels on the bench, for the jobs beyond the first.
 peer::ChannelFactory JobChannels(
     Bench& bench, const std::vector<peer::LocalInterface>& interfaces = {}) {
@@ -96,11 +100,11 @@ peer::ChannelFactory JobChannels(
     };
 }
 
-// `interfaces`: those of every job's channel (none: routes as the routing
-// table has them).
+// `interfaces`: those of every job's channel.
 Outcome RunApply(Bench& bench, const std::string& plan,
                  std::vector<std::string> options,
-                 const std::vector<peer::LocalInterface>& interfaces = {}) {
+                 const std::vector<peer::LocalInterface>& interfaces = {
+                     BenchLink}) {
     // One file per process: CTest runs the cases of this file side by side.
     const std::string path =
         testing::TempDir() + "/apply-plan-" + std::to_string(getpid()) + ".csv";
@@ -247,15 +251,49 @@ TEST(Apply, DryRunSendsNoSettings) {
     EXPECT_EQ(bench.settingsCommands, 0);
     EXPECT_EQ(
         run.out,
-        "\"line\",\"mac\",\"result\",\"status\",\"status_code\",\"address\","
-        "\"netmask\",\"gateway\",\"dhcp\",\"name\",\"settings_text\","
-        "\"detail\"\n"
-        "\"2\",\"02:77:00:00:00:02\",\"would-apply\",\"\",\"\",\"10.77.1.12\","
-        "\"255.255.0.0\",\"10.77.0.1\",\"false\",\"eth0\",\"\","
-        "\"10.77.1.12/255.255.0.0 gateway 10.77.0.1\"\n"
-        "\"3\",\"02:77:00:00:00:01\",\"unchanged\",\"\",\"\",\"10.77.0.11\","
-        "\"255.255.0.0\",\"10.77.0.1\",\"false\",\"eth0\",\"\","
+        "\"line\",\"mac\",\"heard_on\",\"result\",\"status\",\"status_code\","
+        "\"address\",\"netmask\",\"gateway\",\"dhcp\",\"name\","
+        "\"settings_text\",\"detail\"\n"
+        "\"2\",\"02:77:00:00:00:02\",\"eth0\",\"would-apply\",\"\",\"\","
+        "\"10.77.1.12\",\"255.255.0.0\",\"10.77.0.1\",\"false\",\"eth0\",\"\","
+        "\"address 10.77.0.12 -> 10.77.1.12, netmask kept 255.255.0.0, "
+        "gateway kept 10.77.0.1\"\n"
+        "\"3\",\"02:77:00:00:00:01\",\"eth0\",\"unchanged\",\"\",\"\","
+        "\"10.77.0.11\",\"255.255.0.0\",\"10.77.0.1\",\"false\",\"eth0\",\"\","
         "\"10.77.0.11/255.255.0.0 gateway 10.77.0.1\"\n");
+}
+
+// Rows whose new address the safety rules refuse are invalid, with the
+// reason, and nothing is sent to their devices; the others go ahead.
+TEST(Apply, UnsafeAddressesAreInvalidRows) {
+    Bench bench;
+    SetUpBench(bench);
+    const Outcome run =
+        RunApply(bench,
+                 "mac,address\n"
+                 "02:77:00:00:00:01,10.77.0.200\n"  // this host's
+                 "02:77:00:00:00:02,10.77.0.13\n"   // reported by 02:..:03
+                 "02:77:00:00:00:03,10.77.1.50\n"   // on two rows
+                 "02:77:00:00:00:04,10.77.1.50\n"
+                 "02:77:00:00:00:06,10.77.1.60\n",  // free
+                 {"--dry-run", "--json"});
+    const nlohmann::json rows = nlohmann::json::parse(run.out)["rows"];
+    ASSERT_EQ(rows.size(), 5u);
+    const char* const details[] = {
+        "10.77.0.200 is an address of this host (eth0)",
+        "10.77.0.13 is the address of device 02:77:00:00:00:03",
+        "10.77.1.50 is given on more than one row (lines 4, 5)",
+        "10.77.1.50 is given on more than one row (lines 4, 5)"};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(rows[i]["result"], "invalid-row") << i;
+        EXPECT_EQ(rows[i]["detail"], details[i]) << i;
+    }
+    EXPECT_EQ(rows[4]["result"], "would-apply");
+    EXPECT_EQ(rows[4]["heardOn"], "eth0");
+    EXPECT_EQ(rows[4]["changes"][0], nlohmann::json({{"field", "address"},
+                                                     {"old", "10.77.0.16"},
+                                                     {"new", "10.77.1.60"}}));
+    EXPECT_EQ(bench.settingsCommands, 0);
 }
 
 // A stop asked for from the finished callback after `stopAfter` rows:
@@ -286,6 +324,7 @@ TEST_P(ApplyStop, RowsNotStartedAfterAStopAndEachFinishedRowToldOnce) {
     }
     FakeChannel channel;
     channel.responder = bench.Responder();
+    channel.interfaces = {BenchLink};
     peer::ApplyReport report;
     std::string error;
     ASSERT_TRUE(peer::PlanApply(channel, request, report, error)) << error;
@@ -308,8 +347,8 @@ TEST_P(ApplyStop, RowsNotStartedAfterAStopAndEachFinishedRowToldOnce) {
         EXPECT_EQ(progress.total, Devices);
         if (told.size() == GetParam().stopAfter) stop = true;
     };
-    ASSERT_TRUE(peer::ExecuteApply(channel, JobChannels(bench), request, report,
-                                   events, error));
+    ASSERT_TRUE(peer::ExecuteApply(channel, JobChannels(bench, {BenchLink}),
+                                   request, report, events, error));
 
     EXPECT_EQ(told.size(), started);
     EXPECT_GE(told.size(), GetParam().stopAfter);

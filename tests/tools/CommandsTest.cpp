@@ -55,6 +55,14 @@ public:
         return RunNamer(std::move(args), channel);
     }
 
+    // The peer has eth0 at 10.77.0.1/16, where the device is heard (a new
+    // address is probed there, which a fake channel answers).
+    void OnEth0() {
+        channel.interfaces = {
+            {2, "eth0", true, true, {{0x0A4D0001u, 0xFFFF0000u}}}};
+        heardOn = 2;
+    }
+
     FakeChannel channel;
     uint32_t status = 0;
     // Answered, one each, before `status` to commands other than 0 and 2.
@@ -65,6 +73,7 @@ public:
     // Other hosts on the link: they see each request before the device
     // answers it; true keeps the device silent on it.
     std::function<bool(const peer::Message&, FakeChannel&)> others;
+    unsigned heardOn = peer::AnyInterface;  // where its hellos arrive
 
     FakeChannel::Responder Responder() {
         return [this](const peer::Bytes& bytes, peer::Endpoint,
@@ -77,7 +86,7 @@ public:
             if (request->command == 2) {
                 channel.Deliver(
                     Hello(DeviceMac, DeviceEndpoint.address, "eth0", "abc"),
-                    DeviceEndpoint);
+                    DeviceEndpoint, heardOn);
                 return;
             }
             std::vector<testwire::Rec> records;
@@ -445,6 +454,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GetOutcome,
 
 TEST(SetIpCommand, KeepsTheCurrentNameAndSendsScrambledCredentials) {
     ScriptedDevice device;
+    device.OnEth0();
     device.pingsFrom =
         peer::Endpoint{0x0A4D0032u, 1069};  // it took the new address
     const Outcome run = device.Run(
@@ -453,7 +463,12 @@ TEST(SetIpCommand, KeepsTheCurrentNameAndSendsScrambledCredentials) {
     EXPECT_EQ(run.exitCode, peer::ExitSuccess) << run.err;
     EXPECT_EQ(
         run.out,
-        "name: \"eth0\" (kept)\nstatus: ok\napplied: seen at 10.77.0.50\n");
+        "name: \"eth0\" (kept)\nsettings: address 10.77.0.10 -> "
+        "10.77.0.50, netmask unknown -> 255.255.0.0, gateway unknown -> "
+        "0.0.0.0, settings text unknown -> \"\"\nstatus: ok\napplied: seen at "
+        "10.77.0.50\n");
+    ASSERT_EQ(device.channel.probed.size(), 1u);
+    EXPECT_EQ(device.channel.probed[0].interfaceName, "eth0");
     ASSERT_EQ(device.requests.size(), 3u);
     EXPECT_EQ(device.requests[0].command, 2u);  // a query to learn the name
     EXPECT_EQ(device.requests[2].command,
@@ -482,6 +497,54 @@ TEST(SetIpCommand, KeepsTheCurrentNameAndSendsScrambledCredentials) {
               std::string::npos);
 }
 
+// set-ip refuses, before sending anything, an address the peer's safety
+// rules do not give, and a kept gateway outside the new subnet.
+struct SetIpRefusalCase {
+    const char* name;
+    std::vector<std::string> settings;
+    std::string err;
+};
+
+class SetIpRefusals : public testing::TestWithParam<SetIpRefusalCase> {};
+
+TEST_P(SetIpRefusals, ExitTwoAndNothingSent) {
+    ScriptedDevice device;
+    device.OnEth0();
+    device.channel.arpHolders[0x0A4D0063u] = {0x02AA00000009ull};
+    device.others = [](const peer::Message& request, FakeChannel& ch) {
+        if (request.command == 2)  // another device at 10.77.0.30
+            ch.Deliver(StaticHello(0x027700000002ull, 0x0A4D001Eu),
+                       peer::Endpoint{0x0A4D001Eu, 1069}, 2);
+        return false;
+    };
+    std::vector<std::string> args{"set-ip", MacText, "--name", "eth0"};
+    args.insert(args.end(), GetParam().settings.begin(),
+                GetParam().settings.end());
+    const Outcome run = device.Run(args);
+    EXPECT_EQ(run.exitCode, peer::ExitUsage);
+    EXPECT_EQ(run.err, "namer: set-ip: " + GetParam().err + "; nothing sent\n");
+    for (const peer::Message& request : device.requests)
+        EXPECT_NE(request.command, 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetIpRefusals,
+    testing::ValuesIn(std::vector<SetIpRefusalCase>{
+        {"ThisHostsAddress",
+         {"--address", "10.77.0.1", "--netmask", "255.255.0.0"},
+         "10.77.0.1 is an address of this host (eth0)"},
+        {"AnotherDevicesAddress",
+         {"--address", "10.77.0.30", "--netmask", "255.255.0.0"},
+         "10.77.0.30 is the address of device 02:77:00:00:00:02"},
+        {"AnsweringArp",
+         {"--address", "10.77.0.99", "--netmask", "255.255.0.0"},
+         "10.77.0.99 answers ARP on eth0 (from 02:aa:00:00:00:09): another "
+         "host holds it"},
+    }),
+    [](const testing::TestParamInfo<SetIpRefusalCase>& info) {
+        return info.param.name;
+    });
+
 // The look for the device at its new address: only an answer naming it,
 // from that address, with no other sender answering for it, confirms.
 struct ConfirmCase {
@@ -497,6 +560,7 @@ class SetIpConfirmation : public testing::TestWithParam<ConfirmCase> {};
 TEST_P(SetIpConfirmation, OnlyTheDeviceAtItsNewAddress) {
     const ConfirmCase& c = GetParam();
     ScriptedDevice device;
+    device.OnEth0();
     device.others = [&](const peer::Message& request, FakeChannel& ch) {
         if (request.command != 0) return false;
         for (const auto& [mac, from] : c.answers)

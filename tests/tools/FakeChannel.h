@@ -7,7 +7,9 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -33,6 +35,11 @@ public:
     // Receive meets its deadline before reading anything, as for a tool
     // that a busy host runs too late; queued datagrams still wait.
     bool readsLate = false;
+    // What ARP probes hear: the hardware addresses answering per address;
+    // `probeFailure` set: no probe can run, for that reason.
+    std::map<uint32_t, std::vector<uint64_t>> arpHolders;
+    std::optional<std::string> probeFailure;
+    std::vector<peer::ProbeTarget> probed;
 
     // Queues a datagram; `arrivedOn` and `toProtocolPort` say where it came.
     void Deliver(Bytes bytes, Endpoint from,
@@ -72,6 +79,20 @@ public:
     bool HearsProtocolPort() const override { return hearsProtocolPort; }
     std::optional<uint64_t> DroppedDatagrams() const override {
         return dropped;
+    }
+    std::vector<peer::ProbeResult> ProbeAddresses(
+        const std::vector<peer::ProbeTarget>& targets) override {
+        std::vector<peer::ProbeResult> results;
+        for (const peer::ProbeTarget& target : targets) {
+            probed.push_back(target);
+            peer::ProbeResult result;
+            result.probed = !probeFailure;
+            result.why = probeFailure.value_or("");
+            if (!probeFailure && arpHolders.count(target.address))
+                result.answeredBy = arpHolders.at(target.address);
+            results.push_back(result);
+        }
+        return results;
     }
 
 private:

@@ -52,6 +52,9 @@ device() {  # device I FIELD: FIELD of devI in the plan (empty for null)
   jq -r --arg host "dev$1" --arg field "$2" '.devices[] | select(.host == $host) | .[$field] // empty' <<<"$PLAN"
 }
 mac_of() { device "$1" mac; }
+change() {  # change FIELD OLD NEW: how set-ip and apply say it
+  if [[ $2 == "$3" ]]; then echo "$1 kept $3"; else echo "$1 $2 -> $3"; fi
+}
 address_of() { device "$1" address; }
 peer_cidr() {  # peer_cidr INTERFACE: the peer's ADDRESS/PREFIX there
   jq -r --arg name "$1" '.peer.interfaces[] | select(.name == $name) | "\(.address)/\(.prefix)"' <<<"$PLAN"
@@ -254,6 +257,7 @@ case_set_ip() {
   expect_rc "set-ip with credentials" 0
   # This lab's hook only records the settings: the device stays where it is.
   expect_eq "accepted, name kept" "$OUT" "name: \"eth0\" (kept)
+settings: $(change address "$(address_of 1)" 10.77.0.50), $(change netmask "$(device 1 netmask)" 255.255.255.0), $(change gateway "$(device 1 gateway)" 10.77.0.1), settings text \"\" -> \"lab settings\"
 status: ok
 accepted, not yet seen at 10.77.0.50"
   wait_for_file "$dir/dev1/settings.env"
@@ -577,7 +581,9 @@ case_reach_foreign() {
   expect_rc "the subnet's network address is refused before sending" 2
   run_namer set-ip "$mac1" --address 172.31.5.20 --netmask 255.255.255.0
   expect_rc "set-ip without credentials" 1
-  expect_eq "refused" "$OUT" $'name: "eth0" (kept)\nstatus: no credentials'
+  expect_eq "refused" "$OUT" "name: \"eth0\" (kept)
+settings: $(change address "$(address_of 1)" 172.31.5.20), $(change netmask "$(device 1 netmask)" 255.255.255.0), gateway kept 0.0.0.0
+status: no credentials"
   expect_eq "no credentials, no warning" "$(warnings_in "$ERR")" 0
   run_namer set-ip "$mac1" --address 172.31.5.20 --netmask 255.255.255.0 --user admin --password wrong-secret
   expect_rc "set-ip with a wrong password" 1
@@ -637,6 +643,33 @@ case_reach_credentials() {
   run_namer action "$(mac_of 2)" --user admin --password "$PASSWORD"
   expect_rc "action on a foreign subnet" 0
   expect_eq "warning naming the interface" "$(grep 'credentials go as a broadcast' <<<"$ERR" | grep -c ' on eth0,')" 1
+}
+
+# The addresses never given: this host's, one another host answers ARP
+# for, and a range that cannot tell which LAN's devices it is for.
+case_reach_safety() {
+  local mac1 held=172.31.5.77
+  mac1=$(mac_of 1)
+  run_namer set-ip "$mac1" --address 172.31.5.5 --netmask 255.255.255.0 --user admin --password "$PASSWORD"
+  expect_rc "set-ip onto the peer's own address" 2
+  expect_eq "the conflict named" "$ERR" \
+    "namer: set-ip: 172.31.5.5 is an address of this host (eth0); nothing sent"
+
+  # dev2's host answers ARP for a second address that no device reports.
+  lab exec dev2 ip addr add "$held/24" dev eth0
+  run_namer set-ip "$mac1" --address "$held" --netmask 255.255.255.0 --user admin --password "$PASSWORD"
+  lab exec dev2 ip addr del "$held/24" dev eth0
+  expect_rc "set-ip onto an address that answers ARP" 2
+  expect_eq "the holder named" "$ERR" \
+    "namer: set-ip: $held answers ARP on eth0 (from $(mac_of 2)): another host holds it; nothing sent"
+
+  run_namer apply --range 192.168.77.10-192.168.77.20 --netmask 255.255.255.0 --dry-run
+  expect_rc "a range for devices on two LANs" 1
+  expect_eq "refused, naming both interfaces" "$(grep -c 'heard on eth0 (2 devices), eth1 (2 devices)' <<<"$ERR")" 1
+  run_namer apply --range 172.31.5.4-172.31.5.9 --netmask 255.255.255.0 --dry-run --json
+  expect_rc "a range on eth0's subnet" 0
+  expect_eq "LAN 1's devices only, the peer's address skipped" \
+    "$(jq -r '[.rows[] | "\(.heardOn) \(.address)"] | join(",")' <<<"$OUT")" "eth0 172.31.5.4,eth0 172.31.5.6"
 }
 
 # Forged answers broadcast to port 1069 from dev2: sends each hex datagram.
@@ -736,7 +769,7 @@ case_plan_roundtrip() {
   cp "$plan" "$(state)/plan.csv"
   run_namer apply "$(state)/plan.csv" --format csv
   expect_rc "the plan of what is there" 0
-  expect_eq "every row unchanged" "$(tail -n +2 <<<"$OUT" | cut -d, -f3 | sort | uniq -c | tr -s ' ')" \
+  expect_eq "every row unchanged" "$(tail -n +2 <<<"$OUT" | cut -d, -f4 | sort | uniq -c | tr -s ' ')" \
     " $PLAN_DEVICES \"unchanged\""
   # The same plan as a spreadsheet saves it: a byte-order mark, ';'
   # between cells, CRLF, MACs without separators and a column of its own.
@@ -746,7 +779,7 @@ case_plan_roundtrip() {
   run_namer apply "$(state)/sheet.csv" --format csv
   expect_rc "the plan as a spreadsheet saves it" 0
   expect_eq "every row of the spreadsheet's plan unchanged" \
-    "$(tail -n +2 <<<"$OUT" | cut -d, -f3 | sort | uniq -c | tr -s ' ')" " $PLAN_DEVICES \"unchanged\""
+    "$(tail -n +2 <<<"$OUT" | cut -d, -f4 | sort | uniq -c | tr -s ' ')" " $PLAN_DEVICES \"unchanged\""
   expect_eq "its own column named once" "$(grep -c "ignoring columns that are not a plan's: note (" <<<"$ERR")" 1
   sleep 1
   expect_eq "no settings sent" "$(hook_runs)" ""
@@ -819,7 +852,7 @@ case_plan_range() {
     want+="$(mac_of "$i"),RESULT,10.77.3.$address "
     address=$((address + 1))
   done
-  addresses() { tail -n +2 <<<"$OUT" | sort -t '"' -k 2,2n | cut -d, -f2,3,6 | tr -d '"' | tr '\n' ' '; }
+  addresses() { tail -n +2 <<<"$OUT" | sort -t '"' -k 2,2n | cut -d, -f2,4,7 | tr -d '"' | tr '\n' ' '; }
   rm -f "$dir"/dev*/settings.env
   run_namer apply "${range[@]}" --dry-run
   expect_rc "range, dry run" 0
@@ -902,7 +935,7 @@ case $CASE in
   up | down | reach_up | reach_down | plan_up | plan_down) "case_$CASE" ;;
   discover | rounds | filters | ping_get | set_ip | host_commands | watch | watch_presence | watch_table | \
     services | schemas | credential_pause | prompts | reach_foreign | reach_interfaces | reach_credentials | \
-    reach_port1069 | plan_roundtrip | plan_apply | plan_range | plan_interrupt)
+    reach_port1069 | reach_safety | plan_roundtrip | plan_apply | plan_range | plan_interrupt)
     load_plan
     "case_$CASE"
     ;;

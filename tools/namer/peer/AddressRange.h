@@ -2,11 +2,14 @@
 // hardware address, each given the next free address of the range; the
 // result is a plan (Plan.h) applied like one read from a file.
 //
-// An address is free when no device on the wire reports it and nothing
-// answers an ARP probe for it on the interface where the device was
-// heard.  A matching device that already holds an address of the range
-// (reported by no other device) keeps it, so that a second run changes
-// nothing.
+// A range serves the devices heard on one interface: the selected one
+// whose subnet holds the range, or else the only one the matching devices
+// were heard on (`--interface` narrows the choice).  An address is free
+// when AddressSafety.h allows it (not this host's, reported by no other
+// device, no ARP answer on that interface) and it is not the network or
+// broadcast address of its subnet.  A matching device that already holds
+// an address of the range (reported by no other device) keeps it, so that
+// a second run changes nothing.
 #ifndef TOOLS_NAMER_PEER_ADDRESSRANGE_H
 #define TOOLS_NAMER_PEER_ADDRESSRANGE_H
 
@@ -16,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/namer/peer/ArpProbe.h"
 #include "tools/namer/peer/DeviceDescription.h"
+#include "tools/namer/peer/LocalInterface.h"
 #include "tools/namer/peer/Plan.h"
 
 namespace peer {
@@ -35,32 +40,28 @@ struct AddressRange {
 std::optional<AddressRange> ParseAddressRange(const std::string& text,
                                               std::string* problem = nullptr);
 
-enum class ProbeAnswer { Free, Taken, Unknown };
-
-// Probes `address` on the interface named `interfaceName`; Unknown when
-// the probe could not run (`why` says why).
-using AddressProbe = std::function<ProbeAnswer(
-    const std::string& interfaceName, uint32_t address, std::string& why)>;
-
-// An ARP probe with no sender address (duplicate address detection), by
-// arping(8) from iputils, executed directly (no shell): two requests, one
-// second at most.
-ProbeAnswer ArpProbe(const std::string& interfaceName, uint32_t address,
-                     std::string& why);
-
 struct RangeRequest {
     AddressRange range;
     uint32_t netmask = 0;
-    uint32_t gateway = 0;
+    std::optional<uint32_t> gateway;  // absent: each device keeps its own
     std::optional<DeviceKind> match;  // subtype 0: any
     std::optional<Credentials> credentials;
 };
 
-// One row per matching device (line numbers count devices from 1); a
-// device left without an address gets an invalid row saying why.
-std::vector<PlanRow> PlanRange(const RangeRequest& request,
-                               const std::vector<DeviceDescription>& devices,
-                               const AddressProbe& probe);
+// "A-B".
+std::string RangeText(const AddressRange& range);
+
+// One row per matching device heard on the range's interface (line
+// numbers count devices from 1); a device left without an address gets an
+// invalid row saying why.  The free addresses are probed in rounds of
+// several at once through `probe`, a round per ArpProbeWait.  False, with
+// `error` naming the interfaces, when the matching devices were heard on
+// several interfaces and none of them holds the range.
+bool PlanRange(const RangeRequest& request,
+               const std::vector<DeviceDescription>& devices,
+               const std::vector<LocalInterface>& interfaces,
+               const AddressProbe& probe, std::vector<PlanRow>& rows,
+               std::string& error);
 
 }  // namespace peer
 

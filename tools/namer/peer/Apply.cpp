@@ -6,9 +6,9 @@
 #include <mutex>
 #include <thread>
 
+#include "tools/namer/peer/AddressSafety.h"
 #include "tools/namer/peer/AddressText.h"
 #include "tools/namer/peer/Discovery.h"
-#include "tools/namer/peer/PrintableText.h"
 #include "tools/namer/peer/SettingsChange.h"
 
 namespace peer {
@@ -28,16 +28,44 @@ std::string SettingsSummary(const PlannedSettings& planned) {
            FormatIpv4(planned.settings.gateway);
 }
 
-// Judges a row without sending anything.
+// Why each row's new address cannot be given (AddressSafety.h), probed
+// all at once; nothing for a row that gives none.
+std::vector<std::optional<std::string>> NewAddressProblems(
+    const std::vector<PlanRow>& rows, const DeviceMap& devices,
+    const std::vector<DeviceDescription>& found,
+    const std::vector<LocalInterface>& interfaces, const AddressProbe& probe) {
+    std::vector<AddressUse> uses;
+    std::vector<size_t> used;  // the row of each use
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const PlanRow& row = rows[i];
+        const auto device = devices.find(row.mac);
+        if (row.invalid || !row.address || row.dhcp.value_or(false) ||
+            device == devices.end())
+            continue;
+        uses.push_back(AddressUse{row.mac, *row.address, device->second.heardOn,
+                                  device->second.address, row.line});
+        used.push_back(i);
+    }
+    const std::vector<std::optional<std::string>> problems =
+        AddressProblems(uses, interfaces, found, probe);
+    std::vector<std::optional<std::string>> byRow(rows.size());
+    for (size_t k = 0; k < used.size(); ++k) byRow[used[k]] = problems[k];
+    return byRow;
+}
+
+// Judges a row without sending anything; `addressProblem` is what the
+// safety rules say about its new address.
 RowOutcome Judge(const ApplyRequest& request, const PlanRow& row,
-                 const DeviceMap& devices) {
+                 const DeviceMap& devices,
+                 const std::optional<std::string>& addressProblem) {
     RowOutcome outcome;
+    const auto found = devices.find(row.mac);
+    if (found != devices.end()) outcome.heardOn = found->second.heardOn;
     if (row.invalid) {
         outcome.result = RowResult::Invalid;
         outcome.detail = *row.invalid;
         return outcome;
     }
-    const auto found = devices.find(row.mac);
     if (found == devices.end()) {
         outcome.result = RowResult::Missing;
         return outcome;
@@ -56,12 +84,19 @@ RowOutcome Judge(const ApplyRequest& request, const PlanRow& row,
         outcome.detail = problem;
         return outcome;
     }
-    outcome.detail = SettingsSummary(*outcome.planned);
-    if (outcome.planned->name != found->second.interfaceName.value_or(""))
-        outcome.detail += " name " + QuotedText(outcome.planned->name);
-    outcome.result = AlreadyHas(found->second, *outcome.planned)
-                         ? RowResult::Unchanged
-                         : RowResult::WouldApply;
+    if (AlreadyHas(found->second, *outcome.planned)) {
+        outcome.result = RowResult::Unchanged;
+        outcome.detail = SettingsSummary(*outcome.planned);
+        return outcome;
+    }
+    if (addressProblem) {
+        outcome.result = RowResult::Invalid;
+        outcome.detail = *addressProblem;
+        return outcome;
+    }
+    outcome.changes = SettingChanges(found->second, *outcome.planned);
+    outcome.detail = ChangesText(outcome.changes);
+    outcome.result = RowResult::WouldApply;
     return outcome;
 }
 
@@ -202,13 +237,22 @@ bool PlanApply(DatagramChannel& channel, const ApplyRequest& request,
     for (const DeviceDescription& device : found)
         devices.emplace(device.mac, device);
     report.dryRun = request.dryRun;
-    report.rows = request.range
-                      ? PlanRange(*request.range, found, request.probe)
-                      : request.plan;
+    const AddressProbe probe =
+        RememberingProbe([&channel](const std::vector<ProbeTarget>& targets) {
+            return channel.ProbeAddresses(targets);
+        });
+    report.rows = request.plan;
+    if (request.range && !PlanRange(*request.range, found, channel.Interfaces(),
+                                    probe, report.rows, error))
+        return false;
+    const std::vector<std::optional<std::string>> addressProblems =
+        NewAddressProblems(report.rows, devices, found, channel.Interfaces(),
+                           probe);
     report.outcomes.clear();
     report.pending.clear();
     for (const PlanRow& row : report.rows) {
-        report.outcomes.push_back(Judge(request, row, devices));
+        report.outcomes.push_back(Judge(
+            request, row, devices, addressProblems[report.outcomes.size()]));
         if (report.outcomes.back().result != RowResult::WouldApply) continue;
         PendingRow pending;
         pending.index = report.outcomes.size() - 1;

@@ -3,7 +3,9 @@
 // between them (ask before sending, say what will go where):
 //
 //   PlanApply     discovers the devices, judges every row against what its
-//                 device says now and lists the rows to send
+//                 device says now and every new address by the rules of
+//                 AddressSafety.h (one ARP probe for all of them), and
+//                 lists the rows to send
 //   ExecuteApply  sends those rows' settings, with up to `jobs` devices in
 //                 flight, telling each row as it finishes, and starts no
 //                 row once asked to stop
@@ -25,6 +27,7 @@
 #include "tools/namer/peer/AddressRange.h"
 #include "tools/namer/peer/Plan.h"
 #include "tools/namer/peer/Route.h"
+#include "tools/namer/peer/SettingChanges.h"
 
 namespace peer {
 
@@ -32,7 +35,6 @@ struct ApplyRequest {
     std::vector<PlanRow> plan;
     // Instead of a plan: its rows are made from the devices found.
     std::optional<RangeRequest> range;
-    AddressProbe probe = ArpProbe;  // tells free range addresses
     // Target, timeout and retries of every row's settings request.
     Addressing device;
     bool dryRun = false;  // judge the rows, send nothing
@@ -61,9 +63,13 @@ const char* RowResultWord(RowResult result);
 struct RowOutcome {
     RowResult result = RowResult::Missing;
     std::optional<uint32_t> status;
-    // The settings sent, or why the row is invalid or in conflict.
+    // What the row changes (old -> new), the settings an unchanged device
+    // has, or why the row is invalid or in conflict.
     std::string detail;
     std::optional<PlannedSettings> planned;
+    std::vector<SettingChange> changes;  // with `planned`
+    std::optional<std::string>
+        heardOn;                     // the interface the device was heard on
     std::vector<std::string> notes;  // what the row's exchange noted
 };
 
@@ -90,7 +96,7 @@ struct ApplyReport {
 // Discovers the devices and judges every row: `report` then holds every
 // row's outcome, would-apply for the rows in report.pending.  Sends no
 // settings.  False, with `error` set, when the discovery query could not
-// be sent.
+// be sent or a range's interface cannot be told (PlanRange).
 bool PlanApply(DatagramChannel& channel, const ApplyRequest& request,
                ApplyReport& report, std::string& error);
 

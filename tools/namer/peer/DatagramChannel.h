@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/namer/peer/ArpProbe.h"
 #include "tools/namer/peer/LocalInterface.h"
 #include "tools/namer/peer/Message.h"
 
@@ -67,6 +68,11 @@ public:
     // (a full receive buffer, mostly), over all its sockets since they
     // opened; empty where the system does not tell.
     virtual std::optional<uint64_t> DroppedDatagrams() const = 0;
+    // Who answers ARP for each target on its link (ArpProbe.h): the real
+    // probe for real sockets, a scripted one for a fake, so that what
+    // judges addresses never sends frames from a test.
+    virtual std::vector<ProbeResult> ProbeAddresses(
+        const std::vector<ProbeTarget>& targets) = 0;
 };
 
 // Opens another channel like the one an operation was given; null, with

@@ -250,9 +250,9 @@ std::set<uint32_t> SharedAddresses(
     return shared;
 }
 
-std::optional<DeviceDescription> LookUpDevice(DatagramChannel& channel,
-                                              Endpoint target, uint64_t mac,
-                                              Clock::duration window) {
+std::optional<DeviceDescription> LookUpDevice(
+    DatagramChannel& channel, Endpoint target, uint64_t mac,
+    Clock::duration window, std::vector<DeviceDescription>* others) {
     size_t listed = 0;
     const RequestEncoder encode = [&](uint8_t flags) {
         return EncodeQuery({}, {}, listed, flags);
@@ -264,6 +264,9 @@ std::optional<DeviceDescription> LookUpDevice(DatagramChannel& channel,
     while (channel.Receive(datagram, deadline)) {
         std::optional<DeviceDescription> device =
             HelloIn(datagram, target, {}, channel);
+        if (device && device->mac != mac && others &&
+            others->size() < DefaultMaxDevices)
+            others->push_back(*device);
         if (!device || device->mac != mac) continue;
         if (!first)
             first = std::move(device);

@@ -140,10 +140,11 @@ bool SendDiscoveryQuery(DatagramChannel& channel, Endpoint target);
 // device with hardware address `mac`: the first one heard, with the later
 // ones on its interface taken in by HeardAgain.  A host that answers at
 // once for a device that answers after its random delay is thus found out
-// as a conflict rather than believed.
-std::optional<DeviceDescription> LookUpDevice(DatagramChannel& channel,
-                                              Endpoint target, uint64_t mac,
-                                              Clock::duration window);
+// as a conflict rather than believed.  `others`, when given, receives the
+// other devices heard meanwhile (at most DefaultMaxDevices hellos).
+std::optional<DeviceDescription> LookUpDevice(
+    DatagramChannel& channel, Endpoint target, uint64_t mac,
+    Clock::duration window, std::vector<DeviceDescription>* others = nullptr);
 
 }  // namespace peer
 

@@ -300,6 +300,12 @@ std::optional<PlannedSettings> PlanFor(const PlanRow& row,
             StaticSettingsProblem(*planned.address, planned.settings.netmask,
                                   planned.settings.gateway, force)) {
         problem = *refused;
+        if (!row.gateway &&
+            !StaticSettingsProblem(*planned.address, planned.settings.netmask,
+                                   planned.settings.gateway, true))
+            problem =
+                KeptGatewayProblem(planned.settings.gateway, *planned.address,
+                                   planned.settings.netmask);
         return std::nullopt;
     }
     return planned;

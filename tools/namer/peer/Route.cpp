@@ -66,12 +66,13 @@ Route PlanRoute(const Addressing& device,
     return route;
 }
 
-std::optional<DeviceDescription> FindDevice(DatagramChannel& channel,
-                                            const Addressing& device,
-                                            const Notes& notes) {
+std::optional<DeviceDescription> FindDevice(
+    DatagramChannel& channel, const Addressing& device, const Notes& notes,
+    std::vector<DeviceDescription>* others) {
     std::optional<DeviceDescription> found = LookUpDevice(
         channel, device.target, device.mac,
-        std::max(device.timeout, Clock::duration(DefaultDiscoveryWindow)));
+        std::max(device.timeout, Clock::duration(DefaultDiscoveryWindow)),
+        others);
     if (!found) {
         Note(notes,
              FormatMac(device.mac) + " did not answer a discovery query");

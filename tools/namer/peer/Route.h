@@ -41,10 +41,11 @@ Route PlanRoute(const Addressing& device,
 
 // Learns the device from its hello, asked for by a query (see
 // LookUpDevice); notes when it did not answer, and refuses (nothing, with
-// a note naming both senders) a device whose hellos conflict.
-std::optional<DeviceDescription> FindDevice(DatagramChannel& channel,
-                                            const Addressing& device,
-                                            const Notes& notes);
+// a note naming both senders) a device whose hellos conflict.  `others`
+// as LookUpDevice's.
+std::optional<DeviceDescription> FindDevice(
+    DatagramChannel& channel, const Addressing& device, const Notes& notes,
+    std::vector<DeviceDescription>* others = nullptr);
 
 // Exchange with the device's timeout and retries along `route`; notes a
 // missing answer.

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <thread>
 
+#include "tools/namer/peer/AddressSafety.h"
 #include "tools/namer/peer/AddressText.h"
 #include "tools/namer/peer/CredentialsRecord.h"
+#include "tools/namer/peer/Plan.h"
 
 namespace peer {
 
@@ -78,6 +80,38 @@ bool SeenAt(DatagramChannel& channel, const SettingsRequest& request,
     return false;
 }
 
+// Lays a static change over the device's settings as a plan row would be
+// and checks the address; why not, or nothing with `asked` completed and
+// `changes` told.
+std::optional<std::string> CheckStatic(
+    DatagramChannel& channel, const DeviceDescription& heard,
+    const std::vector<DeviceDescription>& others, SettingsRequest& asked,
+    std::vector<SettingChange>& changes) {
+    PlanRow row;
+    row.mac = asked.device.mac;
+    row.address = asked.address;
+    row.netmask = asked.settings.netmask;
+    if (!asked.keepGateway) row.gateway = asked.settings.gateway;
+    row.dhcp = false;
+    row.name = asked.name;
+    row.settingsText = asked.settings.text;
+    std::string problem;
+    const std::optional<PlannedSettings> planned =
+        PlanFor(row, heard, asked.force, problem);
+    if (!planned) return problem;
+    const uint32_t extra = asked.settings.extra;
+    asked.settings = planned->settings;
+    if (!asked.keepExtra) asked.settings.extra = extra;
+    changes = SettingChanges(heard, *planned);
+    const std::vector<std::optional<std::string>> problems = AddressProblems(
+        {AddressUse{row.mac, *row.address, heard.heardOn, heard.address, 0}},
+        channel.Interfaces(), others,
+        [&channel](const std::vector<ProbeTarget>& targets) {
+            return channel.ProbeAddresses(targets);
+        });
+    return problems.front();
+}
+
 }  // namespace
 
 SettingsOutcome ChangeSettings(DatagramChannel& channel,
@@ -90,9 +124,10 @@ SettingsOutcome ChangeSettings(DatagramChannel& channel,
     // command 10, so the current name is learnt from a hello; so is where
     // the device is, unless a target says it.
     std::optional<DeviceDescription> heard;
+    std::vector<DeviceDescription> others;
     if (request.device.target.address == LimitedBroadcast ||
-        (!request.name && !request.notify)) {
-        heard = FindDevice(channel, request.device, notes);
+        (!request.name && !request.notify) || request.address) {
+        heard = FindDevice(channel, request.device, notes, &others);
         if (!heard) return outcome;
     }
     if (!request.name && !request.notify) {
@@ -104,8 +139,14 @@ SettingsOutcome ChangeSettings(DatagramChannel& channel,
         asked.name = heard->interfaceName;
         outcome.keptName = heard->interfaceName;
     }
+    if (request.address) {
+        outcome.unsafe =
+            CheckStatic(channel, *heard, others, asked, outcome.changes);
+        if (outcome.unsafe) return outcome;
+    }
     SettingsOutcome sent = SendSettings(channel, asked, heard, notes);
     sent.keptName = outcome.keptName;
+    sent.changes = outcome.changes;
     return sent;
 }
 

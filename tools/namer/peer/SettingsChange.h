@@ -12,6 +12,7 @@
 #include "tools/namer/peer/Credentials.h"
 #include "tools/namer/peer/RecordValues.h"
 #include "tools/namer/peer/Route.h"
+#include "tools/namer/peer/SettingChanges.h"
 
 namespace peer {
 
@@ -26,6 +27,12 @@ struct SettingsRequest {
     bool notify = false;  // command 5, which also tells the device's host
     // How long to look for the device at its new static address.
     Clock::duration confirmWait = std::chrono::seconds(5);
+    // Of a static address: the gateway, or the further address, was not
+    // given, so the device keeps its own (a kept gateway outside the new
+    // subnet refuses the change unless `force`).
+    bool keepGateway = false;
+    bool keepExtra = false;
+    bool force = false;  // a gateway outside the new subnet is sent
 };
 
 struct SettingsOutcome {
@@ -36,10 +43,17 @@ struct SettingsOutcome {
     bool seen = false;  // status ok and the device answered at the address
     // The device's current name, learnt and sent because none was given.
     std::optional<std::string> keptName;
+    // Why nothing was sent: settings that cannot work on this device, or
+    // an address the rules of AddressSafety.h do not give.
+    std::optional<std::string> unsafe;
+    std::vector<SettingChange> changes;  // of a static address, old and new
 };
 
 // The whole change as `set-ip` makes it: finds the device when it has to
-// (no target, or its name to keep), then sends and confirms.
+// (no target, its name to keep, or a static address), lays the request
+// over the device's settings as a plan row would be (PlanFor), checks a
+// static address by AddressSafety.h (an ARP probe on the interface the
+// device was heard on), then sends and confirms.
 SettingsOutcome ChangeSettings(DatagramChannel& channel,
                                const SettingsRequest& request,
                                const Notes& notes);

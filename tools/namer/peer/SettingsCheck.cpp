@@ -17,13 +17,12 @@ bool HostAddress(uint32_t address) {
     return first != 0 && first != 127 && first < 224;
 }
 
-// The network or broadcast address of a subnet that has both.
+}  // namespace
+
 bool SubnetEdge(uint32_t address, uint32_t netmask) {
     const uint32_t host = address & ~netmask;
     return ~netmask >= 3 && (host == 0 || host == ~netmask);
 }
-
-}  // namespace
 
 std::optional<std::string> StaticSettingsProblem(uint32_t address,
                                                  uint32_t netmask,
@@ -45,6 +44,14 @@ std::optional<std::string> StaticSettingsProblem(uint32_t address,
                FormatIpv4(address & netmask) + "/" + FormatIpv4(netmask) +
                " (--force sends it anyway)";
     return std::nullopt;
+}
+
+std::string KeptGatewayProblem(uint32_t gateway, uint32_t address,
+                               uint32_t netmask) {
+    return "the device's gateway " + FormatIpv4(gateway) +
+           " would be kept but is not another host of " +
+           FormatIpv4(address & netmask) + "/" + FormatIpv4(netmask) +
+           ": give a gateway (0.0.0.0: none) or --force";
 }
 
 }  // namespace peer

@@ -14,6 +14,10 @@ namespace peer {
 constexpr size_t MaxNameBytes = 63;
 constexpr size_t MaxSettingsTextBytes = 255;
 
+// Whether `address` is the network or broadcast address of its subnet by
+// `netmask` (only subnets of 4 addresses or more have both).
+bool SubnetEdge(uint32_t address, uint32_t netmask);
+
 // Why `address` with `netmask` and `gateway` (0: none) cannot work, or
 // nothing when they can: a netmask whose one bits are not contiguous from
 // the top, or 0; an address that is not a host address (0.0.0.0/8,
@@ -25,6 +29,11 @@ std::optional<std::string> StaticSettingsProblem(uint32_t address,
                                                  uint32_t netmask,
                                                  uint32_t gateway,
                                                  bool foreignGateway);
+
+// What StaticSettingsProblem's gateway refusal says when the gateway was
+// not given but kept from the device.
+std::string KeptGatewayProblem(uint32_t gateway, uint32_t address,
+                               uint32_t netmask);
 
 }  // namespace peer
 

@@ -59,6 +59,10 @@ public:
         return interfaces_;
     }
     bool HearsProtocolPort() const override { return hearsProtocolPort_; }
+    std::vector<ProbeResult> ProbeAddresses(
+        const std::vector<ProbeTarget>& targets) override {
+        return ArpProbe(targets);
+    }
     std::optional<uint64_t> DroppedDatagrams() const override;
 
 private:

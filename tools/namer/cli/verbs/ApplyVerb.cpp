@@ -23,7 +23,7 @@ namespace peer {
 namespace {
 
 // Table on a terminal: rows drawn as they finish, in these widths.
-const std::vector<size_t> PreviewWidths = {5, 17, 20};
+const std::vector<size_t> PreviewWidths = {5, 17, 9, 20};
 
 const std::string StoppingLine =
     "namer: stopping: no further device is started; waiting for those in "
@@ -38,6 +38,16 @@ std::string ResultText(const RowOutcome& outcome, const PlanRow& row) {
                 StatusText(*outcome.status, AskedWithOf(row.credentials)) + ")";
     if (outcome.result == RowResult::Invalid) text += ": " + outcome.detail;
     return text;
+}
+
+// [{"field", "old", "new"}] of what the row changes.
+nlohmann::json ChangesRecord(const std::vector<SettingChange>& changes) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const SettingChange& change : changes)
+        list.push_back({{"field", change.field},
+                        {"old", change.before},
+                        {"new", change.after}});
+    return list;
 }
 
 // The settings a row gives its device, each a field: null where the row
@@ -72,9 +82,12 @@ Row RowOf(const PlanRow& row, const RowOutcome& outcome) {
                                           : nlohmann::json(nullptr);
     PutPlannedSettings(record, outcome.planned);
     record["detail"] = outcome.detail;
+    record["heardOn"] = outcome.heardOn ? nlohmann::json(*outcome.heardOn)
+                                        : nlohmann::json(nullptr);
+    record["changes"] = ChangesRecord(outcome.changes);
     return Row{record,
                {std::to_string(row.line), named ? FormatMac(row.mac) : "-",
-                ResultText(outcome, row),
+                outcome.heardOn.value_or("-"), ResultText(outcome, row),
                 outcome.result == RowResult::Invalid ? "" : outcome.detail},
                {}};
 }
@@ -154,14 +167,14 @@ public:
         Writer& out = session_.out;
         out.Start("apply", ResultShape{true, true, {}});
         out.Attr("dryRun", report_.dryRun);
-        out.StartList(
-            "rows", ListShape{{"LINE", "MAC", "RESULT", "DETAIL"},
-                              PreviewWidths,
-                              {"line", "mac", "result", "status", "statusCode",
-                               "address", "netmask", "gateway", "dhcp", "name",
-                               "settingsText", "detail"},
-                              false,
-                              true});
+        out.StartList("rows",
+                      ListShape{{"LINE", "MAC", "HEARD-ON", "RESULT", "DETAIL"},
+                                PreviewWidths,
+                                {"line", "mac", "heardOn", "result", "status",
+                                 "statusCode", "address", "netmask", "gateway",
+                                 "dhcp", "name", "settingsText", "detail"},
+                                false,
+                                true});
         for (size_t i = 0; i < report_.rows.size(); ++i)
             if (report_.dryRun ||
                 report_.outcomes[i].result != RowResult::WouldApply)
@@ -247,8 +260,9 @@ public:
                            "a length (255.255.255.0 or 24)")
                 ->check(NetmaskCheck);
         sub.add_option("--gateway", gateway_,
-                       "With --range: the gateway to give (default 0.0.0.0: "
-                       "none)")
+                       "With --range: the gateway to give, 0.0.0.0 for none "
+                       "(default: each device's own, when it fits the new "
+                       "subnet)")
             ->check(Ipv4Check);
         sub.add_option("--match", match_,
                        "With --range: only devices of type N (and subtype "
@@ -305,7 +319,7 @@ public:
             range.range = *addresses;
             if (netmask_.empty()) throw UsageError("--range needs --netmask");
             range.netmask = *Netmask(netmask_);
-            range.gateway = Ipv4(gateway_);
+            if (!gateway_.empty()) range.gateway = Ipv4(gateway_);
             if (!match_.empty()) range.match = ParseDeviceKind(match_);
             range.credentials = credentials;
             request.range = range;
@@ -344,7 +358,7 @@ private:
             throw UsageError(planPath_ + ": " + problem);
     }
 
-    std::string planPath_, range_, netmask_, gateway_ = "0.0.0.0", match_;
+    std::string planPath_, range_, netmask_, gateway_, match_;
     std::vector<std::string> planNotes_;  // said when the run starts
     double wait_ = 0;
     bool yes_ = false;

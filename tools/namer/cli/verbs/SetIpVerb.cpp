@@ -1,6 +1,7 @@
 // SetIpVerb: `namer set-ip`: new network settings for one device, its
-// current name kept when none is given, and the outcome (see
-// peer/SettingsChange.h).
+// current name, gateway and further address kept when none is given, an
+// address refused (exit 2) that the peer's safety rules do not give, and
+// the outcome (see peer/SettingsChange.h).
 #include "namer/wire/Protocol.h"
 #include "tools/namer/cli/DeviceResult.h"
 #include "tools/namer/cli/Verb.h"
@@ -31,11 +32,14 @@ public:
                            "24)")
                 ->check(NetmaskCheck);
         CLI::Option* gateway =
-            sub.add_option("--gateway", gateway_, "Gateway (default 0.0.0.0)")
+            sub.add_option("--gateway", gateway_,
+                           "Gateway, 0.0.0.0 for none (default: the device's "
+                           "own, when it fits the new subnet)")
                 ->check(Ipv4Check);
-        CLI::Option* extra = sub.add_option("--extra", extra_,
-                                            "Further address (default 0.0.0.0)")
-                                 ->check(Ipv4Check);
+        CLI::Option* extra =
+            sub.add_option("--extra", extra_,
+                           "Further address (default: the device's own)")
+                ->check(Ipv4Check);
         netmask->needs(address);
         for (CLI::Option* option : {address, netmask, gateway, extra})
             dhcp->excludes(option);
@@ -47,8 +51,9 @@ public:
         sub.add_flag("--notify", request.notify,
                      "Use the notifying variant, which also tells the "
                      "device's host");
-        sub.add_flag("--force", force_,
-                     "Send a gateway that lies outside the new subnet");
+        sub.add_flag("--force", request.force,
+                     "Send a gateway that lies outside the new subnet (no "
+                     "other check gives way)");
         sub.add_option("--wait", wait_,
                        "Seconds to look for the device at its new address "
                        "after it accepted (default 5)")
@@ -74,11 +79,13 @@ public:
                     "prefix length (--address 172.31.5.50/24)");
             request.address = address.address;
             request.settings.netmask = *netmask;
-            request.settings.gateway = Ipv4(gateway_);
-            request.settings.extra = Ipv4(extra_);
+            request.keepGateway = gateway_.empty();
+            request.keepExtra = extra_.empty();
+            request.settings.gateway = gateway_.empty() ? 0 : Ipv4(gateway_);
+            request.settings.extra = extra_.empty() ? 0 : Ipv4(extra_);
             if (std::optional<std::string> problem = StaticSettingsProblem(
                     *request.address, request.settings.netmask,
-                    request.settings.gateway, force_))
+                    request.settings.gateway, request.force))
                 throw UsageError("set-ip: " + *problem);
         }
         if (wait_ > 0) request.confirmWait = Seconds(wait_);
@@ -95,8 +102,15 @@ public:
         Writer& out = session.out;
         const SettingsOutcome outcome =
             ChangeSettings(*session.channel, request, session.notes);
+        if (outcome.unsafe) {
+            Note(session.notes,
+                 "set-ip: " + *outcome.unsafe + "; nothing sent");
+            return ExitUsage;
+        }
         if (outcome.keptName)
             out.Text("name: " + QuotedText(*outcome.keptName) + " (kept)");
+        if (!outcome.changes.empty())
+            out.Text("settings: " + ChangesText(outcome.changes));
         if (!outcome.answered) return ExitFailure;
         const char* result = outcome.status != StatusOk ? "refused"
                              : outcome.seen             ? "applied"
@@ -120,8 +134,7 @@ public:
 
 private:
     bool dhcp_ = false;
-    std::string address_, netmask_, gateway_ = "0.0.0.0", extra_ = "0.0.0.0";
-    bool force_ = false;
+    std::string address_, netmask_, gateway_, extra_;
     double wait_ = 0;
     CredentialOptions credentials_;
 };
