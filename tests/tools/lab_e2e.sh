@@ -877,7 +877,7 @@ case_plan_range() {
 # slows the run before its first row.
 case_plan_interrupt() {
   local dir=$(state) file=$scratch/interrupted pid tries=300 mac host
-  local range=(--range 10.77.3.10-10.77.3.40 --netmask 255.255.255.0 --match 5/2 --user admin
+  local range=(--range 10.77.3.10-10.77.3.40 --netmask 255.255.255.0 --gateway 0.0.0.0 --match 5/2 --user admin
     --password-file "$dir/pw" --format json)
   rm -f "$dir"/dev*/settings.env
   run_namer apply "${range[@]}" </dev/null
