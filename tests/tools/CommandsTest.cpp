@@ -985,6 +985,16 @@ TEST(PingCommand, OneLinePerAnswerAndASummary) {
     EXPECT_EQ(lost.out, "02:77:00:00:00:01: 1 sent, 0 answered\n");
 }
 
+// The objects of NDJSON output, one per line.
+std::vector<nlohmann::json> JsonLines(const std::string& out) {
+    std::istringstream lines(out);
+    std::string line;
+    std::vector<nlohmann::json> objects;
+    while (std::getline(lines, line))
+        objects.push_back(nlohmann::json::parse(line));
+    return objects;
+}
+
 TEST(WatchCommand, AnnouncementsAreHellosAndBootUpProbesOnly) {
     FakeChannel channel;
     channel.Deliver(Datagram(3, 0, {{33, Mac(DeviceMac)}, {34, Text("eth0")}}),
@@ -1001,11 +1011,7 @@ TEST(WatchCommand, AnnouncementsAreHellosAndBootUpProbesOnly) {
         {"watch", "--announcements", "--json", "--count", "2"}, channel);
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
     EXPECT_TRUE(channel.sent.empty());
-    std::istringstream lines(run.out);
-    std::string line;
-    std::vector<nlohmann::json> events;
-    while (std::getline(lines, line))
-        events.push_back(nlohmann::json::parse(line));
+    const std::vector<nlohmann::json> events = JsonLines(run.out);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0]["version"], 2);
     EXPECT_EQ(events[0]["event"], "boot-up");
@@ -1033,11 +1039,7 @@ TEST(WatchCommand, PresenceFeedQueriesAndReportsChanges) {
     const Outcome run = RunNamer({"watch", "--json", "--count", "2"}, channel);
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
     EXPECT_FALSE(channel.sent.empty());  // a discovery query
-    std::istringstream lines(run.out);
-    std::string line;
-    std::vector<nlohmann::json> events;
-    while (std::getline(lines, line))
-        events.push_back(nlohmann::json::parse(line));
+    const std::vector<nlohmann::json> events = JsonLines(run.out);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0]["version"], 2);
     EXPECT_EQ(events[0]["command"], "watch");
