@@ -190,8 +190,8 @@ TEST_P(RangeLinks, ServesTheDevicesOfOneInterface) {
     const bool planned = peer::PlanRange(
         request, devices, interfaces,
         [](const std::vector<peer::ProbeTarget>& targets) {
-            return std::vector<peer::ProbeResult>(targets.size(),
-                                                  peer::ProbeResult{true});
+            return std::vector<peer::ProbeResult>(
+                targets.size(), peer::ProbeResult{true, {}, ""});
         },
         rows, error);
     if (c.error) {
