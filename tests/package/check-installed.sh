@@ -71,8 +71,9 @@ in_root systemd-analyze verify /tmp/with-hooks/namerd.service ||
 # systemd before 250 cannot score a unit file that is not loaded; then the
 # unit must at least hold no capability.
 if in_root systemd-analyze security --help | grep -q -- '--offline'; then
+  # The line starts with an arrow, "→" or "->" depending on the locale.
   exposure=$(in_root systemd-analyze security --offline=yes /lib/systemd/system/namerd.service |
-    sed -n 's/^-> Overall exposure level for namerd.service: \([0-9.]*\).*/\1/p')
+    sed -n 's/^.* Overall exposure level for namerd.service: \([0-9.]*\).*/\1/p')
   [[ -n $exposure ]] || fail "no exposure level from systemd-analyze security"
   echo "check-installed: namerd.service exposure $exposure"
   awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' ||
