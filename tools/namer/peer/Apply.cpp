@@ -100,7 +100,9 @@ RowOutcome Judge(const ApplyRequest& request, const PlanRow& row,
     return outcome;
 }
 
-// The settings request of one row.
+// The settings request of one row.  The front end warns once for the run
+// about credentials that go as a broadcast (ApplyReport's pending rows say
+// which), so the row's exchange does not.
 SettingsRequest RowRequest(const ApplyRequest& request, const PlanRow& row,
                            const PlannedSettings& planned) {
     SettingsRequest asked;
@@ -111,6 +113,7 @@ SettingsRequest RowRequest(const ApplyRequest& request, const PlanRow& row,
     asked.name = planned.name;
     asked.credentials = row.credentials;
     asked.confirmWait = request.confirmWait;
+    asked.broadcastWarned = true;
     return asked;
 }
 
@@ -118,12 +121,8 @@ SettingsRequest RowRequest(const ApplyRequest& request, const PlanRow& row,
 void Apply(const ApplyRequest& request, const PlanRow& row,
            const PendingRow& pending, DatagramChannel& channel,
            RowOutcome& outcome) {
-    const std::string saidOnce =
-        pending.credentialsByBroadcast
-            ? BroadcastCredentialsWarning(row.mac, pending.device)
-            : std::string();
-    const Notes notes = [&outcome, &saidOnce](const std::string& line) {
-        if (line != saidOnce) outcome.notes.push_back(line);
+    const Notes notes = [&outcome](const std::string& line) {
+        outcome.notes.push_back(line);
     };
     const SettingsOutcome sent =
         SendSettings(channel, RowRequest(request, row, *outcome.planned),

@@ -168,7 +168,7 @@ SettingsOutcome SendSettings(DatagramChannel& channel,
     Route route = PlanRoute(request.device, heard, channel.Interfaces());
     if (request.credentials) {
         asked.records.push_back(CredentialsRecord(*request.credentials));
-        if (heard)
+        if (heard && !request.broadcastWarned)
             route = CredentialsRoute(request.device, *heard, channel, notes);
     }
     SettingsOutcome outcome;

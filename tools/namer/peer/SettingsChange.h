@@ -33,6 +33,9 @@ struct SettingsRequest {
     bool keepGateway = false;
     bool keepExtra = false;
     bool force = false;  // a gateway outside the new subnet is sent
+    // The caller has already warned that these credentials go as a
+    // broadcast (apply: once for the run), so the exchange does not.
+    bool broadcastWarned = false;
 };
 
 struct SettingsOutcome {
