@@ -15,6 +15,7 @@
 #include "namer/wire/Scramble.h"
 #include "tests/support/Datagram.h"
 #include "tools/namer/cli/CommandLine.h"
+#include "tools/namer/peer/Presence.h"
 #include "tools/namer/peer/ProtocolNames.h"
 
 namespace {
@@ -1048,6 +1049,29 @@ TEST(WatchCommand, PresenceFeedQueriesAndReportsChanges) {
     EXPECT_EQ(events[1]["event"], "changed");
     EXPECT_EQ(events[1]["text37"], "more");
     EXPECT_FALSE(events[1].contains("sourcePort"));
+}
+
+// The step-wise loop behind the live table, the page and the agents: a
+// query when one is due or asked for, and what it heard counted.
+TEST(PresenceFollower, QueriesWhenDueOrAskedAndCountsWhatItHeard) {
+    FakeChannel channel;
+    channel.Deliver(Hello(DeviceMac, 0x0A4D000Au, "eth0", "abc"),
+                    DeviceEndpoint);
+    channel.Deliver(Hello(DeviceMac, 0x0A4D000Au, "eth0", "abc"),
+                    DeviceEndpoint);
+    peer::PresenceRequest request;
+    request.queryEvery = std::chrono::hours(1);
+    peer::PresenceFollower follower(channel, request);
+    EXPECT_TRUE(follower.Step(peer::Clock::now()));
+    EXPECT_FALSE(follower.Step(peer::Clock::now()));  // no query due
+    EXPECT_EQ(follower.QueriesSent(), 1u);
+    EXPECT_EQ(follower.AnnouncementsHeard(), 2u);
+    EXPECT_EQ(follower.Table().Rows().size(), 1u);
+    follower.QueryNow();
+    follower.Step(peer::Clock::now());
+    EXPECT_EQ(follower.QueriesSent(), 2u);
+    EXPECT_EQ(channel.sent.size(), 2u);
+    EXPECT_FALSE(follower.QueryFailed());
 }
 
 TEST(WatchCommand, TextLineNamesEventSourceAndFields) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "tools/namer/peer/Announcement.h"
-#include "tools/namer/peer/Discovery.h"
 
 namespace peer {
 
@@ -16,6 +15,48 @@ constexpr auto AgeEvery = std::chrono::milliseconds(250);
 
 }  // namespace
 
+PresenceFollower::PresenceFollower(DatagramChannel& channel,
+                                   const PresenceRequest& request, Notes notes)
+    : channel_(channel),
+      target_(request.target),
+      queryEvery_(request.queryEvery),
+      notes_(std::move(notes)),
+      table_(Clock::now(), request.age, request.maxRows),
+      tooLong_(notes_) {}
+
+bool PresenceFollower::Step(Clock::time_point until) {
+    const Clock::time_point now = Clock::now();
+    if (now >= nextQuery_) {
+        queryFailed_ = !SendDiscoveryQuery(channel_, target_);
+        if (queryFailed_ && !failureNoted_) {
+            failureNoted_ = true;
+            Note(notes_, "the discovery query could not be sent");
+        }
+        if (!queryFailed_) ++queriesSent_;
+        nextQuery_ = now + queryEvery_;
+    }
+    bool heard = false;
+    Datagram datagram;
+    while (channel_.Receive(datagram, std::min(until, nextQuery_))) {
+        if (tooLong_.Drop(datagram)) continue;
+        if (const std::optional<Announcement> announcement =
+                ReadAnnouncement(datagram, channel_)) {
+            table_.Heard(announcement->device, announcement->BootUp(),
+                         Clock::now());
+            ++announcementsHeard_;
+            heard = true;
+        }
+    }
+    table_.Expire(Clock::now());
+    return heard;
+}
+
+void PresenceFollower::Finish() {
+    tooLong_.NoteCount();
+    if (std::optional<std::string> warning = LeftOutWarning(table_))
+        Note(notes_, *warning);
+}
+
 int FollowPresence(DatagramChannel& channel, const PresenceRequest& request,
                    const PresenceHandler& event, const Notes& notes) {
     const Clock::time_point start = Clock::now();
@@ -25,38 +66,16 @@ int FollowPresence(DatagramChannel& channel, const PresenceRequest& request,
     const auto done = [&] {
         return request.count && reported >= *request.count;
     };
-    LiveTable table(start, request.age, request.maxRows);
-    table.OnEvent([&](const PresenceEvent& change) {
+    PresenceFollower follower(channel, request, notes);
+    follower.Table().OnEvent([&](const PresenceEvent& change) {
         if (done()) return;
         event(change);
         ++reported;
     });
-    LongDatagrams tooLong(notes);
-    bool sendFailed = false;
-    Clock::time_point nextQuery = start;
     for (Clock::time_point now = start; now < end && !done();
-         now = Clock::now()) {
-        if (now >= nextQuery) {
-            if (!SendDiscoveryQuery(channel, request.target) && !sendFailed) {
-                sendFailed = true;
-                Note(notes, "the discovery query could not be sent");
-            }
-            nextQuery = now + request.queryEvery;
-        }
-        Datagram datagram;
-        while (!done() &&
-               channel.Receive(datagram,
-                               std::min({now + AgeEvery, nextQuery, end}))) {
-            if (tooLong.Drop(datagram)) continue;
-            if (const std::optional<Announcement> heard =
-                    ReadAnnouncement(datagram, channel))
-                table.Heard(heard->device, heard->BootUp(), Clock::now());
-        }
-        table.Expire(Clock::now());
-    }
-    tooLong.NoteCount();
-    if (std::optional<std::string> warning = LeftOutWarning(table))
-        Note(notes, *warning);
+         now = Clock::now())
+        follower.Step(std::min(now + AgeEvery, end));
+    follower.Finish();
     return reported;
 }
 

@@ -172,6 +172,8 @@ private:
                (terminal && tableFormat_ && !request.count && !announcements_);
     }
 
+    // What the options ask of the presence loop.
+    PresenceRequest Presence() const;
     int RunLiveTable(Session& session);
     // The events written to `out`; how many there were.
     int WatchAnnouncements(Session& session, Writer& out);
@@ -201,7 +203,7 @@ int WatchVerb::WatchAnnouncements(Session& session, Writer& out) {
         session.notes);
 }
 
-int WatchVerb::FollowPresence(Session& session, Writer& out) {
+PresenceRequest WatchVerb::Presence() const {
     PresenceRequest presence;
     presence.target = target_;
     presence.queryEvery = Seconds(queryEvery_);
@@ -209,8 +211,12 @@ int WatchVerb::FollowPresence(Session& session, Writer& out) {
     presence.maxRows = maxDevices_;
     presence.count = request.count;
     presence.duration = request.duration;
+    return presence;
+}
+
+int WatchVerb::FollowPresence(Session& session, Writer& out) {
     return peer::FollowPresence(
-        *session.channel, presence,
+        *session.channel, Presence(),
         [&](const PresenceEvent& event) {
             WriteEvent(out, PresenceChangeWord(event.change), event.row.device,
                        std::nullopt);
@@ -234,57 +240,37 @@ int WatchVerb::RunLiveTable(Session& session) {
 
 void WatchVerb::ShowLiveTable(Session& session, Terminal& terminal,
                               std::vector<std::string>& held) {
-    DatagramChannel& channel = *session.channel;
     const Notes hold = [&](const std::string& line) { held.push_back(line); };
-    LongDatagrams tooLong(hold);
+    PresenceFollower follower(*session.channel, Presence(), hold);
     const Clock::time_point start = Clock::now();
     const Clock::time_point end =
         request.duration ? start + *request.duration : Clock::time_point::max();
-    LiveTable table(start, Seconds(age_), maxDevices_);
     LiveTableView view;
-    Clock::time_point nextQuery = start, nextDraw = start;
-    bool sent = true;
+    Clock::time_point nextDraw = start;
     for (Clock::time_point now = start; now < end && !terminal.Interrupted();
          now = Clock::now()) {
-        if (now >= nextQuery) {
-            sent = SendDiscoveryQuery(channel, target_);
-            nextQuery = now + Seconds(queryEvery_);
-        }
-        Datagram datagram;
-        bool changed = false;
-        while (channel.Receive(datagram,
-                               std::min({now + KeyLatency, nextQuery, end}))) {
-            if (tooLong.Drop(datagram)) continue;
-            if (const std::optional<Announcement> heard =
-                    ReadAnnouncement(datagram, channel)) {
-                table.Heard(heard->device, heard->BootUp(), Clock::now());
-                changed = true;
-            }
-        }
+        bool changed = follower.Step(std::min(now + KeyLatency, end));
         bool quit = false;
         for (const Key& key : terminal.Keys()) {
             const ViewRequest asked = view.Press(key);
             if (asked == ViewRequest::Quit) quit = true;
-            if (asked == ViewRequest::QueryNow) nextQuery = Clock::now();
+            if (asked == ViewRequest::QueryNow) follower.QueryNow();
             changed = true;
         }
         if (quit) break;
         now = Clock::now();
         if (!changed && now < nextDraw) continue;
-        table.Expire(now);
         const size_t width = terminal.Width();
         std::vector<std::string> screen =
-            view.Render(table, now, width, true, terminal.Height());
+            view.Render(follower.Table(), now, width, true, terminal.Height());
         // First, so that a narrow terminal still shows it.
-        if (!sent)
+        if (follower.QueryFailed())
             screen[0] =
                 CutToWidth("(the query could not be sent) " + screen[0], width);
         terminal.Draw(screen);
         nextDraw = now + RedrawEvery;
     }
-    tooLong.NoteCount();
-    if (std::optional<std::string> warning = LeftOutWarning(table))
-        hold(*warning);
+    follower.Finish();
 }
 
 }  // namespace
