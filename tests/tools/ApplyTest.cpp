@@ -41,6 +41,7 @@ public:
     };
     std::map<uint64_t, Device> devices;
     int settingsCommands = 0;
+    int queries = 0;
     unsigned heardOn = 2;  // where the hellos arrive: the peer's eth0
 
     FakeChannel::Responder Responder() {
@@ -51,6 +52,7 @@ public:
                 peer::DecodeMessage(bytes.data(), bytes.size());
             ASSERT_TRUE(request);
             if (request->command == 2) {
+                ++queries;
                 for (const auto& [mac, device] : devices)
                     channel.Deliver(Hello(mac, device.address),
                                     {device.address, 1069}, heardOn);
@@ -204,6 +206,7 @@ TEST_P(ApplyJobs, OneResultPerRowThenNothingLeftToDo) {
         << first.err;
     EXPECT_EQ(bench.settingsCommands, 3);
     EXPECT_EQ(bench.devices[0x027700000002ull].address, 0x0A4D010Cu);
+    EXPECT_EQ(bench.queries, 2) << "02:..:05 is missing: asked for again";
 
     // Only the rows the devices can take: all unchanged, nothing sent.
     const Outcome second = RunApply(bench,
@@ -249,6 +252,7 @@ TEST(Apply, DryRunSendsNoSettings) {
         {"--dry-run", "--format", "csv"});
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
     EXPECT_EQ(bench.settingsCommands, 0);
+    EXPECT_EQ(bench.queries, 1) << "every device of the plan heard at once";
     EXPECT_EQ(
         run.out,
         "\"line\",\"mac\",\"heard_on\",\"result\",\"status\",\"status_code\","
