@@ -37,7 +37,8 @@ public:
     struct Device {
         uint32_t address;
         uint32_t refuse = 0;
-        bool silent = false;  // answers queries only
+        bool silent = false;              // answers queries only
+        bool settingsAnswerLost = false;  // takes settings, its answer lost
     };
     std::map<uint64_t, Device> devices;
     int settingsCommands = 0;
@@ -67,6 +68,7 @@ public:
                 status = device.refuse;
                 if (status == 0)
                     device.address = *peer::DecodeU32(request->Find(35)->value);
+                if (device.settingsAnswerLost) return;
             }
             channel.Deliver(Datagram(request->command, 0x80,
                                      {{33, Mac(it->first)}}, status),
@@ -220,6 +222,23 @@ TEST_P(ApplyJobs, OneResultPerRowThenNothingLeftToDo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, ApplyJobs, testing::Values(1, 3));
+
+// A device whose answer to the settings never comes but that answers at
+// its new address took them: applied, saying so, not no-answer.
+TEST(Apply, UnansweredDeviceSeenAtItsNewAddressIsApplied) {
+    Bench bench;
+    bench.devices[0x027700000002ull] = Bench::Device{0x0A4D000Cu};
+    bench.devices[0x027700000002ull].settingsAnswerLost = true;
+    const Outcome run =
+        RunApply(bench, "mac,address\n02:77:00:00:00:02,10.77.1.12\n", {});
+    EXPECT_EQ(run.exitCode, peer::ExitSuccess) << run.out;
+    EXPECT_NE(run.out.find("1 row: 1 applied"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("02:77:00:00:00:02 answers at its new address "
+                           "10.77.1.12: it took the settings, though its "
+                           "answer did not come"),
+              std::string::npos)
+        << run.err;
+}
 
 // Devices on a subnet this host is not on get their credentials by
 // broadcast: said once for the run, not once per device.
