@@ -37,10 +37,12 @@ public:
     struct Device {
         uint32_t address;
         uint32_t refuse = 0;
-        bool silent = false;  // answers queries only
+        bool silent = false;              // answers queries only
+        bool settingsAnswerLost = false;  // takes settings, its answer lost
     };
     std::map<uint64_t, Device> devices;
     int settingsCommands = 0;
+    int queries = 0;
     unsigned heardOn = 2;  // where the hellos arrive: the peer's eth0
 
     FakeChannel::Responder Responder() {
@@ -51,6 +53,7 @@ public:
                 peer::DecodeMessage(bytes.data(), bytes.size());
             ASSERT_TRUE(request);
             if (request->command == 2) {
+                ++queries;
                 for (const auto& [mac, device] : devices)
                     channel.Deliver(Hello(mac, device.address),
                                     {device.address, 1069}, heardOn);
@@ -65,6 +68,7 @@ public:
                 status = device.refuse;
                 if (status == 0)
                     device.address = *peer::DecodeU32(request->Find(35)->value);
+                if (device.settingsAnswerLost) return;
             }
             channel.Deliver(Datagram(request->command, 0x80,
                                      {{33, Mac(it->first)}}, status),
@@ -204,6 +208,7 @@ TEST_P(ApplyJobs, OneResultPerRowThenNothingLeftToDo) {
         << first.err;
     EXPECT_EQ(bench.settingsCommands, 3);
     EXPECT_EQ(bench.devices[0x027700000002ull].address, 0x0A4D010Cu);
+    EXPECT_EQ(bench.queries, 2) << "02:..:05 is missing: asked for again";
 
     // Only the rows the devices can take: all unchanged, nothing sent.
     const Outcome second = RunApply(bench,
@@ -217,6 +222,23 @@ TEST_P(ApplyJobs, OneResultPerRowThenNothingLeftToDo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, ApplyJobs, testing::Values(1, 3));
+
+// A device whose answer to the settings never comes but that answers at
+// its new address took them: applied, saying so, not no-answer.
+TEST(Apply, UnansweredDeviceSeenAtItsNewAddressIsApplied) {
+    Bench bench;
+    bench.devices[0x027700000002ull] = Bench::Device{0x0A4D000Cu};
+    bench.devices[0x027700000002ull].settingsAnswerLost = true;
+    const Outcome run =
+        RunApply(bench, "mac,address\n02:77:00:00:00:02,10.77.1.12\n", {});
+    EXPECT_EQ(run.exitCode, peer::ExitSuccess) << run.out;
+    EXPECT_NE(run.out.find("1 row: 1 applied"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("02:77:00:00:00:02 answers at its new address "
+                           "10.77.1.12: it took the settings, though its "
+                           "answer did not come"),
+              std::string::npos)
+        << run.err;
+}
 
 // Devices on a subnet this host is not on get their credentials by
 // broadcast: said once for the run, not once per device.
@@ -249,6 +271,7 @@ TEST(Apply, DryRunSendsNoSettings) {
         {"--dry-run", "--format", "csv"});
     EXPECT_EQ(run.exitCode, peer::ExitSuccess);
     EXPECT_EQ(bench.settingsCommands, 0);
+    EXPECT_EQ(bench.queries, 1) << "every device of the plan heard at once";
     EXPECT_EQ(
         run.out,
         "\"line\",\"mac\",\"heard_on\",\"result\",\"status\",\"status_code\","

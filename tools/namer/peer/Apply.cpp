@@ -2,12 +2,15 @@
 #include "tools/namer/peer/Apply.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "tools/namer/peer/AddressSafety.h"
 #include "tools/namer/peer/AddressText.h"
+#include "tools/namer/peer/Confirmation.h"
 #include "tools/namer/peer/Discovery.h"
 #include "tools/namer/peer/SettingsChange.h"
 
@@ -16,8 +19,19 @@ namespace peer {
 namespace {
 
 // Later rounds name the devices found, so a hello lost in the first round
-// is asked for again rather than making its row `missing`.
+// is asked for again rather than making its row `missing`; they are sent
+// only while a device that a plan names is missing (see PlanApply).
 constexpr int DiscoveryRounds = 2;
+
+// The most settings exchanges at once.  Each is short (a credential check
+// and the device's answer) next to the look for the device at its new
+// address, which the rows share (Confirmation.h), so a few senders keep
+// many devices in flight without a socket set and a thread each.
+constexpr size_t MostSenders = 8;
+
+// How long the look for devices runs before it takes in newly accepted
+// rows (their first ping is at most this late).
+constexpr auto ConfirmTurn = std::chrono::milliseconds(50);
 
 using DeviceMap = std::map<uint64_t, DeviceDescription>;
 
@@ -26,6 +40,16 @@ std::string SettingsSummary(const PlannedSettings& planned) {
     return FormatIpv4(*planned.address) + "/" +
            FormatIpv4(planned.settings.netmask) + " gateway " +
            FormatIpv4(planned.settings.gateway);
+}
+
+// Whether every device that a valid row names is among `found`.
+bool AllHeard(const std::vector<PlanRow>& rows,
+              const std::vector<DeviceDescription>& found) {
+    std::set<uint64_t> heard;
+    for (const DeviceDescription& device : found) heard.insert(device.mac);
+    return std::all_of(rows.begin(), rows.end(), [&](const PlanRow& row) {
+        return row.invalid || heard.count(row.mac) > 0;
+    });
 }
 
 // Why each row's new address cannot be given (AddressSafety.h), probed
@@ -102,7 +126,8 @@ RowOutcome Judge(const ApplyRequest& request, const PlanRow& row,
 
 // The settings request of one row.  The front end warns once for the run
 // about credentials that go as a broadcast (ApplyReport's pending rows say
-// which), so the row's exchange does not.
+// which), so the row's exchange does not; the device is looked for at its
+// new address with the others' (Confirmation.h).
 SettingsRequest RowRequest(const ApplyRequest& request, const PlanRow& row,
                            const PlannedSettings& planned) {
     SettingsRequest asked;
@@ -112,15 +137,19 @@ SettingsRequest RowRequest(const ApplyRequest& request, const PlanRow& row,
     asked.settings = planned.settings;
     asked.name = planned.name;
     asked.credentials = row.credentials;
-    asked.confirmWait = request.confirmWait;
+    asked.confirm = false;
     asked.broadcastWarned = true;
     return asked;
 }
 
-// Sends the row's settings and waits for the device at its new address.
-void Apply(const ApplyRequest& request, const PlanRow& row,
-           const PendingRow& pending, DatagramChannel& channel,
-           RowOutcome& outcome) {
+// Sends the row's settings; true when the device is to be looked for at
+// its new static address, otherwise the outcome is final.  A device that
+// did not answer is looked for too: a device busy with the credential
+// check and the change may answer too late, or its answer may be lost as
+// it moves, and seen at its new address it has evidently taken it.
+bool Send(const ApplyRequest& request, const PlanRow& row,
+          const PendingRow& pending, DatagramChannel& channel,
+          RowOutcome& outcome) {
     const Notes notes = [&outcome](const std::string& line) {
         outcome.notes.push_back(line);
     };
@@ -129,35 +158,50 @@ void Apply(const ApplyRequest& request, const PlanRow& row,
                      pending.device, notes);
     if (!sent.answered) {
         outcome.result = RowResult::NoAnswer;
-    } else if (sent.status != StatusOk) {
-        outcome.result = RowResult::Refused;
-        outcome.status = sent.status;
-    } else {
-        outcome.status = sent.status;
-        outcome.result =
-            sent.seen ? RowResult::Applied : RowResult::AcceptedUnconfirmed;
+        return outcome.planned->address.has_value();
     }
+    outcome.status = sent.status;
+    if (sent.status != StatusOk) {
+        outcome.result = RowResult::Refused;
+        return false;
+    }
+    outcome.result = RowResult::AcceptedUnconfirmed;
+    return outcome.planned->address.has_value();
 }
 
-// The jobs' shared state: which pending row is next, the progress, and
-// the lock that keeps the events one at a time.
+// The jobs' shared state: which pending row is next, the rows in flight
+// (sent or being sent, not finished), those sent whose devices wait to be
+// looked for, and the lock that keeps the events one at a time.
 class JobBoard {
 public:
-    JobBoard(ApplyReport& report, const ApplyEvents& events)
-        : report_(report), events_(events) {
+    JobBoard(ApplyReport& report, const ApplyEvents& events, size_t jobs,
+             size_t senders)
+        : report_(report), events_(events), jobs_(jobs), senders_(senders) {
         progress_.total = report.pending.size();
     }
 
-    // The next pending row to send (its place in report.pending), or
-    // nothing when all are taken or a stop was asked.
+    // The next pending row to send (its place in report.pending), once
+    // fewer than `jobs` rows are in flight; nothing when all are taken or
+    // a stop was asked.
     std::optional<size_t> Take() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (next_ == report_.pending.size() ||
-            (events_.stop && events_.stop->load()))
-            return std::nullopt;
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (next_ == report_.pending.size() || Stopped())
+                return std::nullopt;
+            if (progress_.inFlight < jobs_) break;
+            // A stop comes from a signal handler, which cannot wake us.
+            changed_.wait_for(lock, StopCheck);
+        }
         ++progress_.inFlight;
         if (events_.started) events_.started(progress_);
         return next_++;
+    }
+
+    // Pending row `k` was sent: its device is to be looked for.
+    void ToLookFor(size_t k) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        toLookFor_.push_back(k);
+        changed_.notify_all();
     }
 
     void Finished(size_t index) {
@@ -166,6 +210,25 @@ public:
         ++progress_.done;
         if (events_.finished)
             events_.finished(index, report_.outcomes[index], progress_);
+        changed_.notify_all();
+    }
+
+    void SenderDone() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --senders_;
+        changed_.notify_all();
+    }
+
+    // The pending rows to look for since the last call, waiting up to
+    // `wait` for one; `more` false once no sender is left to add any.
+    std::vector<size_t> TakeToLookFor(Clock::duration wait, bool& more) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, wait,
+                          [this] { return !toLookFor_.empty() || !senders_; });
+        std::vector<size_t> taken;
+        taken.swap(toLookFor_);
+        more = senders_ > 0;
+        return taken;
     }
 
     // Marks the rows never taken not-started.
@@ -176,12 +239,58 @@ public:
     }
 
 private:
+    static constexpr auto StopCheck = std::chrono::milliseconds(50);
+
+    bool Stopped() const { return events_.stop && events_.stop->load(); }
+
     ApplyReport& report_;
     const ApplyEvents& events_;
+    const size_t jobs_;
+    size_t senders_;
     std::mutex mutex_;
+    std::condition_variable changed_;
     size_t next_ = 0;
+    std::vector<size_t> toLookFor_;  // places in report.pending
     ApplyProgress progress_;
 };
+
+// Looks for the devices of the accepted (or unanswered) rows at their new
+// addresses on `channel`, all at once, until no sender is left and every
+// look has ended; each row finishes applied, or as it was
+// (accepted-unconfirmed, no-answer).
+void ConfirmAll(DatagramChannel& channel, const ApplyRequest& request,
+                ApplyReport& report, JobBoard& board) {
+    Confirmations looking(channel);
+    for (bool more = true; more || !looking.Empty();) {
+        const Clock::duration wait =
+            looking.Empty() ? Clock::duration(ConfirmTurn) : Clock::duration{};
+        for (const size_t k : board.TakeToLookFor(wait, more)) {
+            const PendingRow& pending = report.pending[k];
+            const PlannedSettings& planned =
+                *report.outcomes[pending.index].planned;
+            looking.Watch(
+                Lookout{pending.index, pending.device.mac, *planned.address,
+                        ConfirmRoute(channel.Interfaces(), request.device,
+                                     planned.settings, pending.device,
+                                     *planned.address),
+                        Clock::now() + request.confirmWait});
+        }
+        for (const Sighting& sighting :
+             looking.Run(Clock::now() + ConfirmTurn)) {
+            RowOutcome& outcome = report.outcomes[sighting.key];
+            if (sighting.note) outcome.notes.push_back(*sighting.note);
+            if (sighting.seen && outcome.result == RowResult::NoAnswer)
+                outcome.notes.push_back(
+                    FormatMac(report.rows[sighting.key].mac) +
+                    " answers at its new address " +
+                    FormatIpv4(*outcome.planned->address) +
+                    ": it took the settings, though its answer did not "
+                    "come");
+            if (sighting.seen) outcome.result = RowResult::Applied;
+            board.Finished(sighting.key);
+        }
+    }
+}
 
 }  // namespace
 
@@ -225,6 +334,11 @@ bool PlanApply(DatagramChannel& channel, const ApplyRequest& request,
     DiscoveryOptions options;
     options.target = request.device.target;
     options.rounds = DiscoveryRounds;
+    // A range takes the devices that answer; a plan asks again only for
+    // the devices it names that were not heard.
+    options.enough = [&request](const std::vector<DeviceDescription>& found) {
+        return request.range || AllHeard(request.plan, found);
+    };
     bool sendOk = true;
     const std::vector<DeviceDescription> found =
         Discover(channel, options, DiscoveryEvents(), sendOk);
@@ -271,33 +385,37 @@ bool ExecuteApply(DatagramChannel& channel, const ChannelFactory& openChannel,
                   const ApplyRequest& request, ApplyReport& report,
                   const ApplyEvents& events, std::string& error) {
     if (request.dryRun || report.pending.empty()) return true;
-    JobBoard board(report, events);
-    const auto work = [&](DatagramChannel& own) {
-        while (const std::optional<size_t> k = board.Take()) {
-            const PendingRow& pending = report.pending[*k];
-            Apply(request, report.rows[pending.index], pending, own,
-                  report.outcomes[pending.index]);
-            board.Finished(pending.index);
-        }
-    };
-    const size_t jobs = std::min<size_t>(
-        static_cast<size_t>(std::max(request.jobs, 1)), report.pending.size());
+    const size_t jobs = static_cast<size_t>(std::max(request.jobs, 1));
+    const size_t senders = std::min({jobs, MostSenders, report.pending.size()});
     std::vector<std::unique_ptr<DatagramChannel>> channels;
-    for (size_t i = 1; i < jobs && openChannel; ++i) {
-        std::string failure;
-        std::unique_ptr<DatagramChannel> opened = openChannel(failure);
+    for (size_t i = 0; i < senders; ++i) {
+        std::string failure = "no further sockets";
+        std::unique_ptr<DatagramChannel> opened =
+            openChannel ? openChannel(failure) : nullptr;
         if (!opened) {
             error = "cannot open the sockets of job " + std::to_string(i + 1) +
                     ": " + failure;
-            board.LeftOver();
+            JobBoard(report, events, jobs, 0).LeftOver();
             return false;
         }
         channels.push_back(std::move(opened));
     }
+    JobBoard board(report, events, jobs, senders);
+    const auto send = [&](DatagramChannel& own) {
+        while (const std::optional<size_t> k = board.Take()) {
+            const PendingRow& pending = report.pending[*k];
+            if (Send(request, report.rows[pending.index], pending, own,
+                     report.outcomes[pending.index]))
+                board.ToLookFor(*k);
+            else
+                board.Finished(pending.index);
+        }
+        board.SenderDone();
+    };
     std::vector<std::thread> threads;
     for (const std::unique_ptr<DatagramChannel>& own : channels)
-        threads.emplace_back(work, std::ref(*own));
-    work(channel);
+        threads.emplace_back(send, std::ref(*own));
+    ConfirmAll(channel, request, report, board);
     for (std::thread& thread : threads) thread.join();
     board.LeftOver();
     return true;

@@ -10,10 +10,13 @@
 //                 flight, telling each row as it finishes, and starts no
 //                 row once asked to stop
 //
-// Each job beyond the first opens sockets of its own: direct answers come
-// back to the socket that asked, and every job's port-1069 listener hears
-// the broadcast answers, which each job matches by command and hardware
-// address as a single settings change would.
+// A few senders (threads, each on sockets of its own) make the settings
+// exchanges: direct answers come back to the socket that asked, and every
+// sender's port-1069 listener hears the broadcast answers, which each
+// matches by command and hardware address as a single settings change
+// would.  The devices that accepted a static address are then looked for
+// at it all together on the caller's channel (Confirmation.h), so that a
+// row in flight costs a ping every half second, not a thread.
 #ifndef TOOLS_NAMER_PEER_APPLY_H
 #define TOOLS_NAMER_PEER_APPLY_H
 
@@ -38,7 +41,7 @@ struct ApplyRequest {
     // Target, timeout and retries of every row's settings request.
     Addressing device;
     bool dryRun = false;  // judge the rows, send nothing
-    int jobs = 8;         // devices in flight
+    int jobs = 64;        // devices in flight
     bool force = false;   // a gateway outside the new subnet is sent
     Clock::duration confirmWait = std::chrono::seconds(5);
 };
@@ -93,7 +96,8 @@ struct ApplyReport {
     bool Succeeded() const;
 };
 
-// Discovers the devices and judges every row: `report` then holds every
+// Discovers the devices (a second round only while a device the plan
+// names is missing, or devices still answered late) and judges every row: `report` then holds every
 // row's outcome, would-apply for the rows in report.pending.  Sends no
 // settings.  False, with `error` set, when the discovery query could not
 // be sent or a range's interface cannot be told (PlanRange).
@@ -108,7 +112,7 @@ struct ApplyProgress {
 };
 
 // What ExecuteApply tells while it runs.  The callbacks come from the
-// jobs' threads, one at a time (never two at once), so they need no locks
+// senders' threads and the caller's, one at a time (never two at once), so they need no locks
 // of their own; they should return soon, since a job waits for them.
 struct ApplyEvents {
     // A row was started.
@@ -123,8 +127,9 @@ struct ApplyEvents {
 };
 
 // Sends the settings of report.pending (nothing in a dry run) with up to
-// request.jobs in flight, each job beyond the first on sockets of its own
-// (from `openChannel`; one job runs on `channel`).  Each finished row's
+// request.jobs in flight: the senders on sockets of their own (from
+// `openChannel`), the look for the devices at their new addresses on
+// `channel`, in the calling thread.  Each finished row's
 // outcome replaces its would-apply; a row not started because of a stop
 // ends not-started.  False, with `error` set, when a job's sockets could
 // not be opened: nothing was sent then, and every pending row ends

@@ -226,6 +226,9 @@ std::vector<DeviceDescription> Discover(DatagramChannel& channel,
         // still.  One more round, naming the devices found, asks them.
         if (round + 1 == rounds && rounds == options.rounds && lateNews)
             ++rounds;
+        if (!lateNews && round + 1 < rounds && options.enough &&
+            options.enough(found))
+            break;
     }
     tooLong.NoteCount();
     return found;

@@ -75,6 +75,11 @@ struct DiscoveryOptions {
     int rounds = 1;
     std::vector<WireRecord> filters;        // records 32 and 37 to 40
     size_t maxDevices = DefaultMaxDevices;  // rows past it are not kept
+    // Asked after each round but the last with the devices found so far:
+    // true when the rounds still to come are not needed (every device a
+    // plan names was heard).  A round that late arrivals call for is
+    // still sent.
+    std::function<bool(const std::vector<DeviceDescription>&)> enough;
 };
 
 // The query datagram: the filters, then, when `known` is not empty, one

@@ -26,6 +26,12 @@ bool SendAlong(DatagramChannel& channel, const AddressedRequest& request,
 
 }  // namespace
 
+bool SendRequest(DatagramChannel& channel, const AddressedRequest& request,
+                 const Route& route) {
+    return SendAlong(channel, request, route,
+                     channel.HearsProtocolPort() && route.broadcastReply);
+}
+
 Bytes EncodeAddressedRequest(const AddressedRequest& request, uint8_t flags) {
     std::vector<WireRecord> records;
     records.reserve(request.records.size() + 1);

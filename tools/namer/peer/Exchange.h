@@ -61,6 +61,12 @@ Bytes EncodeAddressedRequest(const AddressedRequest& request,
 // Whether `message` answers `request`.
 bool AnswersRequest(const Message& message, const AddressedRequest& request);
 
+// Sends the request once along the route, as the first attempt of
+// Exchange does (flag 0x40 when the route asks for it and the channel
+// hears port 1069); false when it could not be sent.
+bool SendRequest(DatagramChannel& channel, const AddressedRequest& request,
+                 const Route& route);
+
 // Sends the request along the route (see Broadcast.h for the limited
 // broadcast) and waits up to `timeout` for its answer; repeats the send up
 // to `retries` times when none came.  Nothing when no answer came at all

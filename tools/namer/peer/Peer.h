@@ -14,6 +14,7 @@
 //     ReadRecords.h     ReadRecordsRequest: command 10, stored records
 //     HostCommand.h     HostCommandRequest (7, 9), SupportRequest (0x20)
 //     SettingsChange.h  SettingsRequest: commands 4 and 5, confirmation
+//     Confirmation.h    devices looked for at their new address, together
 //     Apply.h           ApplyRequest: a plan or a range, rows in parallel
 //     Announcement.h    WatchRequest: hellos and boot-up probes as heard
 //     LiveTable.h       presence: new, booting, seen, silent, and the

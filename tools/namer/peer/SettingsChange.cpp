@@ -1,11 +1,9 @@
 // SettingsChange: commands 4 and 5 and the confirmation.
 #include "tools/namer/peer/SettingsChange.h"
 
-#include <algorithm>
-#include <thread>
-
 #include "tools/namer/peer/AddressSafety.h"
 #include "tools/namer/peer/AddressText.h"
+#include "tools/namer/peer/Confirmation.h"
 #include "tools/namer/peer/CredentialsRecord.h"
 #include "tools/namer/peer/Plan.h"
 
@@ -13,71 +11,20 @@ namespace peer {
 
 namespace {
 
-constexpr auto ConfirmAttempt = std::chrono::milliseconds(500);
-constexpr auto ConfirmPause = std::chrono::milliseconds(100);
-
-// Whether, until `deadline`, another sender than `address` answers `ping`
-// for the device (notes it when one does).
-bool OtherAnswer(DatagramChannel& channel, const AddressedRequest& ping,
-                 uint32_t address, Clock::time_point deadline,
-                 const Notes& notes) {
-    Datagram datagram;
-    while (channel.Receive(datagram, deadline)) {
-        const std::optional<Message> message =
-            DecodeMessage(datagram.bytes.data(), datagram.bytes.size());
-        if (!message || !AnswersRequest(*message, ping) ||
-            datagram.from.address == address)
-            continue;
-        Note(notes, FormatMac(ping.mac) + " answered from " +
-                        FormatIpv4(address) + " and from " +
-                        FormatIpv4(datagram.from.address) +
-                        ": one of them is not the device; not confirmed");
-        return true;
-    }
-    return false;
-}
-
-// Whether the device answers a ping from `address` within the request's
-// confirmation wait: its own stack holds the new address then.  Sent by
-// unicast when the address is on a subnet here, otherwise as a broadcast
-// with flag 0x40 (whose answer still leaves from the device's address).
-// The answer names the device's hardware address (AnswersRequest); one
-// from `address` confirms only when no other sender answers for the device
-// in the rest of that attempt.  Answers from elsewhere before it are the
-// device not moved yet.
+// Whether the device answers from `address` within the request's
+// confirmation wait (Confirmation.h): its own stack holds the new address
+// then.
 bool SeenAt(DatagramChannel& channel, const SettingsRequest& request,
             const std::optional<DeviceDescription>& heard, uint32_t address,
             const Notes& notes) {
-    DeviceDescription moved;
-    moved.address = address;
-    moved.settings = request.settings;
-    const std::vector<LocalInterface>& interfaces = channel.Interfaces();
-    if (heard) PlaceDevice(moved, heard->heardOnIndex, interfaces);
-    if (const LocalInterface* local =
-            InterfaceHolding(address, interfaces, AnyInterface);
-        !moved.heardOn && local)
-        PlaceDevice(moved, local->index, interfaces);
-    Addressing asked = request.device;
-    asked.target.address = LimitedBroadcast;
-    Route route = PlanRoute(asked, moved, interfaces);
-    if (!moved.heardOn) route.broadcastReply = true;
-    AddressedRequest ping;
-    ping.command = Command::Ping;
-    ping.mac = request.device.mac;
-    const Clock::time_point deadline = Clock::now() + request.confirmWait;
-    for (Clock::time_point now = Clock::now(); now < deadline;
-         now = Clock::now()) {
-        ExchangeOptions options;
-        options.route = route;
-        options.timeout =
-            std::min<Clock::duration>(ConfirmAttempt, deadline - now);
-        const std::optional<Reply> reply = Exchange(channel, ping, options);
-        if (reply && reply->from.address == address)
-            return !OtherAnswer(channel, ping, address, now + options.timeout,
-                                notes);
-        if (reply) std::this_thread::sleep_for(ConfirmPause);
-    }
-    return false;
+    Confirmations looking(channel);
+    looking.Watch(Lookout{0, request.device.mac, address,
+                          ConfirmRoute(channel.Interfaces(), request.device,
+                                       request.settings, heard, address),
+                          Clock::now() + request.confirmWait});
+    const Sighting sighting = looking.Run(Clock::time_point::max()).front();
+    if (sighting.note) Note(notes, *sighting.note);
+    return sighting.seen;
 }
 
 // Lays a static change over the device's settings as a plan row would be
@@ -178,6 +125,7 @@ SettingsOutcome SendSettings(DatagramChannel& channel,
     outcome.answered = true;
     outcome.status = reply->message.status;
     outcome.seen = outcome.status == StatusOk && request.address &&
+                   request.confirm &&
                    SeenAt(channel, request, heard, *request.address, notes);
     return outcome;
 }

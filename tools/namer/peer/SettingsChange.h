@@ -25,8 +25,11 @@ struct SettingsRequest {
     std::optional<std::string> name;
     std::optional<Credentials> credentials;
     bool notify = false;  // command 5, which also tells the device's host
-    // How long to look for the device at its new static address.
+    // How long to look for the device at its new static address, and
+    // whether the exchange looks (apply looks for all its rows' devices
+    // together, Confirmation.h).
     Clock::duration confirmWait = std::chrono::seconds(5);
+    bool confirm = true;
     // Of a static address: the gateway, or the further address, was not
     // given, so the device keeps its own (a kept gateway outside the new
     // subnet refuses the change unless `force`).
@@ -63,8 +66,9 @@ SettingsOutcome ChangeSettings(DatagramChannel& channel,
 
 // Sends the settings to the device, along the route to `heard` when it was
 // heard (credentials then go no further than PlanRoute allows, with
-// CredentialsRoute's warning); after an ok with a static address, pings
-// the device at its new address for request.confirmWait.
+// CredentialsRoute's warning); after an ok with a static address, looks
+// for the device at its new address for request.confirmWait (unless
+// request.confirm is false).
 SettingsOutcome SendSettings(DatagramChannel& channel,
                              const SettingsRequest& request,
                              const std::optional<DeviceDescription>& heard,

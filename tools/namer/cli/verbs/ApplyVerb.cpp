@@ -278,7 +278,8 @@ public:
                      "Check every row and say what would be done; send no "
                      "settings");
         sub.add_option("--jobs", request.jobs,
-                       "Devices in flight at once (default 8)")
+                       "Devices in flight at once, sent and not yet confirmed "
+                       "or refused (default 64)")
             ->check(CLI::Range(1, 256));
         sub.add_option("--timeout", common.timeout,
                        "Seconds to wait for each device's answer (default 1)")
