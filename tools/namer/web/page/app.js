@@ -108,7 +108,7 @@ function texts(row) {
 const Columns = [
   { title: 'State', key: 'state', value: (e) => e.row.state },
   { title: 'MAC', key: 'mac', value: (e) => e.row.mac },
-  { title: 'Address', key: 'address', value: (e) => addressText(e.row),
+  { title: 'Address', key: 'address', cell: addressCell, value: (e) => addressText(e.row),
     order: (e) => (e.row.address || '').split('.').map((p) => p.padStart(3, '0')).join('.') },
   { title: 'Subnet', key: 'subnet', value: (e) => e.row.subnet },
   { title: 'Heard on', key: 'heardOn', value: (e) => e.row.heardOn },
@@ -119,8 +119,15 @@ const Columns = [
   { title: 'Services', key: 'services', cell: servicesCell,
     value: (e) => (e.row.services || []).map((s) => `${s.name}=${s.port}`).join(',') },
   { title: 'Last heard', key: 'lastHeard', value: (e) => `${secondsAgo(e)} s`, order: secondsAgo },
-  { title: 'Duplicate', key: 'duplicate', value: (e) => (e.row.duplicate ? 'DUPLICATE' : '') },
 ];
+
+// The address, flagged DUPLICATE (as the terminal does) when another device
+// reports it too.
+function addressCell(row) {
+  const cell = element('td', addressText(row));
+  if (row.duplicate) cell.append(' ', element('span', 'DUPLICATE', 'duplicate'));
+  return cell;
+}
 
 function addressText(row) {
   const prefix = prefixOf(row.netmask);
@@ -166,9 +173,10 @@ function sortedRows() {
   return rows;
 }
 
-function actionButton(label, handler) {
+function actionButton(label, title, handler) {
   const button = element('button', label);
   button.type = 'button';
+  button.title = title;
   button.addEventListener('click', handler);
   return button;
 }
@@ -185,9 +193,10 @@ function deviceRow(entry) {
   }
   const mac = entry.row.mac;
   const actions = element('td', null, 'actions');
-  actions.append(actionButton('Ping', () => ping(mac)),
-                 actionButton('Read records', () => readRecords(mac)),
-                 actionButton('Set address…', () => openSetIp(devices.get(entry.row.key) || entry)));
+  actions.append(actionButton('Ping', `ping ${mac}`, () => ping(mac)),
+                 actionButton('Records', `read the records of ${mac}`, () => readRecords(mac)),
+                 actionButton('Set address…', `give ${mac} an address`,
+                              () => openSetIp(devices.get(entry.row.key) || entry)));
   tr.append(actions);
   return tr;
 }
