@@ -530,6 +530,8 @@ async function start() {
   byId('set-ip').addEventListener('close', () => { setIpForm.password.value = ''; });
   byId('plan-form').addEventListener('submit', dryRun);
   byId('plan-form').addEventListener('change', showSource);
+  // Apply sends what the dry run showed; a changed form needs a new one.
+  byId('plan-form').addEventListener('input', () => { byId('apply-form').hidden = true; });
   byId('apply-form').addEventListener('submit', apply);
   follow();
   setInterval(ageLastHeard, 1000);
