@@ -150,6 +150,8 @@ class Serve:
         return open(self.out_path).read() + open(self.err_path).read()
 
     def stop(self):
+        if self.process.poll() is not None:
+            return
         self.process.terminate()
         try:
             self.process.wait(10)
@@ -209,9 +211,15 @@ class Browser:
             'fetch(arguments[0], {credentials: "same-origin"}).then((r) => r.text()).then(done);', path)
 
 
+def row_states(browser):
+    """{mac: (state, subnet)} of the table's rows, in one call."""
+    return {key.split('@')[0]: (state, subnet) for key, state, subnet in browser.driver.execute_script(
+        "return [...document.querySelectorAll('#devices-body tr')]"
+        ".map((tr) => [tr.dataset.key, tr.dataset.state, tr.dataset.subnet]);")}
+
+
 def row_state(browser, mac):
-    row = browser.row(mac)
-    return row and (row.get_attribute('data-state'), row.get_attribute('data-subnet'))
+    return row_states(browser).get(mac, (None, None))
 
 
 # The set-ip dialog of the device MAC: fills it, checks, and when the check
@@ -243,14 +251,17 @@ def case_table(browser, lab, serve, artefacts):
     opened = time.monotonic()
     browser.driver.get(serve.url)
     macs = [lab.mac(i) for i in range(1, Devices + 1)]
-    wait_until('every row foreign', lambda: all(row_state(browser, m) and row_state(browser, m)[1] == 'foreign'
+    wait_until('every row foreign', lambda: all(row_states(browser).get(m, (0, 0))[1] == 'foreign'
                                                 for m in macs), 3)
-    ok(f'{Devices} rows foreign {time.monotonic() - opened:.1f} s after opening the page')
+    seconds = time.monotonic() - opened
+    if seconds > 3:
+        fail(f'the rows took {seconds:.1f} s to show foreign')
+    ok(f'{Devices} rows foreign {seconds:.1f} s after opening the page')
     count = browser.text('#count')
     if count != f'{Devices} devices, {Devices} foreign':
         fail(f'count says "{count}"')
     link = browser.row(macs[0]).find_element('css selector', 'a')
-    if not re.fullmatch(r'http://10\.77\.[0-9.]+:80/?', link.get_attribute('href')) or \
+    if not re.fullmatch(r'http://10\.77\.[0-9.]+/', link.get_attribute('href')) or \
             'noopener' not in link.get_attribute('rel'):
         fail(f'http link {link.get_attribute("href")} rel {link.get_attribute("rel")}')
     browser.one('#filter').send_keys(macs[1])
@@ -307,7 +318,7 @@ def plan_rows(browser):
 
 def namer_apply(args, *extra):
     command = [args.namer, 'apply', '--range', Range, '--netmask', Netmask, '--gateway', '0.0.0.0',
-               '--interface', 'eth0', '--format', 'json', *extra]
+               '--format', 'json', *extra]
     done = subprocess.run(command, capture_output=True, text=True)
     try:
         return {row['mac']: row for row in json.loads(done.stdout)['rows']}
@@ -414,13 +425,14 @@ def run_inside(args):
             if any(secret in answer for answer in browser.answers) or secret in serve.output():
                 fail(f'a password ({secret}) in an answer or in serve\'s output')
         ok(f'no password in {len(browser.answers)} answers or in serve\'s output')
+        serve.stop()
+        if re.search(r'Sanitizer|runtime error:', serve.output()):
+            fail(f'sanitizer report from namer serve: {serve.output()}')
     finally:
         if browser:
             browser.driver.quit()
         serve.stop()
         shutil.rmtree(scratch, ignore_errors=True)
-    if re.search(r'Sanitizer|runtime error:', serve.output()):
-        fail(f'sanitizer report from namer serve: {serve.output()}')
     return 0
 
 

@@ -8,7 +8,7 @@
 // each attempt; nothing else holds them.
 'use strict';
 
-const session = { csrf: '', interfaces: [] };
+const session = { csrf: '' };
 const devices = new Map();  // key (mac@heardOn) -> { row, at: ms when received }
 const view = { column: 'address', descending: false, filter: '' };
 let renderPending = false;
@@ -404,7 +404,7 @@ async function planRequest() {
     return { plan: await file.text() };
   }
   return { range: form.range.value.trim(), netmask: form.netmask.value.trim(),
-           gateway: form.gateway.value.trim(), interface: form.interface.value };
+           gateway: form.gateway.value.trim() };
 }
 
 function planRow(row) {
@@ -510,14 +510,8 @@ async function start() {
     return;
   }
   session.csrf = answer.csrf;
-  session.interfaces = answer.interfaces || [];
   if (new URLSearchParams(location.search).has('token')) history.replaceState(null, '', '/');
-  const select = byId('plan-form').interface;
-  for (const iface of session.interfaces) {
-    const option = element('option', `${iface.name} (${iface.address}/${iface.prefix})`);
-    option.value = iface.name;
-    select.append(option);
-  }
+  byId('query').addEventListener('click', () => post('/api/query', {}));
   byId('filter').addEventListener('input', (e) => {
     view.filter = e.target.value.trim().toLowerCase();
     scheduleRender();
