@@ -9,7 +9,10 @@
 'use strict';
 
 const session = { csrf: '' };
-const devices = new Map();  // key (mac@heardOn) -> { row, at: ms when received }
+// key (mac@heardOn) -> { row, at: ms when received, signature: the row
+// without its age, which tells whether its shown row still fits }
+const devices = new Map();
+const shownRows = new Map();  // key -> { signature, tr }: rows built once
 const view = { column: 'address', descending: false, filter: '' };
 let renderPending = false;
 
@@ -201,15 +204,29 @@ function deviceRow(entry) {
   return tr;
 }
 
-// Rebuilds the table's rows; a button that had the keyboard focus keeps it.
+// The table row of ENTRY: the one built before while the device says the
+// same, with its age brought up to date.
+function shownRow(entry) {
+  const shown = shownRows.get(entry.row.key);
+  if (shown && shown.signature === entry.signature) {
+    shown.tr.querySelector('[data-column="lastHeard"]').textContent = `${secondsAgo(entry)} s`;
+    return shown.tr;
+  }
+  const tr = deviceRow(entry);
+  shownRows.set(entry.row.key, { signature: entry.signature, tr });
+  return tr;
+}
+
+// Puts the rows in the table in order; a button that had the keyboard focus keeps it.
 function render() {
   renderPending = false;
   const rows = sortedRows();
+  for (const key of shownRows.keys()) if (!devices.has(key)) shownRows.delete(key);
   const focused = document.activeElement;
   const focusedRow = focused && focused.closest && focused.closest('#devices-body tr');
   const focusedAt = focusedRow ? [focusedRow.dataset.key, focused.textContent] : null;
   const body = byId('devices-body');
-  body.replaceChildren(...rows.map(deviceRow));
+  body.replaceChildren(...rows.map(shownRow));
   if (focusedAt) {
     const again = [...body.children].find((tr) => tr.dataset.key === focusedAt[0]);
     const button = again && [...again.querySelectorAll('button')].find((b) => b.textContent === focusedAt[1]);
@@ -243,10 +260,15 @@ function scheduleRender() {
   requestAnimationFrame(render);
 }
 
+function entryOf(row, at) {
+  const { lastHeard, ...said } = row;
+  return { row, at, signature: JSON.stringify(said) };
+}
+
 function takeSnapshot(body) {
   const now = Date.now();
   devices.clear();
-  for (const row of body.devices || []) devices.set(row.key, { row, at: now });
+  for (const row of body.devices || []) devices.set(row.key, entryOf(row, now));
   scheduleRender();
 }
 
@@ -254,7 +276,7 @@ function takeUpdate(update) {
   const row = update.device;
   if (!row || !row.key) return;
   if (update.event === 'gone') devices.delete(row.key);
-  else devices.set(row.key, { row, at: Date.now() });
+  else devices.set(row.key, entryOf(row, Date.now()));
   scheduleRender();
 }
 
