@@ -35,7 +35,7 @@ offers() {
   fi
 }
 
-offers "discover ping get set-ip status action supports apply watch load" namer ""
+offers "discover ping get set-ip status action supports apply watch serve load" namer ""
 offers "--help --version" namer --
 offers "--retries" namer ping --re
 offers "--password --password-file" namer action --pass

@@ -931,10 +931,58 @@ case_credential_pause() {
   expect_eq "accepted" "$OUT" "status: ok"
 }
 
+# `namer serve` in the peer's namespace, asked with curl: a foreign Host,
+# a POST without the CSRF token and one from another Origin are refused;
+# the table fills; a set-ip with a wrong password is refused in words; no
+# answer and nothing serve prints holds the password; SIGTERM ends it.
+case_serve() {
+  local log=$scratch/serve.log jar=$scratch/cookies url= pid csrf port tries answers=$scratch/answers
+  "$LAB" exec --id "$ID" peer "$NAMER" serve --port 0 --age 5 --duration 60 >"$log" 2>&1 &
+  pid=$!
+  tries=50
+  while [[ -z $url ]] && ((tries-- > 0)); do
+    sleep 0.1
+    url=$(grep -o 'http://127.0.0.1:[0-9]*/' "$log" || true)
+  done
+  [[ -n $url ]] || { kill "$pid"; fail "serve printed no URL: $(<"$log")"; }
+  port=${url#http://127.0.0.1:}
+  port=${port%/}
+  web() {  # web ARGS...: curl in the peer's namespace, the answers kept
+    lab exec peer curl -s -b "$jar" -c "$jar" -H 'Content-Type: application/json' "$@" | tee -a "$answers"
+  }
+  expect_eq "a foreign Host" "$(web -o /dev/null -w '%{http_code}' -H "Host: rebound.example:$port" "$url")" 421
+  csrf=$(web "${url}api/session" | jq -r .csrf)
+  [[ $csrf =~ ^[0-9a-f]{32}$ ]] || fail "no CSRF token: $csrf"
+  local ping=(-X POST "${url}api/ping" -d "{\"mac\":\"$(mac_of 1)\"}")
+  expect_eq "a POST without the token" "$(web -o /dev/null -w '%{http_code}' -H "Origin: ${url%/}" "${ping[@]}")" 403
+  expect_eq "a POST from another Origin" \
+    "$(web -o /dev/null -w '%{http_code}' -H "X-CSRF-Token: $csrf" -H 'Origin: http://rebound.example' "${ping[@]}")" 403
+  expect_eq "a ping" "$(web -H "X-CSRF-Token: $csrf" -H "Origin: ${url%/}" "${ping[@]}" | jq .ok)" true
+  for ((tries = 30; tries > 0; tries--)); do
+    [[ $(web "${url}api/devices" | jq .count) == 3 ]] && break
+    sleep 0.1
+  done
+  expect_eq "the table" "$(web "${url}api/devices" | jq -c '[.devices[] | {mac, state, subnet}] | sort_by(.mac)')" \
+    "$(for i in 1 2 3; do jq -cn --arg mac "$(mac_of "$i")" '{mac: $mac, state: "seen", subnet: "ok"}'; done | jq -sc .)"
+  expect_eq "set-ip with a wrong password" \
+    "$(web -H "X-CSRF-Token: $csrf" -H "Origin: ${url%/}" -X POST "${url}api/set-ip" \
+      -d "{\"mac\":\"$(mac_of 2)\",\"address\":\"10.77.0.60/$(device 2 prefix)\",\"user\":\"admin\",\"password\":\"wrong-secret\"}" |
+      jq -c '{outcome, text}')" \
+    '{"outcome":"refused","text":"refused: host status 10: wrong user or password"}'
+  kill -TERM "$pid"
+  set +e
+  wait "$pid"
+  RC=$?
+  set -e
+  expect_eq "SIGTERM ends serve" "$RC" 143
+  ! grep -q 'wrong-secret' "$answers" "$log" || fail "the password came back or was printed"
+  echo "ok: no password in any answer or in serve's output"
+}
+
 case $CASE in
   up | down | reach_up | reach_down | plan_up | plan_down) "case_$CASE" ;;
   discover | rounds | filters | ping_get | set_ip | host_commands | watch | watch_presence | watch_table | \
-    services | schemas | credential_pause | prompts | reach_foreign | reach_interfaces | reach_credentials | \
+    services | schemas | credential_pause | prompts | serve | reach_foreign | reach_interfaces | reach_credentials | \
     reach_port1069 | reach_safety | plan_roundtrip | plan_apply | plan_range | plan_interrupt)
     load_plan
     "case_$CASE"

@@ -13,6 +13,7 @@ std::unique_ptr<VerbCommand> MakeActionVerb();
 std::unique_ptr<VerbCommand> MakeSupportsVerb();
 std::unique_ptr<VerbCommand> MakeApplyVerb();
 std::unique_ptr<VerbCommand> MakeWatchVerb();
+std::unique_ptr<VerbCommand> MakeServeVerb();
 std::unique_ptr<VerbCommand> MakeLoadVerb();
 
 ChannelNeeds VerbCommand::Needs(bool) const { return ChannelNeeds(); }
@@ -30,6 +31,7 @@ const std::vector<Verb>& Verbs() {
         {"supports", "Ask whether the device serves a command",                2, MakeSupportsVerb, false},
         {"apply",    "Give many devices the settings of a plan file (CSV)",    0, MakeApplyVerb,    false},
         {"watch",    "Show the devices in a live table (--table), or print each hello and boot-up probe", 0, MakeWatchVerb, false},
+        {"serve",    "Show the devices and act on them in a page in the browser", 1, MakeServeVerb, false},
         // A lab tool: named in the footer of --help, with help of its own.
         {"load",     "Keep pings in flight against one device and measure it", 0, MakeLoadVerb,     true},
     };

@@ -91,6 +91,14 @@ SettingsOutcome ChangeSettings(DatagramChannel& channel,
             CheckStatic(channel, *heard, others, asked, outcome.changes);
         if (outcome.unsafe) return outcome;
     }
+    if (request.checkOnly) {
+        outcome.answered = heard.has_value();
+        if (heard && PlanRoute(asked.device, heard, channel.Interfaces())
+                             .target.address == LimitedBroadcast)
+            outcome.broadcastWarning =
+                BroadcastCredentialsWarning(request.device.mac, *heard);
+        return outcome;
+    }
     SettingsOutcome sent = SendSettings(channel, asked, heard, notes);
     sent.keptName = outcome.keptName;
     sent.changes = outcome.changes;

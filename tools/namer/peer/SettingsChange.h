@@ -39,6 +39,9 @@ struct SettingsRequest {
     // The caller has already warned that these credentials go as a
     // broadcast (apply: once for the run), so the exchange does not.
     bool broadcastWarned = false;
+    // Judge only: find the device, lay the settings over its own and
+    // check them, but send nothing (a form that asks before it sends).
+    bool checkOnly = false;
 };
 
 struct SettingsOutcome {
@@ -53,13 +56,17 @@ struct SettingsOutcome {
     // an address the rules of AddressSafety.h do not give.
     std::optional<std::string> unsafe;
     std::vector<SettingChange> changes;  // of a static address, old and new
+    // Of a check only: the warning that the credentials would go as a
+    // broadcast (CredentialsRoute), when they would.
+    std::optional<std::string> broadcastWarning;
 };
 
 // The whole change as `set-ip` makes it: finds the device when it has to
 // (no target, its name to keep, or a static address), lays the request
 // over the device's settings as a plan row would be (PlanFor), checks a
 // static address by AddressSafety.h (an ARP probe on the interface the
-// device was heard on), then sends and confirms.
+// device was heard on), then sends and confirms; with request.checkOnly
+// it stops before sending, `answered` telling that the device was found.
 SettingsOutcome ChangeSettings(DatagramChannel& channel,
                                const SettingsRequest& request,
                                const Notes& notes);

@@ -12,6 +12,7 @@
 #include "tools/namer/cli/StopSignals.h"
 #include "tools/namer/cli/TerminalInput.h"
 #include "tools/namer/cli/Verb.h"
+#include "tools/namer/output/ApplyRows.h"
 #include "tools/namer/output/ProgressLine.h"
 #include "tools/namer/output/TextTable.h"
 #include "tools/namer/peer/AddressText.h"
@@ -22,75 +23,11 @@ namespace peer {
 
 namespace {
 
-// Table on a terminal: rows drawn as they finish, in these widths.
-const std::vector<size_t> PreviewWidths = {5, 17, 9, 20};
-
 const std::string StoppingLine =
     "namer: stopping: no further device is started; waiting for those in "
     "flight (Ctrl-C again quits at once)\n";
 const std::string QuittingLine =
     "namer: quit at once: devices in flight may have been left half done\n";
-
-std::string ResultText(const RowOutcome& outcome, const PlanRow& row) {
-    std::string text = RowResultWord(outcome.result);
-    if (outcome.result == RowResult::Refused)
-        text += " (" +
-                StatusText(*outcome.status, AskedWithOf(row.credentials)) + ")";
-    if (outcome.result == RowResult::Invalid) text += ": " + outcome.detail;
-    return text;
-}
-
-// [{"field", "old", "new"}] of what the row changes.
-nlohmann::json ChangesRecord(const std::vector<SettingChange>& changes) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const SettingChange& change : changes)
-        list.push_back({{"field", change.field},
-                        {"old", change.before},
-                        {"new", change.after}});
-    return list;
-}
-
-// The settings a row gives its device, each a field: null where the row
-// gives none (an invalid row), and the static ones of an automatic address.
-void PutPlannedSettings(nlohmann::json& record,
-                        const std::optional<PlannedSettings>& planned) {
-    for (const char* key :
-         {"address", "netmask", "gateway", "dhcp", "name", "settingsText"})
-        record[key] = nullptr;
-    if (!planned) return;
-    const NetworkSettings& settings = planned->settings;
-    record["dhcp"] = settings.automatic;
-    record["name"] = planned->name;
-    record["settingsText"] = settings.text;
-    if (settings.automatic) return;
-    if (planned->address) record["address"] = FormatIpv4(*planned->address);
-    record["netmask"] = FormatIpv4(settings.netmask);
-    record["gateway"] = FormatIpv4(settings.gateway);
-}
-
-Row RowOf(const PlanRow& row, const RowOutcome& outcome) {
-    const bool named = row.mac || !row.invalid;
-    nlohmann::json record;
-    record["line"] = row.line;
-    record["mac"] =
-        named ? nlohmann::json(FormatMac(row.mac)) : nlohmann::json(nullptr);
-    record["result"] = RowResultWord(outcome.result);
-    record["status"] = outcome.status
-                           ? nlohmann::json(StatusName(*outcome.status))
-                           : nlohmann::json(nullptr);
-    record["statusCode"] = outcome.status ? nlohmann::json(*outcome.status)
-                                          : nlohmann::json(nullptr);
-    PutPlannedSettings(record, outcome.planned);
-    record["detail"] = outcome.detail;
-    record["heardOn"] = outcome.heardOn ? nlohmann::json(*outcome.heardOn)
-                                        : nlohmann::json(nullptr);
-    record["changes"] = ChangesRecord(outcome.changes);
-    return Row{record,
-               {std::to_string(row.line), named ? FormatMac(row.mac) : "-",
-                outcome.heardOn.value_or("-"), ResultText(outcome, row),
-                outcome.result == RowResult::Invalid ? "" : outcome.detail},
-               {}};
-}
 
 std::string Plural(size_t count, const std::string& word) {
     return std::to_string(count) + ' ' + word + (count == 1 ? "" : "s");
@@ -167,14 +104,7 @@ public:
         Writer& out = session_.out;
         out.Start("apply", ResultShape{true, true, {}});
         out.Attr("dryRun", report_.dryRun);
-        out.StartList("rows",
-                      ListShape{{"LINE", "MAC", "HEARD-ON", "RESULT", "DETAIL"},
-                                PreviewWidths,
-                                {"line", "mac", "heardOn", "result", "status",
-                                 "statusCode", "address", "netmask", "gateway",
-                                 "dhcp", "name", "settingsText", "detail"},
-                                false,
-                                true});
+        out.StartList("rows", ApplyRowsShape());
         for (size_t i = 0; i < report_.rows.size(); ++i)
             if (report_.dryRun ||
                 report_.outcomes[i].result != RowResult::WouldApply)
@@ -220,7 +150,7 @@ public:
 
 private:
     void Print(size_t index) {
-        const Row row = RowOf(report_.rows[index], report_.outcomes[index]);
+        const Row row = ApplyRow(report_.rows[index], report_.outcomes[index]);
         session_.out.Preview(row);
         session_.out.Item(row);
         for (const std::string& line : report_.outcomes[index].notes)
