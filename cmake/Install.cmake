@@ -7,6 +7,8 @@
 #                                           imported target zizovedi::zizovedidll
 #   <bindir>/namerd (<bindir>/namer comes from the peer tool's own rule)
 #   lib/systemd/system/namerd.service       NAMER_SYSTEMD_UNITDIR
+#   lib/systemd/system/namer-watch@.service  the watch agent's template
+#   <datadir>/doc/namer/watch.conf.example  its configuration
 #   lib/sysusers.d/namerd.conf              the system user namerd
 #   <datadir>/doc/namerd/namerd.json.example, hooks-net-admin.conf (drop-in)
 #   <datadir>/namerd/users.template         an empty users file
@@ -69,12 +71,13 @@ endfunction()
 zizovedi_install_time_file(${CMAKE_CURRENT_LIST_DIR}/zizovedi.pc.in zizovedi.pc
   ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
+set(NAMER_SYSTEMD_UNITDIR lib/systemd/system CACHE STRING
+    "Folder of the systemd units, relative to the prefix or absolute")
+
 if(TARGET namerd)
   set_target_properties(namerd PROPERTIES
     INSTALL_RPATH "\$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
   install(TARGETS namerd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  set(NAMER_SYSTEMD_UNITDIR lib/systemd/system CACHE STRING
-      "Folder of the systemd unit, relative to the prefix or absolute")
   zizovedi_install_time_file(${PROJECT_SOURCE_DIR}/tools/namerd/namerd.service.in
     namerd.service ${NAMER_SYSTEMD_UNITDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/tools/namerd/namerd.sysusers.conf
@@ -93,4 +96,8 @@ if(TARGET namer)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
   install(FILES ${PROJECT_SOURCE_DIR}/tools/wireshark/namer.lua
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/wireshark/plugins)
+  zizovedi_install_time_file(${PROJECT_SOURCE_DIR}/tools/namer/namer-watch@.service.in
+    namer-watch@.service ${NAMER_SYSTEMD_UNITDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/namer/watch.conf.example
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/namer)
 endif()

@@ -67,23 +67,32 @@ cat "$root/lib/systemd/system/namerd.service" \
   "$root/usr/share/doc/namerd/hooks-net-admin.conf" >"$root/tmp/with-hooks/namerd.service"
 in_root systemd-analyze verify /tmp/with-hooks/namerd.service ||
   fail "systemd-analyze rejects the unit with hooks-net-admin.conf"
-# The sandbox: systemd's own exposure score of the unit, at most 2.0.
+# The sandbox: systemd's own exposure score of each unit, at most 2.0.
 # systemd before 250 cannot score a unit file that is not loaded; then the
 # unit must at least hold no capability.
-if in_root systemd-analyze security --help | grep -q -- '--offline'; then
-  # The line starts with an arrow, "→" or "->" depending on the locale.
-  exposure=$(in_root systemd-analyze security --offline=yes /lib/systemd/system/namerd.service |
-    sed -n 's/^.* Overall exposure level for namerd.service: \([0-9.]*\).*/\1/p')
-  [[ -n $exposure ]] || fail "no exposure level from systemd-analyze security"
-  echo "check-installed: namerd.service exposure $exposure"
-  awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' ||
-    fail "namerd.service exposure $exposure is above 2.0"
-else
-  echo "check-installed: systemd-analyze security has no --offline; checking the capabilities only"
-  grep -qx 'CapabilityBoundingSet=' "$root/lib/systemd/system/namerd.service" &&
-    ! grep -q '^AmbientCapabilities=' "$root/lib/systemd/system/namerd.service" ||
-    fail "namerd.service grants capabilities"
-fi
+check_exposure() {  # check_exposure UNIT_FILE NAME (NAME: as systemd names it)
+  if in_root systemd-analyze security --help | grep -q -- '--offline'; then
+    # The line starts with an arrow, "→" or "->" depending on the locale.
+    exposure=$(in_root systemd-analyze security --offline=yes "$1" |
+      sed -n "s/^.* Overall exposure level for $2: \([0-9.]*\).*/\1/p")
+    [[ -n $exposure ]] || fail "no exposure level of $2 from systemd-analyze security"
+    echo "check-installed: $2 exposure $exposure"
+    awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' ||
+      fail "$2 exposure $exposure is above 2.0"
+  else
+    echo "check-installed: systemd-analyze security has no --offline; checking the capabilities only"
+    grep -qx 'CapabilityBoundingSet=' "$root$1" &&
+      ! grep -q '^AmbientCapabilities=' "$root$1" ||
+      fail "$2 grants capabilities"
+  fi
+}
+check_exposure /lib/systemd/system/namerd.service namerd.service
+# The watch agent's template, as an instance.
+need /lib/systemd/system/namer-watch@.service /usr/share/doc/namer/watch.conf.example
+in_root systemd-analyze verify /lib/systemd/system/namer-watch@.service ||
+  fail "systemd-analyze rejects namer-watch@.service"
+cp "$root/lib/systemd/system/namer-watch@.service" "$root/tmp/namer-watch@site1.service"
+check_exposure /tmp/namer-watch@site1.service 'namer-watch@site1.service'
 in_root bash -c 'source /usr/share/bash-completion/completions/namer && complete -p namer' \
   >/dev/null || fail "the namer completion does not load"
 
@@ -97,6 +106,21 @@ timeout --preserve-status -s TERM 3 chroot --userspec=namerd:namerd "$root" \
   namerd --config /etc/namerd/namerd.json --interface lo --mac 02:00:00:00:00:01 \
   >"$work/namerd.log" 2>&1 || status=$?
 ((status == 0)) || { cat "$work/namerd.log"; fail "namerd with the packaged configuration: status $status"; }
+
+# The watch agent with the example's options (on lo), as an unprivileged
+# user like its unit's: /metrics answers.
+options=$(sed -n 's/^NAMER_WATCH_OPTIONS="\(.*\)"$/\1/p' "$root/usr/share/doc/namer/watch.conf.example")
+chroot --userspec=nobody:nogroup "$root" namer watch ${options/eth0/lo} --duration 3 \
+  >"$work/watch.log" 2>&1 &
+watcher=$!
+metrics=
+for _ in $(seq 20); do
+  metrics=$(curl -sf http://127.0.0.1:9469/metrics) && break
+  sleep 0.1
+done
+wait "$watcher" || true
+grep -q '^namer_build_info{version="'"$version"'"} 1$' <<<"$metrics" ||
+  { cat "$work/watch.log"; fail "no /metrics from namer watch with the example's options"; }
 
 # A host built against libzizovedi-dev, through pkg-config and through the
 # CMake package, runs against libzizovedi1.

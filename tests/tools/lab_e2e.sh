@@ -211,7 +211,7 @@ case_filters() {
       namer discover --json ${filters[$name]} >"$dir/$name" 2>/dev/null
       echo $? >"$dir/$name.rc"
     ) &
-    pids+=($!)
+    servers+=($!)
   done
   wait "${pids[@]}"
   expect_eq "type 5 subtype 2" "$(macs_of "$(<"$dir/type52")")" "$(mac_of 2)"
@@ -368,6 +368,67 @@ case_watch_presence() {
   expect_eq "the others only new" "$(jq -r 'select(.event != "new") | .mac' "$file" | sort -u)" "$(mac_of 2)"
   expect_eq "heard on eth0" "$(jq -r "$dev2 | .heardOn" "$file" | sort -u)" eth0
   check_schema watch "$file"
+}
+
+# `watch --listen` read by a real Prometheus on the peer's loopback: its
+# own metrics (every device up) and, through HTTP service discovery, the
+# devices' http services as targets.  Both run on the peer host and are
+# stopped on the way out, failure or not.
+case_watch_prometheus() {
+  command -v prometheus >/dev/null || fail "needs prometheus (scripts/install-deps)"
+  local agent_err=$scratch/agent.err data=$scratch/prometheus
+  servers=()
+  trap 'kill "${servers[@]}" 2>/dev/null || true; wait || true; rm -rf "$scratch"' EXIT
+  "$LAB" exec --id "$ID" peer "$NAMER" watch --listen :0 --json --query-every 1 --duration 60 \
+    >/dev/null 2>"$agent_err" &
+  servers+=($!)
+  local tries=50 agent=
+  until agent=$(sed -n 's|^namer: serving http://\([0-9.:]*\)/metrics.*|\1|p' "$agent_err") && [[ -n $agent ]]; do
+    ((tries-- > 0)) || fail "the agent did not listen: $(<"$agent_err")"
+    sleep 0.1
+  done
+  echo "ok: agent on $agent"
+  local port
+  port=$("$LAB" exec --id "$ID" peer python3 -c \
+    'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  mkdir -p "$data"
+  cat >"$data/prometheus.yml" <<YAML
+global: {scrape_interval: 1s, scrape_timeout: 1s, evaluation_interval: 1s}
+scrape_configs:
+  - job_name: namer
+    static_configs: [{targets: ["$agent"]}]
+  - job_name: devices
+    http_sd_configs: [{url: "http://$agent/targets", refresh_interval: 1s}]
+    relabel_configs:
+      - {source_labels: [__meta_namer_service], regex: http, action: keep}
+      - {source_labels: [__meta_namer_mac], target_label: mac}
+YAML
+  "$LAB" exec --id "$ID" peer prometheus --config.file="$data/prometheus.yml" \
+    --storage.tsdb.path="$data/tsdb" --web.listen-address="127.0.0.1:$port" \
+    >"$data/log" 2>&1 &
+  servers+=($!)
+  api() { "$LAB" exec --id "$ID" peer curl -sfG "http://127.0.0.1:$port/api/v1/$1" "${@:2}"; }
+  local up= targets= expected
+  expected=$(for ((i = 1; i <= DEVICES; i++)); do echo "$(address_of "$i"):80 $(mac_of "$i")"; done | sort)
+  tries=150
+  while :; do
+    up=$(api query --data-urlencode 'query=count(namer_device_up == 1)' 2>/dev/null |
+      jq -r '.data.result[0].value[1] // empty') || true
+    targets=$(api targets 2>/dev/null | jq -r '.data.activeTargets[] |
+      select(.labels.job == "devices") | "\(.labels.instance) \(.labels.mac)"' | sort) || true
+    [[ $up == "$DEVICES" && $targets == "$expected" ]] && break
+    ((tries-- > 0)) || fail "Prometheus saw $up device(s) up, targets: $targets; log: $(tail -5 "$data/log")"
+    sleep 0.2
+  done
+  echo "ok: Prometheus counts $DEVICES devices up and lists their http services as targets"
+  local metrics now
+  metrics=$("$LAB" exec --id "$ID" peer curl -sf "http://$agent/metrics")
+  promtool check metrics <<<"$metrics" || fail "promtool rejects /metrics"
+  now=$(date +%s)
+  expect_eq "every device last heard within the query interval" \
+    "$(awk -v now="$now" '/^namer_device_last_heard_timestamp_seconds/ && now - $2 < 5 { n++ } END { print n }' <<<"$metrics")" "$DEVICES"
+  expect_eq "POST is refused" \
+    "$("$LAB" exec --id "$ID" peer curl -s -o /dev/null -w '%{http_code}' -X POST "http://$agent/metrics")" 405
 }
 
 # Every command's --json output as its schema describes it, and the words
@@ -981,7 +1042,7 @@ case_serve() {
 
 case $CASE in
   up | down | reach_up | reach_down | plan_up | plan_down) "case_$CASE" ;;
-  discover | rounds | filters | ping_get | set_ip | host_commands | watch | watch_presence | watch_table | \
+  discover | rounds | filters | ping_get | set_ip | host_commands | watch | watch_presence | watch_prometheus | watch_table | \
     services | schemas | credential_pause | prompts | serve | reach_foreign | reach_interfaces | reach_credentials | \
     reach_port1069 | reach_safety | plan_roundtrip | plan_apply | plan_range | plan_interrupt)
     load_plan

@@ -58,7 +58,8 @@ void PresenceFollower::Finish() {
 }
 
 int FollowPresence(DatagramChannel& channel, const PresenceRequest& request,
-                   const PresenceHandler& event, const Notes& notes) {
+                   const PresenceHandler& event, const Notes& notes,
+                   const PresenceStepped& stepped) {
     const Clock::time_point start = Clock::now();
     const Clock::time_point end =
         request.duration ? start + *request.duration : Clock::time_point::max();
@@ -73,8 +74,10 @@ int FollowPresence(DatagramChannel& channel, const PresenceRequest& request,
         ++reported;
     });
     for (Clock::time_point now = start; now < end && !done();
-         now = Clock::now())
+         now = Clock::now()) {
         follower.Step(std::min(now + AgeEvery, end));
+        if (stepped) stepped(follower);
+    }
     follower.Finish();
     return reported;
 }

@@ -7,6 +7,7 @@
 #define TOOLS_NAMER_PEER_PRESENCE_H
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "tools/namer/peer/DatagramChannel.h"
@@ -68,12 +69,18 @@ private:
     uint64_t announcementsHeard_ = 0;
 };
 
+// What a front end does after each step of the loop, besides the events
+// (a snapshot for an HTTP handler); the follower as it stands.
+using PresenceStepped = std::function<void(const PresenceFollower&)>;
+
 // Hands every event to `event` until the count or the duration is reached
 // (or the channel fails); returns how many there were.  `notes` hears of a
 // query that could not be sent (once), of datagrams too long to be a
-// device's and of devices left out of a full table.
+// device's and of devices left out of a full table; `stepped`, when set,
+// runs after every step.
 int FollowPresence(DatagramChannel& channel, const PresenceRequest& request,
-                   const PresenceHandler& event, const Notes& notes = Notes());
+                   const PresenceHandler& event, const Notes& notes = Notes(),
+                   const PresenceStepped& stepped = PresenceStepped());
 
 // The warning for hellos a full table left out, or nothing.
 std::optional<std::string> LeftOutWarning(const LiveTable& table);

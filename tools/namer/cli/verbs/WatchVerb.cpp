@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "tools/namer/cli/MetricsListener.h"
 #include "tools/namer/cli/Verb.h"
 #include "tools/namer/output/DeviceRecord.h"
 #include "tools/namer/output/LiveTableView.h"
@@ -129,6 +130,18 @@ public:
                        "are left out (default " +
                            std::to_string(DefaultMaxDevices) + ")")
             ->check(CLI::Range(size_t(1), size_t(100000000)));
+        listenOption_ =
+            sub.add_option("--listen", listenText_,
+                           "Serve /metrics (Prometheus) and /targets (its HTTP "
+                           "service discovery) on ADDR:PORT (default "
+                           "127.0.0.1:" +
+                               std::to_string(DefaultMetricsPort) + ")")
+                ->expected(0, 1)
+                ->type_name("[ADDR:PORT]");
+        sub.add_flag("--listen-any", listenAny_,
+                     "With --listen: on every address of this host, not only "
+                     "the loopback");
+        announcements->excludes(listenOption_);
     }
 
     void Convert(CommonOptions& common, std::istream&) override {
@@ -136,6 +149,7 @@ public:
             throw UsageError("--table and --format disagree");
         if (table_ && announcements_)
             throw UsageError("--table shows devices, not --announcements");
+        ConvertListen();
         target_ = common.Target();
         tableFormat_ = common.TableOutput();
         if (count_ > 0) request.count = count_;
@@ -151,6 +165,15 @@ public:
     }
 
     int Run(Session& session) override {
+        if (listen_) {
+            std::string error;
+            if (!metrics_.Start(*listen_, error)) {
+                Note(session.notes, "--listen: " + error);
+                return ExitFailure;
+            }
+            Note(session.notes, "serving http://" + metrics_.Where() +
+                                    "/metrics and /targets");
+        }
         if (LiveTableWanted(session.terminal)) return RunLiveTable(session);
         Writer& out = session.out;
         out.Start("watch");
@@ -172,6 +195,15 @@ private:
                (terminal && tableFormat_ && !request.count && !announcements_);
     }
 
+    // --listen and --listen-any read into listen_.
+    void ConvertListen();
+    // After each step of the presence loop: the snapshot /metrics reads.
+    PresenceStepped Stepped() {
+        if (!listen_) return {};
+        return [this](const PresenceFollower& follower) {
+            metrics_.Publish(follower);
+        };
+    }
     // What the options ask of the presence loop.
     PresenceRequest Presence() const;
     int RunLiveTable(Session& session);
@@ -192,7 +224,26 @@ private:
     size_t maxDevices_ = DefaultMaxDevices;
     Endpoint target_;
     bool tableFormat_ = true;
+    CLI::Option* listenOption_ = nullptr;
+    std::string listenText_;
+    bool listenAny_ = false;
+    std::optional<web::ListenAddress> listen_;
+    MetricsListener metrics_;
 };
+
+void WatchVerb::ConvertListen() {
+    if (listenAny_ && !listenOption_->count())
+        throw UsageError("--listen-any goes with --listen");
+    if (!listenOption_->count()) return;
+    std::string error;
+    listen_ = web::ParseListenAddress(listenText_, DefaultMetricsPort, error);
+    if (!listen_) throw UsageError("--listen " + error);
+    const bool addressGiven =
+        !listenText_.empty() && listenText_.front() != ':';
+    if (listenAny_ && addressGiven && !listen_->Any())
+        throw UsageError("--listen-any and the address of --listen disagree");
+    if (listenAny_) listen_->address = 0;
+}
 
 int WatchVerb::WatchAnnouncements(Session& session, Writer& out) {
     return peer::WatchAnnouncements(
@@ -221,7 +272,7 @@ int WatchVerb::FollowPresence(Session& session, Writer& out) {
             WriteEvent(out, PresenceChangeWord(event.change), event.row.device,
                        std::nullopt);
         },
-        session.notes);
+        session.notes, Stepped());
 }
 
 int WatchVerb::RunLiveTable(Session& session) {
@@ -242,6 +293,7 @@ void WatchVerb::ShowLiveTable(Session& session, Terminal& terminal,
                               std::vector<std::string>& held) {
     const Notes hold = [&](const std::string& line) { held.push_back(line); };
     PresenceFollower follower(*session.channel, Presence(), hold);
+    const PresenceStepped stepped = Stepped();
     const Clock::time_point start = Clock::now();
     const Clock::time_point end =
         request.duration ? start + *request.duration : Clock::time_point::max();
@@ -250,6 +302,7 @@ void WatchVerb::ShowLiveTable(Session& session, Terminal& terminal,
     for (Clock::time_point now = start; now < end && !terminal.Interrupted();
          now = Clock::now()) {
         bool changed = follower.Step(std::min(now + KeyLatency, end));
+        if (stepped) stepped(follower);
         bool quit = false;
         for (const Key& key : terminal.Keys()) {
             const ViewRequest asked = view.Press(key);
