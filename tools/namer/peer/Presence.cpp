@@ -23,7 +23,8 @@ int FollowPresence(DatagramChannel& channel, const PresenceRequest& request,
         request.duration ? start + *request.duration : Clock::time_point::max();
     int reported = 0;
     const auto done = [&] {
-        return request.count && reported >= *request.count;
+        return (request.count && reported >= *request.count) ||
+               (request.stop && *request.stop);
     };
     LiveTable table(start, request.age, request.maxRows);
     table.OnEvent([&](const PresenceEvent& change) {

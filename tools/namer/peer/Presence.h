@@ -6,6 +6,7 @@
 #ifndef TOOLS_NAMER_PEER_PRESENCE_H
 #define TOOLS_NAMER_PEER_PRESENCE_H
 
+#include <atomic>
 #include <optional>
 
 #include "tools/namer/peer/DatagramChannel.h"
@@ -21,10 +22,11 @@ struct PresenceRequest {
     size_t maxRows = DefaultMaxDevices;
     std::optional<int> count;                 // stop after this many events
     std::optional<Clock::duration> duration;  // stop after this long
+    const std::atomic<bool>* stop = nullptr;  // stop once it is set
 };
 
 // Hands every event to `event` until the count or the duration is reached
-// (or the channel fails); returns how many there were.  `notes` hears of a
+// or the stop flag is set (within a quarter of a second); returns how many there were.  `notes` hears of a
 // query that could not be sent (once), of datagrams too long to be a
 // device's and of devices left out of a full table.
 int FollowPresence(DatagramChannel& channel, const PresenceRequest& request,

@@ -16,6 +16,7 @@
 #include "tools/namer/peer/Discovery.h"
 #include "tools/namer/peer/LiveTable.h"
 #include "tools/namer/peer/Presence.h"
+#include "tools/namer/sinks/MqttAgent.h"
 
 namespace peer {
 
@@ -129,13 +130,19 @@ public:
                        "are left out (default " +
                            std::to_string(DefaultMaxDevices) + ")")
             ->check(CLI::Range(size_t(1), size_t(100000000)));
+        mqtt_.Define(sub);
     }
 
-    void Convert(CommonOptions& common, std::istream&) override {
+    void Convert(CommonOptions& common, std::istream& in) override {
         if (table_ && !common.TableOutput())
             throw UsageError("--table and --format disagree");
         if (table_ && announcements_)
             throw UsageError("--table shows devices, not --announcements");
+        mqtt_.Convert(in);
+        if (mqtt_.Wanted() && (table_ || announcements_))
+            throw UsageError(
+                "--mqtt publishes presence, not --table or "
+                "--announcements");
         target_ = common.Target();
         tableFormat_ = common.TableOutput();
         if (count_ > 0) request.count = count_;
@@ -152,6 +159,7 @@ public:
 
     int Run(Session& session) override {
         if (LiveTableWanted(session.terminal)) return RunLiveTable(session);
+        if (mqtt_.Wanted() && !mqtt_.Start(session.notes)) return ExitFailure;
         Writer& out = session.out;
         out.Start("watch");
         out.StartList("events",
@@ -160,6 +168,7 @@ public:
                                         : FollowPresence(session, out);
         out.EndList();
         out.End();
+        if (mqtt_.Wanted()) return mqtt_.Stop();
         if (request.count)
             return seen >= *request.count ? ExitSuccess : ExitFailure;
         return seen > 0 ? ExitSuccess : ExitFailure;
@@ -168,8 +177,8 @@ public:
 private:
     // On a terminal, watch shows its live table unless told otherwise.
     bool LiveTableWanted(bool terminal) const {
-        return table_ ||
-               (terminal && tableFormat_ && !request.count && !announcements_);
+        return table_ || (terminal && tableFormat_ && !request.count &&
+                          !announcements_ && !mqtt_.Wanted());
     }
 
     int RunLiveTable(Session& session);
@@ -190,6 +199,7 @@ private:
     size_t maxDevices_ = DefaultMaxDevices;
     Endpoint target_;
     bool tableFormat_ = true;
+    MqttAgent mqtt_;
 };
 
 int WatchVerb::WatchAnnouncements(Session& session, Writer& out) {
@@ -209,13 +219,14 @@ int WatchVerb::FollowPresence(Session& session, Writer& out) {
     presence.maxRows = maxDevices_;
     presence.count = request.count;
     presence.duration = request.duration;
-    return peer::FollowPresence(
-        *session.channel, presence,
-        [&](const PresenceEvent& event) {
-            WriteEvent(out, PresenceChangeWord(event.change), event.row.device,
-                       std::nullopt);
-        },
-        session.notes);
+    const PresenceHandler write = [&](const PresenceEvent& event) {
+        WriteEvent(out, PresenceChangeWord(event.change), event.row.device,
+                   std::nullopt);
+    };
+    if (mqtt_.Wanted())
+        return mqtt_.Follow(*session.channel, presence, write, session.notes);
+    return peer::FollowPresence(*session.channel, presence, write,
+                                session.notes);
 }
 
 int WatchVerb::RunLiveTable(Session& session) {
