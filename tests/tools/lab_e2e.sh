@@ -1040,11 +1040,188 @@ case_serve() {
   echo "ok: no password in any answer or in serve's output"
 }
 
+# --- MQTT: watch --mqtt against a real broker ---------------------------------
+# mosquitto listens on 127.0.0.1 inside the peer's namespace only, with its
+# configuration in the scratch folder; mosquitto_sub runs there too.  What
+# a case starts is killed when it ends, however it ends.
+
+MQTT_PIDS=()
+stop_mqtt() {
+  local pid
+  for pid in "${MQTT_PIDS[@]+"${MQTT_PIDS[@]}"}"; do kill -9 "$pid" 2>/dev/null || true; done
+  for pid in "${MQTT_PIDS[@]+"${MQTT_PIDS[@]}"}"; do wait "$pid" 2>/dev/null || true; done
+  # dev3's own namerd again, should a case have ended while it was replaced.
+  lab start dev3 >/dev/null 2>&1 || true
+}
+mqtt_case() { trap 'stop_mqtt; rm -rf "$scratch"' EXIT; }
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
+within() { awk -v t="$1" -v limit="$2" 'BEGIN { exit !(t <= limit) }'; }  # within T LIMIT
+
+start_broker() {  # start_broker [CONFIG_LINE...]: sets BROKER
+  printf '%s\n' "listener 1883 127.0.0.1" "persistence false" "user root" "log_dest stderr" "$@" \
+    >"$scratch/mosquitto.conf"
+  "$LAB" exec --id "$ID" peer mosquitto -c "$scratch/mosquitto.conf" 2>>"$scratch/broker.log" &
+  BROKER=$!
+  MQTT_PIDS+=("$BROKER")
+  local tries=50
+  until lab exec peer ss -Hltn 'sport = 1883' | grep -q .; do
+    ((tries-- > 0)) || fail "no broker: $(<"$scratch/broker.log")"
+    sleep 0.1
+  done
+}
+stop_broker() { kill "$BROKER"; wait "$BROKER" 2>/dev/null || true; }
+
+mqtt_sub() { "$LAB" exec --id "$ID" peer mosquitto_sub -h 127.0.0.1 "${MQTT_AUTH[@]+"${MQTT_AUTH[@]}"}" "$@"; }
+# What a fresh subscriber is handed: "TOPIC PAYLOAD" per retained message.
+retained() { mqtt_sub -t 'namer/#' -t 'homeassistant/#' -v --retained-only -W 1 2>/dev/null | LC_ALL=C sort || true; }
+# Every message from now on to FILE as "TIME RETAINED TOPIC PAYLOAD".
+follow() {  # follow FILE
+  mqtt_sub -t 'namer/#' -F '%U %r %t %p' >"$1" 2>/dev/null &
+  MQTT_PIDS+=($!)
+}
+wait_line() {  # wait_line SECONDS FILE ERE: until a line of FILE matches
+  local tries=$((${1%.*} * 10 + 10))
+  until grep -qE "$3" "$2" 2>/dev/null; do
+    ((tries-- > 0)) || fail "nothing like /$3/ in $2: $(cat "$2" "$scratch"/agent.err 2>/dev/null)"
+    sleep 0.1
+  done
+}
+
+MQTT_AGENT_OPTIONS=(--site lab --query-every 0.5 --age 2 --mqtt-keepalive 5)
+start_agent() {  # start_agent ARGS...: namer watch --mqtt on the peer; sets AGENT
+  "$LAB" exec --id "$ID" peer "$NAMER" watch --json --mqtt mqtt://127.0.0.1 "${MQTT_AGENT_OPTIONS[@]}" "$@" \
+    >"$scratch/agent.out" 2>"$scratch/agent.err" &
+  AGENT=$!
+  MQTT_PIDS+=("$AGENT")
+}
+topic_mac() { mac_of "$1" | tr -d :; }
+state_topic() { echo "namer/lab/device/$(topic_mac "$1")/state"; }
+
+# The retained topics of the lab's devices: status, a state each and, with
+# discovery, six configs each.
+expected_retained_topics() {
+  local i mac field
+  for ((i = 1; i <= DEVICES; i++)); do
+    mac=$(topic_mac "$i")
+    echo "namer/lab/device/$mac/state" "homeassistant/device_tracker/namer_$mac/config"
+    for field in address text37 text38 text39 text40; do echo "homeassistant/sensor/namer_${mac}_$field/config"; done
+  done | tr ' ' '\n' | cat - <(echo namer/lab/status) | LC_ALL=C sort
+}
+
+# A fresh subscriber gets online, the states and the configs; dev2 stopped
+# turns not_home within the age and a query interval, started again comes
+# back; texts with topic characters change no topic; SIGTERM: offline,
+# exit 0.
+case_mqtt_presence() {
+  mqtt_case
+  start_broker "allow_anonymous true"
+  follow "$scratch/feed"
+  start_agent --ha-discovery
+  local i
+  for ((i = 1; i <= DEVICES; i++)); do wait_line 5 "$scratch/feed" "^\S+ [01] $(state_topic "$i") "; done
+  local snapshot
+  snapshot=$(retained)
+  expect_eq "retained: the status, a state and six configs per device" \
+    "$(cut -d' ' -f1 <<<"$snapshot")" "$(expected_retained_topics)"
+  expect_eq "online" "$(grep '^namer/lab/status ' <<<"$snapshot")" "namer/lab/status online"
+  expect_eq "each state the device's record, home" \
+    "$(grep '/state ' <<<"$snapshot" | cut -d' ' -f2- | jq -c '[.version, .command, .site, .presence, .mac, .text39]' | sort)" \
+    "$(for ((i = 1; i <= DEVICES; i++)); do echo "[2,\"watch\",\"lab\",\"home\",\"$(mac_of "$i")\",\"serial-$i\"]"; done)"
+  expect_eq "each tracker names its device's MAC and the availability" \
+    "$(grep 'device_tracker' <<<"$snapshot" | cut -d' ' -f2- | jq -c '[.device.connections[0][1], .availability_topic]' | sort)" \
+    "$(for ((i = 1; i <= DEVICES; i++)); do echo "[\"$(mac_of "$i")\",\"namer/lab/status\"]"; done)"
+
+  local dev2
+  dev2="^\S+ [01] $(state_topic 2) .*\"presence\":"
+  local start
+  start=$(now)
+  lab stop dev2
+  wait_line 5 "$scratch/feed" "$dev2\"not_home\""
+  local took
+  took=$(elapsed "$start")
+  within "$took" 3 || fail "not_home after $took s, expected within 2.5 s (age 2 + query 0.5)"
+  echo "ok: dev2 not_home after $took s"
+  lab start dev2 --no-wait
+  wait_line 5 "$scratch/feed" "^\S+ 0 namer/lab/device/$(topic_mac 2)/event .*\"event\":\"back\""
+  wait_line 1 "$scratch/feed" "$dev2\"home\""
+  echo "ok: dev2 back, home"
+
+  # dev3 again with texts that look like topics, quotes, a newline and
+  # bytes that are not UTF-8.
+  lab stop dev3
+  local odd=$'a/+/#"\n\\\xc3\xa9\xff' pid
+  "$LAB" exec --id "$ID" dev3 "$NAMERD" --interface eth0 --type 5 --subtype 3 --text40 "$odd" --service "$odd=80" \
+    </dev/null >"$scratch/odd.log" 2>&1 &
+  pid=$!
+  MQTT_PIDS+=("$pid")
+  wait_line 5 "$scratch/feed" "^\S+ [01] $(state_topic 3) .*\"text40\":\"a/\\+/#"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  expect_eq "odd texts: the topics are the expected ones" \
+    "$(cut -d' ' -f3 "$scratch/feed" | sort -u | grep -vxF -f <(expected_retained_topics) | grep -v '/event$' || true)" ""
+  expect_eq "odd texts: escaped in the payload" \
+    "$(grep -F " $(state_topic 3) " "$scratch/feed" | tail -n 1 | cut -d' ' -f4- | jq -c '[.text40, .services[0].name]')" \
+    "$(jq -cn '["a/+/#\"\n\\é\ufffd", "a/+/#\"\n\\é\ufffd"]')"
+  lab start dev3
+
+  kill -TERM "$AGENT"
+  local rc=0
+  wait "$AGENT" || rc=$?
+  expect_eq "SIGTERM: exit 0" "$rc" 0
+  expect_eq "SIGTERM: offline, retained" "$(retained | grep '^namer/lab/status ')" "namer/lab/status offline"
+}
+
+# An unreachable broker and a wrong password at the start: one line, exit
+# 1; kill -9: the last will within 1.5 keepalives; the broker restarted:
+# the states again within 5 s.
+case_mqtt_failures() {
+  mqtt_case
+  run_namer watch --mqtt mqtt://127.0.0.1:1884 "${MQTT_AGENT_OPTIONS[@]}"
+  expect_rc "no broker" 1
+  expect_eq "no broker: one line" "$ERR" "namer: cannot reach the MQTT broker at 127.0.0.1:1884: Connection refused"
+
+  lab exec peer mosquitto_passwd -c -b "$scratch/passwd" agent right-secret
+  start_broker "allow_anonymous false" "password_file $scratch/passwd"
+  printf 'wrong-secret\n' >"$scratch/wrong"
+  printf 'right-secret\n' >"$scratch/right"
+  run_namer watch --mqtt mqtt://127.0.0.1 "${MQTT_AGENT_OPTIONS[@]}" --mqtt-user agent --mqtt-password-file "$scratch/wrong"
+  expect_rc "wrong password" 1
+  expect_eq "wrong password: one line" "$(wc -l <<<"$ERR") $(grep -c refused <<<"$ERR")" "1 1"
+
+  MQTT_AUTH=(-u agent -P right-secret)
+  follow "$scratch/feed"
+  start_agent --mqtt-user agent --mqtt-password-file "$scratch/right"
+  wait_line 5 "$scratch/feed" "^\S+ [01] $(state_topic 3) "
+  local start took
+  start=$(now)
+  kill -9 "$AGENT"
+  wait_line 8 "$scratch/feed" '^\S+ [01] namer/lab/status offline$'
+  took=$(elapsed "$start")
+  within "$took" 7.5 || fail "offline after $took s, expected within 7.5 s (1.5 keepalives)"
+  echo "ok: kill -9: offline (last will) after $took s"
+
+  follow "$scratch/second"
+  start_agent --mqtt-user agent --mqtt-password-file "$scratch/right"
+  wait_line 5 "$scratch/second" "^\S+ [01] namer/lab/status online$"
+  stop_broker
+  start_broker "allow_anonymous false" "password_file $scratch/passwd"
+  start=$(now)
+  follow "$scratch/again"
+  local i
+  for ((i = 1; i <= DEVICES; i++)); do wait_line 6 "$scratch/again" "^\S+ [01] $(state_topic "$i") "; done
+  took=$(elapsed "$start")
+  within "$took" 5 || fail "states again after $took s, expected within 5 s"
+  echo "ok: broker restarted: the states again after $took s"
+  grep -qE '^\S+ [01] namer/lab/status online$' "$scratch/again" || fail "no online after the restart"
+}
+
 case $CASE in
   up | down | reach_up | reach_down | plan_up | plan_down) "case_$CASE" ;;
   discover | rounds | filters | ping_get | set_ip | host_commands | watch | watch_presence | watch_prometheus | watch_table | \
     services | schemas | credential_pause | prompts | serve | reach_foreign | reach_interfaces | reach_credentials | \
-    reach_port1069 | reach_safety | plan_roundtrip | plan_apply | plan_range | plan_interrupt)
+    reach_port1069 | reach_safety | plan_roundtrip | plan_apply | plan_range | plan_interrupt | \
+    mqtt_presence | mqtt_failures)
     load_plan
     "case_$CASE"
     ;;

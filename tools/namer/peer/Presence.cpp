@@ -65,7 +65,8 @@ int FollowPresence(DatagramChannel& channel, const PresenceRequest& request,
         request.duration ? start + *request.duration : Clock::time_point::max();
     int reported = 0;
     const auto done = [&] {
-        return request.count && reported >= *request.count;
+        return (request.count && reported >= *request.count) ||
+               (request.stop && *request.stop);
     };
     PresenceFollower follower(channel, request, notes);
     follower.Table().OnEvent([&](const PresenceEvent& change) {

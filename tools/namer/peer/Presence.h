@@ -6,6 +6,7 @@
 #ifndef TOOLS_NAMER_PEER_PRESENCE_H
 #define TOOLS_NAMER_PEER_PRESENCE_H
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -24,6 +25,7 @@ struct PresenceRequest {
     size_t maxRows = DefaultMaxDevices;
     std::optional<int> count;                 // stop after this many events
     std::optional<Clock::duration> duration;  // stop after this long
+    const std::atomic<bool>* stop = nullptr;  // stop once it is set
 };
 
 // The query, listen and age loop, one step at a time, for a front end that
@@ -74,7 +76,7 @@ private:
 using PresenceStepped = std::function<void(const PresenceFollower&)>;
 
 // Hands every event to `event` until the count or the duration is reached
-// (or the channel fails); returns how many there were.  `notes` hears of a
+// or the stop flag is set (within a quarter of a second); returns how many there were.  `notes` hears of a
 // query that could not be sent (once), of datagrams too long to be a
 // device's and of devices left out of a full table; `stepped`, when set,
 // runs after every step.

@@ -17,6 +17,7 @@
 #include "tools/namer/peer/Discovery.h"
 #include "tools/namer/peer/LiveTable.h"
 #include "tools/namer/peer/Presence.h"
+#include "tools/namer/sinks/MqttAgent.h"
 
 namespace peer {
 
@@ -142,14 +143,20 @@ public:
                      "With --listen: on every address of this host, not only "
                      "the loopback");
         announcements->excludes(listenOption_);
+        mqtt_.Define(sub);
     }
 
-    void Convert(CommonOptions& common, std::istream&) override {
+    void Convert(CommonOptions& common, std::istream& in) override {
         if (table_ && !common.TableOutput())
             throw UsageError("--table and --format disagree");
         if (table_ && announcements_)
             throw UsageError("--table shows devices, not --announcements");
         ConvertListen();
+        mqtt_.Convert(in);
+        if (mqtt_.Wanted() && (table_ || announcements_))
+            throw UsageError(
+                "--mqtt publishes presence, not --table or "
+                "--announcements");
         target_ = common.Target();
         tableFormat_ = common.TableOutput();
         if (count_ > 0) request.count = count_;
@@ -175,6 +182,7 @@ public:
                                     "/metrics and /targets");
         }
         if (LiveTableWanted(session.terminal)) return RunLiveTable(session);
+        if (mqtt_.Wanted() && !mqtt_.Start(session.notes)) return ExitFailure;
         Writer& out = session.out;
         out.Start("watch");
         out.StartList("events",
@@ -183,6 +191,7 @@ public:
                                         : FollowPresence(session, out);
         out.EndList();
         out.End();
+        if (mqtt_.Wanted()) return mqtt_.Stop();
         if (request.count)
             return seen >= *request.count ? ExitSuccess : ExitFailure;
         return seen > 0 ? ExitSuccess : ExitFailure;
@@ -191,8 +200,8 @@ public:
 private:
     // On a terminal, watch shows its live table unless told otherwise.
     bool LiveTableWanted(bool terminal) const {
-        return table_ ||
-               (terminal && tableFormat_ && !request.count && !announcements_);
+        return table_ || (terminal && tableFormat_ && !request.count &&
+                          !announcements_ && !mqtt_.Wanted());
     }
 
     // --listen and --listen-any read into listen_.
@@ -229,6 +238,7 @@ private:
     bool listenAny_ = false;
     std::optional<web::ListenAddress> listen_;
     MetricsListener metrics_;
+    MqttAgent mqtt_;
 };
 
 void WatchVerb::ConvertListen() {
@@ -266,13 +276,15 @@ PresenceRequest WatchVerb::Presence() const {
 }
 
 int WatchVerb::FollowPresence(Session& session, Writer& out) {
-    return peer::FollowPresence(
-        *session.channel, Presence(),
-        [&](const PresenceEvent& event) {
-            WriteEvent(out, PresenceChangeWord(event.change), event.row.device,
-                       std::nullopt);
-        },
-        session.notes, Stepped());
+    const PresenceHandler write = [&](const PresenceEvent& event) {
+        WriteEvent(out, PresenceChangeWord(event.change), event.row.device,
+                   std::nullopt);
+    };
+    if (mqtt_.Wanted())
+        return mqtt_.Follow(*session.channel, Presence(), write, session.notes,
+                            Stepped());
+    return peer::FollowPresence(*session.channel, Presence(), write,
+                                session.notes, Stepped());
 }
 
 int WatchVerb::RunLiveTable(Session& session) {
