@@ -13,7 +13,7 @@ import os
 import shutil
 import subprocess
 import tempfile
-from typing import IO, Any, AsyncIterator, Iterable, Iterator, List, Optional, Sequence, Tuple, Union
+from typing import IO, Any, AsyncIterator, Callable, Iterable, Iterator, List, Optional, Sequence, Tuple, TypeVar, Union
 
 from ._process import MaxLineBytes, OptionValue, document, option_args, run, split_stderr
 from .errors import ExitUsage, NamerError, NoAnswer, OutputError, UsageError
@@ -28,10 +28,12 @@ from .models import (
     SettingsResult,
     SupportsResult,
     from_json,
+    reader,
 )
 from .outcome import outcome
 from .plan import plan_text
 
+T = TypeVar("T")
 Options = List[Tuple[str, OptionValue]]
 PathLike = Union[str, "os.PathLike[str]"]
 
@@ -102,10 +104,10 @@ class Namer:
         verb: str,
         positionals: Sequence[str],
         options: Options,
-        build: Any,
+        build: Callable[[Any], T],
         password: Optional[str] = None,
         stdin_text: Optional[str] = None,
-    ) -> Any:
+    ) -> T:
         argv = self._argv(verb, positionals, options)
         return outcome(run(argv, password, stdin_text), verb, build)
 
@@ -137,8 +139,7 @@ class Namer:
             ("max_devices", max_devices),
             ("target", target),
         ]
-        devices: List[Device] = self._run("discover", [], options, _devices)
-        return devices
+        return self._run("discover", [], options, _devices)
 
     def ping(
         self,
@@ -159,8 +160,7 @@ class Namer:
             ("retries", retries),
             ("broadcast_reply", broadcast_reply),
         ]
-        result: PingResult = self._run("ping", [mac], options, lambda o: from_json(PingResult, o))
-        return result
+        return self._run("ping", [mac], options, reader(PingResult))
 
     def get(
         self,
@@ -175,9 +175,7 @@ class Namer:
         if not types:
             raise UsageError("get needs at least one record type")
         options: Options = [("target", target), ("retries", retries)]
-        result: GetResult = self._run("get", [mac, *(str(t) for t in types)], options, lambda o: from_json(GetResult, o)
-        )
-        return result
+        return self._run("get", [mac, *(str(t) for t in types)], options, reader(GetResult))
 
     def set_ip(
         self,
@@ -224,15 +222,11 @@ class Namer:
             ("target", target),
             ("retries", retries),
         ]
-        result: SettingsResult = self._run("set-ip", [mac], options, lambda o: from_json(SettingsResult, o), password
-        )
-        return result
+        return self._run("set-ip", [mac], options, reader(SettingsResult), password)
 
     def status(self, mac: str, *, target: Optional[str] = None, retries: Optional[int] = None) -> DeviceAnswer:
         """Asks the device's host for its status (Refused when not `ok`)."""
-        answer: DeviceAnswer = self._run("status", [mac], [("target", target), ("retries", retries)], lambda o: from_json(DeviceAnswer, o)
-        )
-        return answer
+        return self._run("status", [mac], [("target", target), ("retries", retries)], reader(DeviceAnswer))
 
     def action(
         self,
@@ -246,9 +240,7 @@ class Namer:
         """Asks the device's host to carry out its action, with
         credentials (WrongPassword or Refused when refused)."""
         options: Options = [("user", user), ("target", target), ("retries", retries)]
-        answer: DeviceAnswer = self._run("action", [mac], options, lambda o: from_json(DeviceAnswer, o), password
-        )
-        return answer
+        return self._run("action", [mac], options, reader(DeviceAnswer), password)
 
     def supports(
         self, mac: str, command: Union[int, str], *, target: Optional[str] = None, retries: Optional[int] = None
@@ -256,11 +248,8 @@ class Namer:
         """Whether the device serves `command` (`"set-ip"`, or a number):
         `supported` in the result; Refused only when the device answered
         the question itself with another status than `ok`."""
-        result: SupportsResult = self._run("supports", [mac, str(command)],
-            [("target", target), ("retries", retries)],
-            lambda o: from_json(SupportsResult, o),
-        )
-        return result
+        options: Options = [("target", target), ("retries", retries)]
+        return self._run("supports", [mac, str(command)], options, reader(SupportsResult))
 
     def apply(
         self,
@@ -293,9 +282,7 @@ class Namer:
             positional = _plan_argument(plan)
         else:
             positional, stdin_text = "-", plan_text(plan)
-        build = lambda o: from_json(ApplyResult, o)  # noqa: E731
-        result: ApplyResult = self._run("apply", [positional], options, build, password, stdin_text)
-        return result
+        return self._run("apply", [positional], options, reader(ApplyResult), password, stdin_text)
 
     # -- the presence feed -----------------------------------------------------
 

@@ -87,6 +87,11 @@ def from_json(kind: Type[T], obj: Any) -> T:
     return kind(**values)
 
 
+def reader(kind: Type[T]) -> Callable[[Any], T]:
+    """A function that builds `kind` from a JSON object."""
+    return lambda obj: from_json(kind, obj)
+
+
 def _list_of(kind: Type[T]) -> Callable[[Any], Tuple[T, ...]]:
     def convert(items: Any) -> Tuple[T, ...]:
         if not isinstance(items, list):

@@ -1,24 +1,13 @@
 #!/usr/bin/env bash
-# lab_python.sh --lab LAB --id ID --namer NAMER --namerd NAMERD: the namer
-# client's lab tests (lab/test_bench.py).  Builds a bench of two devices on
-# 10.77.0.0/16 without routes and the peer on 172.31.5.5/24, a foreign
-# subnet, with settings that the devices really apply; runs pytest on the
-# lab's peer host, where namer runs too; removes the lab, also on failure.
-# Nothing runs in this machine's own network namespace.  Exit 77 (skipped)
-# without root, network namespaces or pytest.
+# lab_python.sh LAB ID NAMER NAMERD: the namer client's lab tests
+# (lab/test_bench.py) in lab ID of the lab script LAB.  Builds a bench of two
+# devices on 10.77.0.0/16 without routes and the peer on 172.31.5.5/24, a
+# foreign subnet, with settings that the devices really apply; runs pytest
+# on the lab's peer host, where namer runs too; removes the lab, also on
+# failure.  Nothing runs in this machine's own network namespace.  Exit 77
+# (skipped) without root, network namespaces or pytest.
 set -euo pipefail
-
-while (($# > 0)); do
-  case $1 in
-    --lab) LAB=$2 ;;
-    --id) ID=$2 ;;
-    --namer) NAMER=$2 ;;
-    --namerd) NAMERD=$2 ;;
-    *) echo "lab_python: unknown option $1" >&2; exit 2 ;;
-  esac
-  shift 2
-done
-: "${LAB:?}" "${ID:?}" "${NAMER:?}" "${NAMERD:?}"
+LAB=$1 ID=$2 NAMER=$3 NAMERD=$4
 here=$(cd "$(dirname "$0")" && pwd)
 readonly PASSWORD=lab-secret
 

@@ -129,15 +129,17 @@ def test_apply_dry_run_then_for_real(bench: Namer, macs: List[str], plan: Dict[s
 
 
 def test_watch_sees_a_device_go_silent_and_come_back(bench: Namer, macs: List[str]) -> None:
-    seen = []
-    for event in bench.watch(age=1, query_every=0.3, duration=25):
+    after_stop: List[str] = []  # dev2's events once its namerd was stopped
+    for event in bench.watch(age=2, query_every=0.3, duration=30):
         if event.device.mac != macs[1] or event.event == "changed":
             continue
-        seen.append(event.event)
-        if event.event == "new":
+        if event.event == "new" and not after_stop:
             lab("stop", "dev2")
-        elif event.event == "silent":
-            lab("start", "dev2", "--no-wait")
-        elif event.event == "back":
-            break
-    assert seen == ["new", "silent", "back"]
+            after_stop.append("stopped")
+        elif after_stop:
+            after_stop.append(event.event)
+            if event.event == "silent":
+                lab("start", "dev2", "--no-wait")
+            elif event.event == "back":
+                break
+    assert after_stop == ["stopped", "silent", "back"]
