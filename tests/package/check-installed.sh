@@ -87,7 +87,7 @@ fi
 in_root bash -c 'source /usr/share/bash-completion/completions/namer && complete -p namer' \
   >/dev/null || fail "the namer completion does not load"
 # The Python client imports, from the system's folder, and finds namer.
-client=$(in_root env -u PYTHONPATH python3 -I -c \
+client=$(in_root /usr/bin/python3 -I -c \
   'import namer; print(namer.__file__, namer.Namer().path)') || fail "python3 cannot import namer"
 [[ $client == "/usr/lib/python3/dist-packages/namer/__init__.py /usr/bin/namer" ]] ||
   fail "the Python client: $client"
