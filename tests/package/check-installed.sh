@@ -9,7 +9,7 @@ work=$1 here=$2 version=$3
 overlay=$work/overlay
 root=$overlay/root
 triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-packages=(namer namerd libzizovedi-dev libzizovedi1)
+packages=(python3-namer namer namerd libzizovedi-dev libzizovedi1)
 
 fail() { echo "check-installed: $*" >&2; exit 1; }
 in_root() { chroot "$root" "$@"; }
@@ -95,6 +95,11 @@ cp "$root/lib/systemd/system/namer-watch@.service" "$root/tmp/namer-watch@site1.
 check_exposure /tmp/namer-watch@site1.service 'namer-watch@site1.service'
 in_root bash -c 'source /usr/share/bash-completion/completions/namer && complete -p namer' \
   >/dev/null || fail "the namer completion does not load"
+# The Python client imports, from the system's folder, and finds namer.
+client=$(in_root /usr/bin/python3 -I -c \
+  'import namer; print(namer.__file__, namer.Namer().path)') || fail "python3 cannot import namer"
+[[ $client == "/usr/lib/python3/dist-packages/namer/__init__.py /usr/bin/namer" ]] ||
+  fail "the Python client: $client"
 
 # The packaged configuration starts namerd as its unit would, here on the
 # loopback of this private network namespace (which has no hardware

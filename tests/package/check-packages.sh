@@ -19,7 +19,7 @@ started=$SECONDS
 
 fail() { echo "check-packages: $*" >&2; exit 1; }
 if ((EUID != 0)); then echo "check-packages: needs root"; exit 77; fi
-for tool in dpkg-buildpackage dh lintian scdoc unshare; do
+for tool in dpkg-buildpackage dh pybuild lintian scdoc unshare; do
   command -v "$tool" >/dev/null || { echo "check-packages: $tool missing"; exit 77; }
 done
 
