@@ -21,6 +21,7 @@
 #ifndef TOOLS_NAMER_PEER_UDPCHANNEL_H
 #define TOOLS_NAMER_PEER_UDPCHANNEL_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,7 @@ public:
 
 private:
     struct Socket {
-        int fd = -1;
+        intptr_t fd = -1;  // a file descriptor, or a Windows SOCKET
         unsigned via = AnyInterface;  // the interface it is bound to
         bool protocolPort = false;
     };
@@ -75,8 +76,13 @@ private:
     bool OpenSocket(uint32_t address, uint16_t port,
                     const LocalInterface* device, bool shared, Socket& out,
                     std::string& error);
-    bool ReadOne(const Socket& socket, Datagram& out);
     enum class Polled { Datagram, PassedOver, Nothing, Failed };
+    // Reads one datagram from `socket`: Datagram; Nothing when none was
+    // there after all; Failed after a note on `failures_`.
+    Polled ReadOne(const Socket& socket, Datagram& out);
+    // Waits up to `waitMs` until a socket has a datagram: `ready` then
+    // marks them (one flag per socket); Failed after a note.
+    Polled WaitReadable(std::vector<bool>& ready, int waitMs);
     Polled ReadReady(Datagram& out, int waitMs);
 
     Notes failures_;
