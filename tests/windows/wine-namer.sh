@@ -68,6 +68,7 @@ for d in sorted(json.load(sys.stdin)["devices"], key=lambda d: d["mac"]):
   expect_equal "devices and their adapters" "$dev1 10.77.0.11 $lan1
 $dev2 10.77.0.12 $lan1
 $dev3 10.77.200.11 $lan2" "$(devices)"
+  say "ok: both LANs' devices, each with its adapter"
 
   say "--interface by friendly name ($lan2) and by index"
   namer discover --json --timeout 2 --interface "$lan2"
@@ -103,6 +104,7 @@ $dev3 10.77.200.11 $lan2" "$(devices)"
 for r in sorted(json.load(sys.stdin)["rows"], key=lambda r: r["line"]): print(r["mac"], r["result"])' <<<"$OUT")
   expect_equal "plan rows" "$dev3 unchanged
 $dev2 applied" "$results"
+  say "ok: plan rows unchanged and applied"
   expect "apply exits 0" test "$RC" = 0
 
   namer watch --json --count 3 --query-every 1 --duration 20
@@ -112,6 +114,7 @@ for e in sorted((json.loads(l) for l in sys.stdin if l.strip()), key=lambda e: e
   expect_equal "watch events" "new $dev1 10.77.0.11 $lan1
 new $dev2 10.77.0.12 $lan1
 new $dev3 10.77.200.11 $lan2" "$events"
+  say "ok: watch events"
   exit 0
 fi
 
