@@ -67,7 +67,6 @@ std::vector<Key> DecodeKeys(const std::string& bytes) {
     return keys;
 }
 
-
 void Terminal::Draw(const std::vector<std::string>& lines) {
     std::string screen = "\x1b[H";
     const size_t height = Height();

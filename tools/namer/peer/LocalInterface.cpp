@@ -60,8 +60,7 @@ bool SelectInterfaces(std::vector<LocalInterface>& interfaces,
         if (named == interfaces.end())
             named = std::find_if(interfaces.begin(), interfaces.end(),
                                  [&](const LocalInterface& local) {
-                                     return std::to_string(local.index) ==
-                                            name;
+                                     return std::to_string(local.index) == name;
                                  });
         if (named == interfaces.end()) {
             error = "no interface " + name + " is up on this host";

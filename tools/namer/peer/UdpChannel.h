@@ -68,7 +68,7 @@ public:
 
 private:
     struct Socket {
-        intptr_t fd = -1;  // a file descriptor, or a Windows SOCKET
+        intptr_t fd = -1;             // a file descriptor, or a Windows SOCKET
         unsigned via = AnyInterface;  // the interface it is bound to
         bool protocolPort = false;
     };

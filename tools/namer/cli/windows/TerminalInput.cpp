@@ -72,10 +72,9 @@ std::optional<std::string> ReadTerminalLine(const std::string& prompt,
     DWORD mode = 0;
     if (input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE &&
         GetConsoleMode(input, &mode) && WriteConsoleText(output, prompt)) {
-        const DWORD reading =
-            ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT |
-            (echo ? (mode & ENABLE_ECHO_INPUT) : 0) |
-            (mode & ~(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT));
+        const DWORD reading = ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT |
+                              (echo ? (mode & ENABLE_ECHO_INPUT) : 0) |
+                              (mode & ~(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT));
         echoConsole = input;
         echoSaved = mode;
         SetConsoleCtrlHandler(RestoreEcho, TRUE);

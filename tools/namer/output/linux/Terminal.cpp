@@ -2,8 +2,8 @@
 #include "tools/namer/output/Terminal.h"
 
 #include <poll.h>
-#include <termios.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 #include <atomic>
 #include <csignal>

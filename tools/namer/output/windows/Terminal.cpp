@@ -107,9 +107,7 @@ void PrepareConsole() {
     virtualTerminal[2] = EnableVirtualTerminal(STD_ERROR_HANDLE);
 }
 
-bool IsTerminal(int fd) {
-    return fd >= 0 && fd <= 2 && virtualTerminal[fd];
-}
+bool IsTerminal(int fd) { return fd >= 0 && fd <= 2 && virtualTerminal[fd]; }
 
 Terminal::~Terminal() {
     if (!entered_) return;

@@ -236,7 +236,6 @@ UdpChannel::Polled UdpChannel::ReadOne(const Socket& socket, Datagram& out) {
     return Polled::Datagram;
 }
 
-
 UdpChannel::Polled UdpChannel::WaitReadable(std::vector<bool>& ready,
                                             int waitMs) {
     std::vector<pollfd> waiting(sockets_.size());

@@ -6,9 +6,10 @@
 // neighbour cache when it holds the address, which counts as an answer.
 #include "tools/namer/peer/ArpProbe.h"
 
-#include <winsock2.h>
-#include <ws2tcpip.h>
+#include <winsock2.h>  // before the other Windows headers
+
 #include <iphlpapi.h>
+#include <ws2tcpip.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,8 +37,7 @@ uint32_t SourceFor(uint32_t address, const LocalInterface& local) {
 void Probe(uint32_t target, uint32_t source, ProbeResult& result) {
     ULONG mac[2] = {};
     ULONG length = 6;
-    const DWORD status =
-        SendARP(htonl(target), htonl(source), mac, &length);
+    const DWORD status = SendARP(htonl(target), htonl(source), mac, &length);
     result.probed = true;
     if (status == NO_ERROR && length == 6) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(mac);
@@ -64,18 +64,20 @@ std::vector<ProbeResult> ArpProbe(const std::vector<ProbeTarget>& targets) {
     for (size_t i = 0; i < targets.size(); ++i) {
         const ProbeTarget& target = targets[i];
         const auto local = std::find_if(
-            interfaces.begin(), interfaces.end(),
-            [&](const LocalInterface& l) { return l.name == target.interfaceName; });
+            interfaces.begin(), interfaces.end(), [&](const LocalInterface& l) {
+                return l.name == target.interfaceName;
+            });
         if (local == interfaces.end()) {
             results[i].why = target.interfaceName + " is not an interface here";
             continue;
         }
         const uint32_t source = SourceFor(target.address, *local);
         if (source == 0) {
-            results[i].why = "Windows probes an address only on an adapter "
-                             "whose subnet holds it, and " +
-                             FormatIpv4(target.address) +
-                             " is on no subnet of " + target.interfaceName;
+            results[i].why =
+                "Windows probes an address only on an adapter "
+                "whose subnet holds it, and " +
+                FormatIpv4(target.address) + " is on no subnet of " +
+                target.interfaceName;
             continue;
         }
         work.emplace_back(i, source);

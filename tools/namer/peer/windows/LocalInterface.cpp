@@ -3,9 +3,10 @@
 // point-to-point adapters are left out: no device is found through them.
 #include "tools/namer/peer/LocalInterface.h"
 
-#include <winsock2.h>
-#include <ws2tcpip.h>
+#include <winsock2.h>  // before the other Windows headers
+
 #include <iphlpapi.h>
+#include <ws2tcpip.h>
 
 #include "tools/namer/peer/windows/WideText.h"
 
@@ -20,8 +21,9 @@ bool LeftOut(const IP_ADAPTER_ADDRESSES& adapter) {
 }
 
 uint32_t PrefixNetmask(unsigned length) {
-    return length == 0 ? 0 : length >= 32 ? 0xFFFFFFFFu
-                                          : ~(0xFFFFFFFFu >> length);
+    return length == 0    ? 0
+           : length >= 32 ? 0xFFFFFFFFu
+                          : ~(0xFFFFFFFFu >> length);
 }
 
 }  // namespace
@@ -49,8 +51,8 @@ std::vector<LocalInterface> ListLocalInterfaces() {
         if (LeftOut(*adapter) || adapter->IfIndex == 0) continue;
         LocalInterface local;
         local.index = adapter->IfIndex;
-        local.name = Utf8FromWide(adapter->FriendlyName,
-                                  wcslen(adapter->FriendlyName));
+        local.name =
+            Utf8FromWide(adapter->FriendlyName, wcslen(adapter->FriendlyName));
         local.broadcastCapable = true;
         for (const IP_ADAPTER_UNICAST_ADDRESS* unicast =
                  adapter->FirstUnicastAddress;

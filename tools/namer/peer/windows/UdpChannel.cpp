@@ -11,9 +11,10 @@
 // a listener, as on Linux.
 #include "tools/namer/peer/UdpChannel.h"
 
-#include <winsock2.h>
-#include <ws2tcpip.h>
+#include <winsock2.h>  // before the other Windows headers
+
 #include <mswsock.h>
+#include <ws2tcpip.h>
 
 #include <algorithm>
 #include <cstring>
@@ -42,8 +43,8 @@ std::string ErrorText(int code) {
     const DWORD length = FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
             FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text),
-        0, nullptr);
+        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0,
+        nullptr);
     std::string line = length ? std::string(text, length) : "";
     LocalFree(text);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r' ||
@@ -84,8 +85,7 @@ bool UdpChannel::OpenSocket(uint32_t address, uint16_t port,
         return false;
     }
     const DWORD on = 1;
-    const auto option = [&](int level, int name, const void* value,
-                            int size) {
+    const auto option = [&](int level, int name, const void* value, int size) {
         return setsockopt(fd, level, name, static_cast<const char*>(value),
                           size) == 0;
     };
@@ -242,8 +242,7 @@ UdpChannel::Polled UdpChannel::ReadOne(const Socket& socket, Datagram& out) {
     if (RecvMsgOf(fd)(fd, &message, &got, nullptr, nullptr) != 0) {
         const int code = WSAGetLastError();
         // WSAECONNRESET: an ICMP error for an earlier send, not a datagram.
-        if (code == WSAEWOULDBLOCK || code == WSAECONNRESET ||
-            code == WSAEINTR)
+        if (code == WSAEWOULDBLOCK || code == WSAECONNRESET || code == WSAEINTR)
             return Polled::Nothing;
         Note(failures_, "receive: " + ErrorText(code));
         return Polled::Failed;

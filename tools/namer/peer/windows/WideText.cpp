@@ -8,9 +8,8 @@ namespace peer {
 std::string Utf8FromWide(const wchar_t* text, size_t length) {
     if (length == 0) return "";
     const int units = static_cast<int>(length);
-    const int bytes =
-        WideCharToMultiByte(CP_UTF8, 0, text, units, nullptr, 0, nullptr,
-                            nullptr);
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, units, nullptr, 0,
+                                          nullptr, nullptr);
     std::string out(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
     if (bytes > 0)
         WideCharToMultiByte(CP_UTF8, 0, text, units, &out[0], bytes, nullptr,
