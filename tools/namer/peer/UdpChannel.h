@@ -17,7 +17,8 @@
 // 255.255.255.255, so that unicast datagrams for a device on this host
 // still reach the device.  When a socket that does not share the port
 // holds it (a device on this host), the channel says so once and does
-// without them.
+// without them.  That is Linux (linux/UdpChannel.cpp); Windows, which
+// binds sockets to addresses only, is in windows/UdpChannel.cpp.
 #ifndef TOOLS_NAMER_PEER_UDPCHANNEL_H
 #define TOOLS_NAMER_PEER_UDPCHANNEL_H
 
