@@ -217,3 +217,46 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+// --interface: a name (on Windows an adapter's friendly name) first, then
+// an index; nothing named selects every broadcast-capable interface.
+struct SelectCase {
+    const char* name;
+    std::vector<std::string> asked;
+    std::vector<std::string> selected;  // empty with `error`
+    const char* error;
+};
+
+class SelectInterfaces : public ::testing::TestWithParam<SelectCase> {};
+
+TEST_P(SelectInterfaces, NamesOrIndexes) {
+    std::vector<peer::LocalInterface> list = Bench();
+    list[3].broadcastCapable = false;
+    list.push_back({7, "2", true, false, {}});  // named like eth0's index
+    std::string error;
+    const bool ok = peer::SelectInterfaces(list, GetParam().asked, error);
+    EXPECT_EQ(error, GetParam().error);
+    EXPECT_EQ(ok, error.empty());
+    std::vector<std::string> selected;
+    for (const peer::LocalInterface& local : list)
+        if (local.selected) selected.push_back(local.name);
+    EXPECT_EQ(selected, GetParam().selected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelectInterfaces,
+    ::testing::Values(
+        SelectCase{"None", {}, {"eth0", "wlan0", "usb0", "2"}, ""},
+        SelectCase{"ByName", {"wlan0"}, {"wlan0"}, ""},
+        SelectCase{"ByIndex", {"5"}, {"docker0"}, ""},
+        SelectCase{"NameBeforeIndex", {"2"}, {"2"}, ""},
+        SelectCase{"NameAndIndex", {"eth0", "4"}, {"eth0", "usb0"}, ""},
+        SelectCase{"Unknown",
+                   {"Ethernet 9"},
+                   {},
+                   "no interface Ethernet 9 is up on this host"},
+        SelectCase{
+            "UnknownIndex", {"9"}, {}, "no interface 9 is up on this host"}),
+    [](const ::testing::TestParamInfo<SelectCase>& info) {
+        return std::string(info.param.name);
+    });

@@ -22,13 +22,14 @@ fail() {
 }
 
 # refuse_unless_private_netns: the namespace must not be the machine's own
-# one (that of process 1) and must have no interface but the loopback.
+# one (that of process 1) and must have no interface but the loopback and
+# those of the lab's peer host (scripts/lab, MAC 02:77:ff:...).
 refuse_unless_private_netns() {
   local own first others
   own=$(stat -L -c %d:%i /proc/self/ns/net) || fail "cannot read this process's network namespace"
   first=$(stat -L -c %d:%i /proc/1/ns/net 2>/dev/null || true)
   [[ $own != "$first" ]] || fail "refusing to run in the machine's own network namespace; use scripts/netns-run"
-  others=$(awk 'NR > 2 { sub(/:.*/, "", $1); if ($1 != "lo") print $1 }' /proc/self/net/dev | paste -sd ' ')
+  others=$(ip -o link show | awk -F': ' '$2 != "lo" && !/link\/ether 02:77:ff:/ { sub(/@.*/, "", $2); print $2 }' | paste -sd ' ')
   [[ -z $others ]] || fail "refusing to run: the namespace has outside interfaces ($others)"
 }
 

@@ -1,17 +1,17 @@
 // namer: the peer tool of the name service.  Parses the command line,
 // opens the UDP sockets the verb needs and runs it with the writer of the
 // chosen format; see CommandLine.h for the commands.
-#include <unistd.h>
-
 #include <iostream>
 #include <memory>
 
 #include "tools/namer/cli/CommandLine.h"
 #include "tools/namer/cli/TerminalInput.h"
+#include "tools/namer/output/Terminal.h"
 #include "tools/namer/peer/UdpChannel.h"
 
 int main(int argc, char** argv) {
     using namespace peer;
+    PrepareConsole();
     const bool inTerminal = StdinIsTerminal();
     const PasswordPrompt askPassword =
         [](const std::string& prompt) -> std::optional<std::string> {
@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
                          inTerminal ? askPassword : PasswordPrompt());
     if (!parsed.invocation) return parsed.exitCode;
     Invocation& run = *parsed.invocation;
-    const bool terminal = isatty(STDOUT_FILENO) == 1;
-    const bool errTerminal = isatty(STDERR_FILENO) == 1;
+    const bool terminal = IsTerminal(1);
+    const bool errTerminal = IsTerminal(2);
     const ChannelNeeds needs = run.command->Needs(terminal);
     if (!needs.open)
         return RunInvocation(run, nullptr, std::cout, std::cerr, terminal, {},

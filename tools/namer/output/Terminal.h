@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <termios.h>
-
 namespace peer {
 
 enum class KeyName {
@@ -41,6 +39,17 @@ std::vector<Key> DecodeKeys(const std::string& bytes);
 // Writes all of `text` to `fd` by write(2), which a signal handler may
 // call; false when a write failed.
 bool WriteAll(int fd, const std::string& text);
+
+// Readies the console for the tool's output, once at start: on Windows
+// UTF-8, the virtual-terminal mode of stdout and stderr (escape sequences
+// for colours and the live table) and untranslated line ends; nothing on
+// Linux.
+void PrepareConsole();
+
+// Whether `fd` (0, 1 or 2) is a terminal that takes the table's escape
+// sequences; on Windows a console whose virtual-terminal mode could be
+// set (otherwise output is plain, as into a file).
+bool IsTerminal(int fd);
 
 class Terminal {
 public:

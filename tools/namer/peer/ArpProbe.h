@@ -3,7 +3,9 @@
 // is 0.0.0.0, so that no host's neighbour table learns anything from it.
 // The peer probes every address it is about to give a device before it
 // gives it.  The system calls live in the platform's file of the same
-// name (linux/ArpProbe.cpp); what an answer means is AddressSafety.h's.
+// name (linux/ArpProbe.cpp; windows/ArpProbe.cpp asks the system's ARP,
+// from the adapter's own address, and only on an adapter whose subnet
+// holds the address); what an answer means is AddressSafety.h's.
 #ifndef TOOLS_NAMER_PEER_ARPPROBE_H
 #define TOOLS_NAMER_PEER_ARPPROBE_H
 

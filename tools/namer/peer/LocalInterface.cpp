@@ -1,12 +1,8 @@
-// LocalInterface: subnet arithmetic and the system's interface list.
+// LocalInterface: subnet arithmetic and the choice of interfaces; the
+// system's interface list is the platform's (linux/, windows/).
 #include "tools/namer/peer/LocalInterface.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
 #include <algorithm>
-#include <cstring>
 
 namespace peer {
 
@@ -14,21 +10,6 @@ namespace {
 
 bool SameSubnet(uint32_t a, uint32_t b, uint32_t netmask) {
     return (a & netmask) == (b & netmask);
-}
-
-// The entry of interface `label`, made on first sight; an address label
-// such as "eth0:1" belongs to its interface, "eth0".
-LocalInterface* Entry(std::vector<LocalInterface>& list, const char* label) {
-    const std::string name(label, std::strcspn(label, ":"));
-    for (LocalInterface& local : list)
-        if (local.name == name) return &local;
-    const unsigned index = if_nametoindex(name.c_str());
-    if (index == 0) return nullptr;
-    LocalInterface local;
-    local.index = index;
-    local.name = name;
-    list.push_back(local);
-    return &list.back();
 }
 
 }  // namespace
@@ -67,34 +48,6 @@ const LocalInterface* InterfaceByIndex(
     return nullptr;
 }
 
-std::vector<LocalInterface> ListLocalInterfaces() {
-    std::vector<LocalInterface> list;
-    ifaddrs* all = nullptr;
-    if (getifaddrs(&all) != 0) return list;
-    for (const ifaddrs* entry = all; entry; entry = entry->ifa_next) {
-        const unsigned flags = entry->ifa_flags;
-        if (!(flags & IFF_UP)) continue;
-        LocalInterface* local = Entry(list, entry->ifa_name);
-        if (!local) continue;
-        local->broadcastCapable = (flags & IFF_BROADCAST) &&
-                                  (flags & IFF_RUNNING) &&
-                                  !(flags & IFF_LOOPBACK);
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET ||
-            !entry->ifa_netmask)
-            continue;
-        Subnet subnet;
-        subnet.address =
-            ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)
-                      ->sin_addr.s_addr);
-        subnet.netmask =
-            ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask)
-                      ->sin_addr.s_addr);
-        local->subnets.push_back(subnet);
-    }
-    freeifaddrs(all);
-    return list;
-}
-
 bool SelectInterfaces(std::vector<LocalInterface>& interfaces,
                       const std::vector<std::string>& names,
                       std::string& error) {
@@ -104,6 +57,11 @@ bool SelectInterfaces(std::vector<LocalInterface>& interfaces,
         auto named = std::find_if(
             interfaces.begin(), interfaces.end(),
             [&](const LocalInterface& local) { return local.name == name; });
+        if (named == interfaces.end())
+            named = std::find_if(interfaces.begin(), interfaces.end(),
+                                 [&](const LocalInterface& local) {
+                                     return std::to_string(local.index) == name;
+                                 });
         if (named == interfaces.end()) {
             error = "no interface " + name + " is up on this host";
             return false;

@@ -51,10 +51,13 @@ const LocalInterface* InterfaceByIndex(
 
 // Every up interface with its IPv4 addresses (an interface without one
 // is listed too), none selected.  Empty when the system cannot say.
+// Platform's file (linux/, windows/).
 std::vector<LocalInterface> ListLocalInterfaces();
 
 // Selects the interfaces named in `names` (up, with or without a link),
-// or, when there are none, every broadcast-capable one.  False, with `error` set, when a name is not an
+// or, when there are none, every broadcast-capable one.  A name is an
+// interface's name (on Windows its friendly name) or, when no interface
+// is so named, its index.  False, with `error` set, when a name is not an
 // up interface.
 bool SelectInterfaces(std::vector<LocalInterface>& interfaces,
                       const std::vector<std::string>& names,

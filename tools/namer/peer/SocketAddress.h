@@ -3,10 +3,9 @@
 // receive buffer that no datagram can overflow.
 #pragma once
 
-#include <netinet/in.h>
-
 #include <cstddef>
 
+#include "SystemSockets.h"  // the platform's, found through its folder
 #include "tools/namer/peer/DatagramChannel.h"
 
 namespace peer {

@@ -17,10 +17,12 @@
 // 255.255.255.255, so that unicast datagrams for a device on this host
 // still reach the device.  When a socket that does not share the port
 // holds it (a device on this host), the channel says so once and does
-// without them.
+// without them.  That is Linux (linux/UdpChannel.cpp); Windows, which
+// binds sockets to addresses only, is in windows/UdpChannel.cpp.
 #ifndef TOOLS_NAMER_PEER_UDPCHANNEL_H
 #define TOOLS_NAMER_PEER_UDPCHANNEL_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -67,7 +69,7 @@ public:
 
 private:
     struct Socket {
-        int fd = -1;
+        intptr_t fd = -1;             // a file descriptor, or a Windows SOCKET
         unsigned via = AnyInterface;  // the interface it is bound to
         bool protocolPort = false;
     };
@@ -75,8 +77,13 @@ private:
     bool OpenSocket(uint32_t address, uint16_t port,
                     const LocalInterface* device, bool shared, Socket& out,
                     std::string& error);
-    bool ReadOne(const Socket& socket, Datagram& out);
     enum class Polled { Datagram, PassedOver, Nothing, Failed };
+    // Reads one datagram from `socket`: Datagram; Nothing when none was
+    // there after all; Failed after a note on `failures_`.
+    Polled ReadOne(const Socket& socket, Datagram& out);
+    // Waits up to `waitMs` until a socket has a datagram: `ready` then
+    // marks them (one flag per socket); Failed after a note.
+    Polled WaitReadable(std::vector<bool>& ready, int waitMs);
     Polled ReadReady(Datagram& out, int waitMs);
 
     Notes failures_;

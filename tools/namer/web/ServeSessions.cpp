@@ -7,7 +7,7 @@ namespace web {
 
 std::string RandomToken() {
     static std::mutex mutex;
-    static std::random_device source;  // getrandom(2) on Linux
+    static std::random_device source;  // getrandom(2); rand_s on Windows
     static const char Digits[] = "0123456789abcdef";
     std::lock_guard<std::mutex> lock(mutex);
     std::string token;

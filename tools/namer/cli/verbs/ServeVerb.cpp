@@ -2,13 +2,10 @@
 // in the browser (web/ServeApi.h), served from this host until Ctrl-C or
 // SIGTERM.  Listens on loopback unless told otherwise; another address
 // takes an access token, printed once with the URL.
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <iostream>
 #include <thread>
 
+#include "tools/namer/cli/OpenBrowser.h"
 #include "tools/namer/cli/StopSignals.h"
 #include "tools/namer/cli/Verb.h"
 #include "tools/namer/web/ListenAddress.h"
@@ -16,27 +13,12 @@
 #include "tools/namer/web/ServeApi.h"
 #include "tools/namer/web/ServeJobs.h"
 
-extern char** environ;
-
 namespace peer {
 
 namespace {
 
 // How often the run looks for a stop.
 constexpr auto StopLatency = std::chrono::milliseconds(100);
-
-// Opens `url` in the desktop's browser; why not, or nothing.
-std::optional<std::string> OpenInBrowser(const std::string& url) {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        return "--open: no desktop here ($DISPLAY and $WAYLAND_DISPLAY are "
-               "unset); open the URL in a browser";
-    std::string program = "xdg-open";
-    char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
-    pid_t child = 0;
-    if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv, environ) != 0)
-        return "--open: cannot start xdg-open; open the URL in a browser";
-    return std::nullopt;
-}
 
 class ServeVerb : public VerbCommand {
 public:
@@ -154,8 +136,7 @@ int ServeVerb::Run(Session& session) {
                                       : Clock::time_point::max();
     while (!signals.Stopped() && Clock::now() < end) {
         std::this_thread::sleep_for(StopLatency);
-        while (waitpid(-1, nullptr, WNOHANG) > 0) {  // a browser started
-        }
+        CollectBrowserLaunchers();
     }
     server.Stop();
     jobs.Stop();

@@ -1,0 +1,6 @@
+// SystemSockets: the system's socket declarations (sockaddr_in, htonl),
+// for the headers of peer/ that name them; each platform has its own.
+#pragma once
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
