@@ -19,7 +19,9 @@
 #     address, a wrong password is refused (host status 10) and the right
 #     one changes the settings text, confirmed by the device's answer;
 #   - apply of a plan: one row unchanged, one applied and confirmed;
-#   - watch --json: a "new" event per device, with its adapter.
+#   - watch --json: a "new" event per device, with its adapter;
+#   - serve: the page, the table of the three devices, a foreign Host
+#     refused (civetweb built from Debian's source).
 # Exit 77 (skipped) without root, network namespaces or the 64-bit Wine.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -115,6 +117,29 @@ for e in sorted((json.loads(l) for l in sys.stdin if l.strip()), key=lambda e: e
 new $dev2 10.77.0.12 $lan1
 new $dev3 10.77.200.11 $lan2" "$events"
   say "ok: watch events"
+
+  say "serve: the page and its API from namer.exe"
+  wine 'C:\Tools\namer\namer.exe' serve --port 0 --duration 30 --query-every 1 >serve.txt 2>serve-err.txt &
+  serve=$!
+  url=
+  for ((tries = 150; tries > 0; tries--)); do
+    url=$(grep -o 'http://127.0.0.1:[0-9]*/' serve.txt || true)
+    [[ -n $url ]] && break
+    sleep 0.2
+  done
+  [[ -n $url ]] || fail "serve printed no URL: $(cat serve.txt serve-err.txt)"
+  OUT=$(curl -s "$url")
+  expect "the page is served" grep -q '</html>' <<<"$OUT"
+  for ((tries = 50; tries > 0; tries--)); do
+    OUT=$(curl -s "${url}api/devices")
+    [[ $(jq .count <<<"$OUT") == 3 ]] && break
+    sleep 0.2
+  done
+  expect "the table holds the three devices" test "$(jq .count <<<"$OUT")" = 3
+  OUT=$(curl -s -o /dev/null -w '%{http_code}' -H 'Host: rebound.example' "$url")
+  expect "a foreign Host is refused" test "$OUT" = 421
+  kill "$serve" 2>/dev/null || true
+  wait "$serve" 2>/dev/null || true
   exit 0
 fi
 
