@@ -1,8 +1,9 @@
 // OpenBrowser on Windows: the shell opens the URL in the default browser.
 #include "tools/namer/cli/OpenBrowser.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include "tools/namer/peer/windows/WideText.h"
 
