@@ -44,7 +44,7 @@ if [[ ${1:-} == --peer ]]; then
     OUT=$(tr -d '\r' <out.txt)
     ERR=$(tr -d '\r' <err.txt)
   }
-  expect() {  # expect WHAT CONDITION...: the condition holds, or the test fails
+  expect_that() {  # expect_that WHAT CONDITION...: the condition holds, or the test fails
     local what=$1
     shift
     "$@" || fail "$what (exit $RC)
@@ -63,7 +63,7 @@ for d in sorted(json.load(sys.stdin)["devices"], key=lambda d: d["mac"]):
 
   say "discover on every adapter"
   namer discover --json --timeout 2
-  expect "discover exits 0" test "$RC" = 0
+  expect_that "discover exits 0" test "$RC" = 0
   lan1=$(awk -v mac=$dev1 '$1 == mac { print $3 }' <<<"$(devices)")
   lan2=$(awk -v mac=$dev3 '$1 == mac { print $3 }' <<<"$(devices)")
   [[ -n $lan1 && -n $lan2 && $lan1 != "$lan2" ]] || fail "no two adapters in: $(devices)"
@@ -79,25 +79,25 @@ $dev3 10.77.200.11 $lan2" "$(devices)"
   namer discover --json --timeout 2 --interface "$index"
   expect_equal "devices on adapter $index" "$dev3 10.77.200.11 $lan2" "$(devices)"
   namer discover --interface "no such adapter"
-  expect "an unknown adapter is a usage error" test "$RC" = 2
+  expect_that "an unknown adapter is a usage error" test "$RC" = 2
 
   namer ping $dev1 --count 2 --json
-  expect "ping of a foreign-subnet device" test "$RC" = 0 -a "$(field 'd["answered"]')" = 2
+  expect_that "ping of a foreign-subnet device" test "$RC" = 0 -a "$(field 'd["answered"]')" = 2
   namer get $dev1 37 --json
-  expect "get of a foreign-subnet device" test "$RC" = 0 -a "$(field 'd["status"]')" = ok
+  expect_that "get of a foreign-subnet device" test "$RC" = 0 -a "$(field 'd["status"]')" = ok
 
   # Wine has no SendARP: a new address cannot be probed and is refused,
   # nothing sent.  A device keeping its address is not probed.
   namer set-ip $dev1 --address 172.31.5.21/24 --gateway 0.0.0.0 --user admin \
     --password-file "$(winpath right-pw)"
-  expect "a new address that cannot be probed is refused" \
+  expect_that "a new address that cannot be probed is refused" \
     test "$RC" = 2 -a -n "$(grep -F 'SendARP is not supported' <<<"$ERR")"
   namer set-ip $dev1 --address 10.77.0.11/16 --settings-text win-1 --user admin \
     --password-file "$(winpath wrong-pw)" --json
-  expect "set-ip with a wrong password is refused" test "$RC" = 1 -a "$(field 'd["statusCode"]')" = 10
+  expect_that "set-ip with a wrong password is refused" test "$RC" = 1 -a "$(field 'd["statusCode"]')" = 10
   namer set-ip $dev1 --address 10.77.0.11/16 --settings-text win-1 --user admin \
     --password-file "$(winpath right-pw)" --wait 8 --json
-  expect "set-ip applied and confirmed" test "$RC" = 0 -a "$(field 'd["result"]')" = applied
+  expect_that "set-ip applied and confirmed" test "$RC" = 0 -a "$(field 'd["result"]')" = applied
 
   printf 'mac,address,netmask,settings_text\n%s,10.77.200.11,255.255.255.0,\n%s,10.77.0.12,255.255.0.0,win-2\n' \
     $dev3 $dev2 >plan.csv
@@ -107,7 +107,7 @@ for r in sorted(json.load(sys.stdin)["rows"], key=lambda r: r["line"]): print(r[
   expect_equal "plan rows" "$dev3 unchanged
 $dev2 applied" "$results"
   say "ok: plan rows unchanged and applied"
-  expect "apply exits 0" test "$RC" = 0
+  expect_that "apply exits 0" test "$RC" = 0
 
   namer watch --json --count 3 --query-every 1 --duration 20
   events=$(python3 -c 'import json,sys
@@ -129,15 +129,15 @@ new $dev3 10.77.200.11 $lan2" "$events"
   done
   [[ -n $url ]] || fail "serve printed no URL: $(cat serve.txt serve-err.txt)"
   OUT=$(curl -s "$url")
-  expect "the page is served" grep -q '</html>' <<<"$OUT"
+  expect_that "the page is served" grep -q '</html>' <<<"$OUT"
   for ((tries = 50; tries > 0; tries--)); do
     OUT=$(curl -s "${url}api/devices")
     [[ $(jq .count <<<"$OUT") == 3 ]] && break
     sleep 0.2
   done
-  expect "the table holds the three devices" test "$(jq .count <<<"$OUT")" = 3
+  expect_that "the table holds the three devices" test "$(jq .count <<<"$OUT")" = 3
   OUT=$(curl -s -o /dev/null -w '%{http_code}' -H 'Host: rebound.example' "$url")
-  expect "a foreign Host is refused" test "$OUT" = 421
+  expect_that "a foreign Host is refused" test "$OUT" = 421
   kill "$serve" 2>/dev/null || true
   wait "$serve" 2>/dev/null || true
   exit 0
