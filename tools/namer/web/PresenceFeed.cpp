@@ -21,18 +21,16 @@ std::string SubnetWord(const peer::DeviceDescription& device) {
 
 }  // namespace
 
-nlohmann::json DeviceRowJson(const peer::LiveRow& row, peer::LiveState state,
-                             bool duplicate, Clock::time_point now) {
-    const peer::DeviceDescription& device = row.device;
+nlohmann::json DeviceRowJson(const peer::DeviceDescription& device,
+                             peer::LiveState state, bool duplicate,
+                             std::chrono::seconds lastHeard) {
     nlohmann::json json = peer::DeviceToJson(device);
     json["key"] =
         peer::FormatMac(device.mac) + "@" + device.heardOn.value_or("");
     json["state"] = peer::LiveStateWord(state);
     json["subnet"] = SubnetWord(device);
     json["duplicate"] = duplicate;
-    json["lastHeard"] =
-        std::chrono::duration_cast<std::chrono::seconds>(now - row.lastHeard)
-            .count();
+    json["lastHeard"] = lastHeard.count();
     if (device.address && device.services)
         for (const peer::Service& service : *device.services)
             if (service.name == "http" && service.port != 0) {
@@ -54,8 +52,11 @@ PresenceFeed::PresenceFeed(peer::DatagramChannel& channel,
         Publish(
             "update",
             {{"event", peer::PresenceChangeWord(event.change)},
-             {"device", DeviceRowJson(event.row, table.StateOf(event.row, now),
-                                      table.Duplicate(event.row), now)}});
+             {"device",
+              DeviceRowJson(event.row.device, table.StateOf(event.row, now),
+                            table.Duplicate(event.row),
+                            std::chrono::duration_cast<std::chrono::seconds>(
+                                now - event.row.lastHeard))}});
     });
 }
 
@@ -64,31 +65,27 @@ void PresenceFeed::Run(const std::atomic<bool>& stop) {
         if (queryNow_.exchange(false)) follower_.QueryNow();
         const Clock::time_point until = Clock::now() + StepLength;
         follower_.Step(until);
-        TakeCopy(Clock::now());
+        peer::PresenceSnapshot snapshot = peer::TakeSnapshot(
+            follower_, Clock::now(), std::chrono::system_clock::now());
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            snapshot_ = std::move(snapshot);
+        }
         // A channel that has nothing waiting returns at once (a fake one).
         std::this_thread::sleep_until(until);
     }
     follower_.Finish();
 }
 
-void PresenceFeed::TakeCopy(Clock::time_point now) {
-    const peer::LiveTable& table = follower_.Table();
-    std::vector<Shown> rows;
-    rows.reserve(table.Rows().size());
-    for (const peer::LiveRow& row : table.Rows())
-        rows.push_back(
-            Shown{row, table.StateOf(row, now), table.Duplicate(row)});
-    std::lock_guard<std::mutex> lock(mutex_);
-    rows_.swap(rows);
-}
-
 nlohmann::json PresenceFeed::Devices() const {
-    const Clock::time_point now = Clock::now();
+    const auto now = std::chrono::system_clock::now();
     nlohmann::json devices = nlohmann::json::array();
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const Shown& shown : rows_)
-        devices.push_back(
-            DeviceRowJson(shown.row, shown.state, shown.duplicate, now));
+    for (const peer::SnapshotRow& row : snapshot_.rows)
+        devices.push_back(DeviceRowJson(
+            row.device, row.state, row.duplicate,
+            std::chrono::duration_cast<std::chrono::seconds>(now -
+                                                             row.lastHeard)));
     return {{"version", 2}, {"count", devices.size()}, {"devices", devices}};
 }
 

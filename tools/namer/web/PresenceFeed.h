@@ -1,7 +1,8 @@
 // PresenceFeed: the devices on the links as `namer serve` shows them.  One
 // thread follows presence (peer/Presence.h) on the tool's channel; the
 // HTTP handlers, on their own threads, read a copy of the table taken
-// after each step and the events numbered in order (the device events,
+// after each step (output/PresenceSnapshot.h, as the metrics of `watch`
+// do) and the events numbered in order (the device events,
 // and what else is published, like the rows of an apply job), under one
 // lock.
 #ifndef TOOLS_NAMER_WEB_PRESENCEFEED_H
@@ -17,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/namer/output/PresenceSnapshot.h"
 #include "tools/namer/peer/Presence.h"
 
 namespace web {
@@ -33,8 +35,9 @@ struct FeedEvent {
 // A row of the table as the API gives it: the device's record (as `namer
 // watch --json`) with "key", "state", "subnet", "duplicate", "lastHeard"
 // (seconds) and, when it names an http service, "httpUrl".
-nlohmann::json DeviceRowJson(const peer::LiveRow& row, peer::LiveState state,
-                             bool duplicate, Clock::time_point now);
+nlohmann::json DeviceRowJson(const peer::DeviceDescription& device,
+                             peer::LiveState state, bool duplicate,
+                             std::chrono::seconds lastHeard);
 
 class PresenceFeed {
 public:
@@ -62,19 +65,11 @@ public:
                                  bool& lost) const;
 
 private:
-    struct Shown {
-        peer::LiveRow row;
-        peer::LiveState state;
-        bool duplicate;
-    };
-
-    void TakeCopy(Clock::time_point now);
-
     peer::PresenceFollower follower_;
     std::atomic<bool> queryNow_{false};
     mutable std::mutex mutex_;
     mutable std::condition_variable arrived_;
-    std::vector<Shown> rows_;
+    peer::PresenceSnapshot snapshot_;
     std::deque<FeedEvent> events_;
     uint64_t sequence_ = 0;
 };
